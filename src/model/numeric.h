@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cmath>
+
+// The exponential with its argument clamped to +-1400, formed in long double and
+// returned as a double: SafeExp(-1400) and below give 0, SafeExp(1400) and above give
+// the long double e^1400, which is beyond the double range (infinity as a double).
+inline double SafeExp(double x) {
+  long double arg = x;
+  if (x >= 1400.0) arg = 1400.0L;
+  if (x <= -1400.0) arg = -1400.0L;
+  return static_cast<double>(std::exp(arg));
+}
+
+// a if a > b, otherwise b (so MaxReal(NaN, b) is b).
+inline double MaxReal(double a, double b) { return a > b ? a : b; }
+// a if a < b, otherwise b.
+inline double MinReal(double a, double b) { return a < b ? a : b; }
