@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 // The exponential with its argument clamped to +-1400, formed in long double and
 // returned as a double: SafeExp(-1400) and below give 0, SafeExp(1400) and above give
@@ -9,7 +10,9 @@ inline double SafeExp(double x) {
   long double arg = x;
   if (x >= 1400.0) arg = 1400.0L;
   if (x <= -1400.0) arg = -1400.0L;
-  return static_cast<double>(std::exp(arg));
+  long double value = std::exp(arg);
+  if (value > std::numeric_limits<double>::max()) return std::numeric_limits<double>::infinity();
+  return static_cast<double>(value);
 }
 
 // a if a > b, otherwise b (so MaxReal(NaN, b) is b).
