@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "host/byte_sink.h"
+
+// The printer "LPT1" on this host. The target is a device or file path, appended to
+// and never emptied, or "|command", a pipe to a command the user chose (such as
+// "lp -o raw"), run by the shell as given. Nothing is opened until something is
+// printed, so a program that prints nothing leaves no trace. Bytes go through
+// unchanged: text writers end their lines in CR LF themselves, and the hard copy's
+// bit-image bytes are raw.
+class PrinterDevice : public ByteSink {
+ public:
+  static constexpr const char* kDefaultTarget = "LPT1.PRN";
+
+  explicit PrinterDevice(std::string target);
+  ~PrinterDevice() override;
+
+  bool Open(std::string* error) override;
+  bool Write(std::string_view bytes, std::string* error) override;
+  bool Close(std::string* error) override;
+  std::string Name() const override { return target_; }
+
+ private:
+  bool IsPipe() const { return !target_.empty() && target_[0] == '|'; }
+
+  std::string target_;
+  std::FILE* stream_ = nullptr;
+};
+
+// The printer target: the --printer option when given, else the MICROPINCH_PRINTER
+// environment variable when set and not empty, else the spool file "LPT1.PRN" in the
+// current directory. Either argument may be null.
+std::string ChoosePrinterTarget(const char* option, const char* environment);

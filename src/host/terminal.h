@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/key_source.h"
+#include "host/screen_sink.h"
+
+// The interactive console on a real terminal, through ncurses: keys decoded from the
+// terminal's escape sequences into PC key codes (terminfo knows them for any terminal),
+// and the text screen mirrored onto it. The terminal runs raw, so Ctrl-C and Ctrl-Z
+// arrive as the characters 3 and 26.
+//
+// Restore() gives the terminal back as it was and writes the last screen's text onto
+// it, so the run summary stays readable after the program has ended. A terminating or
+// fatal signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT) restores the terminal the same way before the signal takes its course.
+class Terminal : public KeySource, public ScreenSink {
+ public:
+  // Takes over the terminal on standard input and output; nothing when either is no
+  // terminal or the terminal cannot be used (the reason goes to `error`).
+  static std::unique_ptr<Terminal> Open(std::string* error);
+  ~Terminal() override;
+
+  void Restore();
+
+  bool KeyReady() override;
+  std::optional<PcKey> WaitKey() override;
+  void Present(const ScreenView& view) override;
+  void Bell() override;
+
+ private:
+  Terminal() = default;
+  std::optional<PcKey> Decode(int ch);
+
+  bool active_ = false;
+  bool haveKey_ = false;
+  PcKey key_{};
+  ScreenCell shown_[kScreenRows][kScreenColumns];
+};
+
+// Maps one ncurses key code to a PC key, or nothing for a code without a PC key.
+std::optional<PcKey> PcKeyFromCurses(int ch);

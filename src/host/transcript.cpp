@@ -1,0 +1,54 @@
+#include "host/transcript.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+void TranscriptSink::Text(std::string_view text) {
+  // Control characters other than the bell and tab have no place in a transcript: an
+  // ESC echoed for a cursor key would start an escape sequence on a later terminal.
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 32 && c != '\a' && c != '\t') continue;
+    std::fputc(c, out_);
+    lineOpen_ = true;
+  }
+}
+
+void TranscriptSink::LineEnd() {
+  std::fputc('\n', out_);
+  lineOpen_ = false;
+}
+
+void TranscriptSink::CursorMoved() {
+  if (lineOpen_) LineEnd();
+  std::fflush(out_);
+}
+
+bool StreamKeys::ReadByte() {
+  ssize_t n;
+  do {
+    n = ::read(fd_, &byte_, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) {
+    ended_ = true;
+    return false;
+  }
+  haveByte_ = true;
+  return true;
+}
+
+bool StreamKeys::KeyReady() {
+  if (haveByte_) return true;
+  if (ended_) return false;
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP)) == 0) return false;
+  return ReadByte();  // readable may mean the end: that is no key
+}
+
+std::optional<PcKey> StreamKeys::WaitKey() {
+  if (!haveByte_ && (ended_ || !ReadByte())) return std::nullopt;
+  haveByte_ = false;
+  unsigned char c = byte_ == '\n' ? 13 : byte_;
+  return PcKey{c, 0};
+}

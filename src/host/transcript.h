@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "host/key_source.h"
+#include "host/screen_sink.h"
+
+// The console as a plain transcript: the text and line ends the program writes, in
+// order, with no escape sequences. Used by the batch mode and whenever the standard
+// output is not a terminal. A cursor placement or a cleared window after text on the
+// same line starts a new line, so texts never run into each other.
+class TranscriptSink : public ScreenSink {
+ public:
+  explicit TranscriptSink(std::FILE* out) : out_(out) {}
+  void Text(std::string_view text) override;
+  void LineEnd() override;
+  void CursorMoved() override;
+  void Bell() override {}  // the bell character is part of the text already
+
+ private:
+  std::FILE* out_;
+  bool lineOpen_ = false;
+};
+
+// Keys read from a standard input that is not a terminal (a pipe or a file): one
+// byte a key, a line feed is Enter. End of input ends the input; until then the
+// keys only count as waiting once they have arrived.
+class StreamKeys : public KeySource {
+ public:
+  explicit StreamKeys(int fd) : fd_(fd) {}
+  bool KeyReady() override;
+  std::optional<PcKey> WaitKey() override;
+
+ private:
+  bool ReadByte();
+
+  int fd_;
+  bool ended_ = false;
+  bool haveByte_ = false;
+  unsigned char byte_ = 0;
+};
+
+// No keyboard at all: never a key waiting; waiting for one ends the input.
+class NoKeys : public KeySource {
+ public:
+  bool KeyReady() override { return false; }
+  std::optional<PcKey> WaitKey() override { return std::nullopt; }
+};
