@@ -1,0 +1,80 @@
+#include "host/printer_device.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterDeviceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("micropinch-printer-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool PrintBlock(PrinterDevice& printer, std::string_view bytes, std::string* error) {
+    return printer.Open(error) && printer.Write(bytes, error) && printer.Close(error);
+  }
+  fs::path dir_;
+};
+
+TEST_F(PrinterDeviceTest, AppendsEveryBlockAndNeverEmpties) {
+  fs::path spool = dir_ / "LPT1.PRN";
+  { std::ofstream(spool, std::ios::binary) << "earlier\r\n"; }
+  PrinterDevice printer(spool.string());
+  std::string error;
+  ASSERT_TRUE(PrintBlock(printer, "row 1\r\n", &error)) << error;
+  ASSERT_TRUE(PrintBlock(printer, std::string_view("\x1b*\x06\0\xff", 5), &error)) << error;
+  EXPECT_EQ(Read(spool), std::string("earlier\r\nrow 1\r\n\x1b*\x06\0\xff", 21));
+}
+
+TEST_F(PrinterDeviceTest, NothingPrintedLeavesNoFile) {
+  fs::path spool = dir_ / "LPT1.PRN";
+  { PrinterDevice printer(spool.string()); }
+  EXPECT_FALSE(fs::exists(spool));
+}
+
+TEST_F(PrinterDeviceTest, PipesToACommand) {
+  fs::path out = dir_ / "piped";
+  PrinterDevice printer("|cat > '" + out.string() + "'");
+  std::string error;
+  ASSERT_TRUE(PrintBlock(printer, "through the pipe\r\n", &error)) << error;
+  EXPECT_EQ(Read(out), "through the pipe\r\n");
+}
+
+TEST_F(PrinterDeviceTest, AFailingCommandIsReported) {
+  PrinterDevice printer("|cat > /dev/null; exit 3");
+  std::string error;
+  EXPECT_FALSE(PrintBlock(printer, "x", &error));
+  EXPECT_NE(error.find("exit status 3"), std::string::npos) << error;
+}
+
+TEST_F(PrinterDeviceTest, ATargetThatCannotBeOpenedIsReported) {
+  PrinterDevice printer(dir_.string());  // a directory
+  std::string error;
+  EXPECT_FALSE(printer.Open(&error));
+  EXPECT_NE(error.find(dir_.string()), std::string::npos) << error;
+  EXPECT_FALSE(printer.Write("x", &error));
+  EXPECT_TRUE(printer.Close(&error));  // nothing open: nothing to close
+}
+
+TEST(ChoosePrinterTarget, OptionThenEnvironmentThenSpoolFile) {
+  EXPECT_EQ(ChoosePrinterTarget("/dev/usb/lp0", "|lp"), "/dev/usb/lp0");
+  EXPECT_EQ(ChoosePrinterTarget("", "|lp -o raw"), "|lp -o raw");
+  EXPECT_EQ(ChoosePrinterTarget(nullptr, ""), "LPT1.PRN");
+  EXPECT_EQ(ChoosePrinterTarget(nullptr, nullptr), "LPT1.PRN");
+}
+
+}  // namespace

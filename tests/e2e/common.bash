@@ -1,0 +1,69 @@
+# Shared helpers of the end-to-end tests: a private tmux server, a scratch working
+# directory, and checks on what the pane shows. Source it; $1 of the test is the
+# micropinch binary.
+set -euo pipefail
+
+BIN=$(readlink -f "$1")
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/micropinch-e2e.XXXXXX")
+SOCKET="micropinch-e2e-$$"
+failures=0
+
+cleanup() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Starts micropinch with the given arguments in an 80 x 25 pane, in $WORK; the exit
+# code lands in $WORK/exit-code when it ends.
+start_program() {
+  tmux -L "$SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
+    "cd '$WORK' && '$BIN' $*; echo \$? > '$WORK/exit-code'; sleep 600"
+}
+
+screen() { tmux -L "$SOCKET" capture-pane -p -t e2e; }
+row() { screen | sed -n "${1}p"; }
+keys() { tmux -L "$SOCKET" send-keys -t e2e "$@"; }
+
+# Waits until the pane shows the text (up to 10 s).
+wait_for() {
+  local text=$1
+  for _ in $(seq 100); do
+    screen | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed: $text"
+  screen >&2
+  return 1
+}
+
+# Waits for the program to end and checks its exit code.
+expect_exit() {
+  local want=$1
+  for _ in $(seq 100); do
+    [ -s "$WORK/exit-code" ] && break
+    sleep 0.1
+  done
+  local got
+  got=$(cat "$WORK/exit-code" 2>/dev/null || echo "none")
+  [ "$got" = "$want" ] || fail "exit code $got, expected $want"
+}
+
+expect_row() {
+  local n=$1 want=$2 got
+  got=$(row "$n" | sed 's/[[:space:]]*$//')
+  [ "$got" = "$want" ] || fail "row $n is '$got', expected '$want'"
+}
+
+finish() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+}
