@@ -23,7 +23,7 @@ fail() {
 # code lands in $WORK/exit-code when it ends.
 start_program() {
   tmux -L "$SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
-    "cd '$WORK' && '$BIN' $*; echo \$? > '$WORK/exit-code'; sleep 600"
+    "cd '$WORK' && stty -g > '$WORK/modes-before'; '$BIN' $*; echo \$? > '$WORK/exit-code.tmp'; stty -g > '$WORK/modes-after'; mv '$WORK/exit-code.tmp' '$WORK/exit-code'; sleep 600"
 }
 
 screen() { tmux -L "$SOCKET" capture-pane -p -t e2e; }
@@ -52,6 +52,21 @@ expect_exit() {
   local got
   got=$(cat "$WORK/exit-code" 2>/dev/null || echo "none")
   [ "$got" = "$want" ] || fail "exit code $got, expected $want"
+}
+
+# The terminal modes after the program are the modes before it.
+expect_terminal_restored() {
+  cmp -s "$WORK/modes-before" "$WORK/modes-after" || fail "the terminal modes were not restored"
+}
+
+# The process id of the running program.
+program_pid() { pgrep -f -n -- "^$BIN" || true; }
+
+# Starts the program afresh in a new pane.
+restart_program() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  rm -f "$WORK/exit-code"
+  start_program "$@"
 }
 
 expect_row() {

@@ -15,12 +15,12 @@ wait_for "press any key to continue ...K"
 expect_exit 0
 # The last screen stays readable after the program has ended.
 screen | grep -qF "micropinching process" || fail "the last screen did not stay on the terminal"
-tmux -L "$SOCKET" kill-server
+expect_terminal_restored
 
-rm -f "$WORK/exit-code"
-start_program
+restart_program
 wait_for "press any key to continue ..."
 keys Up
 expect_exit 0
 screen | grep -qxF "press any key to continue ..." || fail "a cursor key must leave no visible echo"
+expect_terminal_restored
 finish
