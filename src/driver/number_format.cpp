@@ -108,8 +108,8 @@ int FixedText(char* text, double value, int decimals) {
   const Decimal18 decimal = Expand18(magnitude);
   if (magnitude >= kFixedFieldLimit) return n + LargeText(text + n, decimal, decimals);
 
-  // All digits down to the decimals' place: the integer round(|value| * 10^decimals),
-  // with at least one digit before the point.
+  // The 18-digit decimal cut at the decimals' place, as an integer count of units of
+  // the last decimal; then padded to at least one digit before the point.
   char digits[1 + 37 + kMaxFixedDecimals];
   int count = KeepDigits(decimal, decimal.exponent + 1 + decimals, digits);
   if (count < decimals + 1) {
