@@ -1,0 +1,171 @@
+// The cost of writing results rows: the number formats alone, a whole row with its loss
+// columns, and a row copied through the output channels. A row must cost far less than
+// the im integration steps between two rows.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "driver/number_format.h"
+#include "driver/output_channels.h"
+#include "params/pinch_parameters.h"
+
+namespace {
+
+// Swallows the text, counting it so that nothing is optimised away.
+class NullSink : public TextSink {
+ public:
+  void Write(std::string_view text) override { count_ += text.size(); }
+  void EndLine() override { ++count_; }
+  size_t count() const { return count_; }
+
+ private:
+  size_t count_ = 0;
+};
+
+class NullPrinter : public ByteSink {
+ public:
+  bool Open(std::string*) override { return true; }
+  bool Write(std::string_view bytes, std::string*) override {
+    count_ += bytes.size();
+    return true;
+  }
+  bool Close(std::string*) override { return true; }
+  std::string Name() const override { return "null"; }
+  size_t count() const { return count_; }
+
+ private:
+  size_t count_ = 0;
+};
+
+// The quantities of one row, at magnitudes a run goes through.
+struct Row {
+  double timeUs, R, T, Ne, Ni, CUR, dB, V, tau, Qcoul, Qan, Qmag, Qouf, Qrad;
+};
+
+constexpr std::array<Row, 4> kRows = {{
+    {0.0125, 0.25, 1.0, 3.2e17, 6.3e17, 1.2e3, 0.02, 1.5e5, 0.0, -1.1e3, 0.0, 2.2e2, -4.0, -3.5e-2},
+    {1.234567, 0.118, 45.7, 8.9e18, 6.3e17, 9.87e4, 0.97, 2.3e7, 1.2e-3, -6.5e6, -1.2e4, 3.4e6,
+     -2.1e5, -8.8e4},
+    {2.718281, 3.1e-3, 1.35e3, 4.4e21, 6.1e17, 1.46e5, 1.8, 6.7e7, 12.5, -3.3e9, -7.7e8, 9.1e8,
+     -4.2e8, -6.6e9},
+    {12.345678, 2.2e-5, 4.9e4, 9.3e24, 5.9e17, -3.0e2, 1e-6, -4.4e6, 3.1e3, -1.0e12, -2.0e11,
+     5.5e11, -9.9e10, -7.3e12},
+}};
+
+// The columns "t,mks" to "tau", as the run loop writes them.
+void WriteScreenColumns(TextStream& out, const Row& r) {
+  WriteFixed(out, r.timeUs, 7, 6);
+  out.Write(' ');
+  WriteInteger(out, 0, 0);
+  out.Write('+');
+  WriteMantExp(out, r.R);
+  WriteMantExp(out, r.T);
+  WriteMantExp(out, r.Ne);
+  WriteMantExp(out, r.Ni);
+  WriteMantExp(out, r.CUR);
+  out.Write(" +");
+  WriteMantExp(out, r.dB);
+  WriteMantExp(out, r.V);
+  WriteMantExp(out, r.tau);
+}
+
+void WriteLossColumns(TextStream& out, const Row& r) {
+  WriteMantExp(out, r.Qcoul);
+  WriteMantExp(out, r.Qan);
+  WriteMantExp(out, r.Qmag);
+  WriteMantExp(out, r.Qouf);
+  WriteMantExp(out, r.Qrad);
+}
+
+void BM_WriteMantExp(benchmark::State& state) {
+  NullSink sink;
+  TextStream out(&sink);
+  size_t i = 0;
+  for (auto _ : state) WriteMantExp(out, kRows[i++ % kRows.size()].Ne);
+  benchmark::DoNotOptimize(sink.count());
+}
+BENCHMARK(BM_WriteMantExp);
+
+void BM_WriteFixedTimeField(benchmark::State& state) {
+  NullSink sink;
+  TextStream out(&sink);
+  size_t i = 0;
+  for (auto _ : state) WriteFixed(out, kRows[i++ % kRows.size()].timeUs, 7, 6);
+  benchmark::DoNotOptimize(sink.count());
+}
+BENCHMARK(BM_WriteFixedTimeField);
+
+// A whole row with its loss columns (13 mantissa/exponent fields and the time field)
+// into a null sink: the formatting cost of one row.
+void BM_ResultsRowWithLossColumns(benchmark::State& state) {
+  NullSink sink;
+  TextStream out(&sink);
+  size_t i = 0;
+  for (auto _ : state) {
+    const Row& r = kRows[i++ % kRows.size()];
+    WriteScreenColumns(out, r);
+    WriteLossColumns(out, r);
+    out.EndLine();
+  }
+  benchmark::DoNotOptimize(sink.count());
+}
+BENCHMARK(BM_ResultsRowWithLossColumns);
+
+// What the run loop does per row with the printer on: the screen row on the console,
+// then the row with its loss columns copied to a printer that takes the bytes in memory.
+void BM_RowOnConsoleAndCopiedToPrinter(benchmark::State& state) {
+  PinchParameters parameters;
+  parameters.Out = 2;
+  NullSink console;
+  NullPrinter printer;
+  TextStream out;
+  OutputChannels channels(parameters, out, &console, printer);
+  channels.AttachScreen();
+  size_t i = 0;
+  for (auto _ : state) {
+    const Row& r = kRows[i++ % kRows.size()];
+    WriteScreenColumns(out, r);
+    out.EndLine();
+    channels.CopyToOutChannel([&](TextStream& device) {
+      WriteScreenColumns(device, r);
+      WriteLossColumns(device, r);
+      device.EndLine();
+    });
+  }
+  benchmark::DoNotOptimize(console.count() + printer.count());
+}
+BENCHMARK(BM_RowOnConsoleAndCopiedToPrinter);
+
+// The same with Out = 3: the results file opened, written and closed for every row, as
+// the channels must so that every row is complete in the file.
+void BM_RowOnConsoleAndCopiedToResultsFile(benchmark::State& state) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / "micropinch-format-bench";
+  std::filesystem::create_directories(directory);
+  {
+    PinchParameters parameters;
+    parameters.Out = 3;
+    NullSink console;
+    NullPrinter printer;
+    TextStream out;
+    OutputChannels channels(parameters, out, &console, printer, directory);
+    channels.AttachScreen();
+    size_t i = 0;
+    for (auto _ : state) {
+      const Row& r = kRows[i++ % kRows.size()];
+      WriteScreenColumns(out, r);
+      out.EndLine();
+      channels.CopyToOutChannel([&](TextStream& device) {
+        WriteScreenColumns(device, r);
+        WriteLossColumns(device, r);
+        device.EndLine();
+      });
+    }
+  }
+  std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_RowOnConsoleAndCopiedToResultsFile);
+
+}  // namespace
