@@ -161,6 +161,23 @@ int IntegerText(char* text, long value) {
   return static_cast<int>(std::to_chars(text, text + kTextCapacity, value).ptr - text);
 }
 
+// value / divisor rounded to an integer, halves away from zero.
+long RoundHalfAwayFromZero(long value, long divisor) {
+  const long magnitude = (std::labs(value) + divisor / 2) / divisor;
+  return value < 0 ? -magnitude : magnitude;
+}
+
+// tenths / 10 with one decimal: "9.9", "10.0", "-5.0".
+int TenthsText(char* text, long tenths) {
+  int n = 0;
+  if (tenths < 0) text[n++] = '-';
+  const long magnitude = std::labs(tenths);
+  n = static_cast<int>(std::to_chars(text + n, text + kTextCapacity, magnitude / 10).ptr - text);
+  text[n++] = '.';
+  text[n++] = static_cast<char>('0' + magnitude % 10);
+  return n;
+}
+
 // The mantissa/exponent text, unpadded; returns its length (<= kMantExpMaxLength).
 int MantExpText(char* text, double x) {
   if (!std::isfinite(x)) {
@@ -181,17 +198,23 @@ int MantExpText(char* text, double x) {
   double scaled = 100 * x / power;
   if (std::isinf(scaled)) scaled = x / power * 100;
   const double N = std::nearbyint(scaled);  // ties to even in the default rounding mode
-  double m = N / 100;
-  if (std::fabs(m) < 1) {
-    m = 10 * m;
+  // The mantissa is the decimal N/100, normalised by a factor of ten; it is written from
+  // that decimal itself, one decimal kept and ties away from zero, so the two-decimal
+  // mantissas 9.95 to 9.99 all come out as 10.0 (the double nearest 9.95 lies below it).
+  const long digits = static_cast<long>(N);  // |N| <= 1000
+  long tenths;                               // the written mantissa times 10
+  if (std::labs(digits) < 100) {             // |m| < 1: m = 10 m, exactly digits / 10
+    tenths = digits;
     e = e - 1;
-  } else if (std::fabs(m) >= 10) {
-    m = m / 10;
+  } else if (std::labs(digits) >= 1000) {  // |m| >= 10: m = m / 10 = digits / 1000
+    tenths = RoundHalfAwayFromZero(digits, 100);
     e = e + 1;
+  } else {  // m = digits / 100
+    tenths = RoundHalfAwayFromZero(digits, 10);
   }
 
   char mantissa[kTextCapacity];
-  const int mantissaLength = FixedText(mantissa, m, 1);
+  const int mantissaLength = TenthsText(mantissa, tenths);
   int n = std::max(5 - mantissaLength, 0);
   std::memset(text, ' ', n);
   std::memcpy(text + n, mantissa, mantissaLength);

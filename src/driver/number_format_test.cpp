@@ -185,17 +185,20 @@ struct MantExpCase {
 
 TEST(NumberFormat, MantExpAtItsEdges) {
   const MantExpCase cases[] = {
-      // Two-decimal mantissas of 9.96 to 9.99 stay as they are in the normalisation and
-      // come out as 10.0. 9.95 does not: its nearest double is 9.9499999999999993, so
-      // the fixed-point rule writes 9.9, just as it writes 1.15 as 1.1.
+      // Two-decimal mantissas of 9.95 to 9.99 stay as they are in the normalisation and
+      // come out as 10.0: the mantissa is written from the decimal N/100 itself, so 9.95
+      // counts as 9.95 even though its nearest double lies below it.
       {9.96, " 10.0+0 ", "mantissa 9.96"},
       {9.97, " 10.0+0 ", "mantissa 9.97"},
       {9.98e5, " 10.0+5 ", "mantissa 9.98"},
       {9.99e-5, "  1.0-4 ", "L = -4.0004 gives e = -4; 99.9 rounds to 100: 1.00"},
       {0.0994, "  9.9-2 ", "L = -1.0026 gives e = -1; N = 99, 0.99 normalised up"},
       {-9.97, "-10.0+0 ", "negative, five characters without a blank"},
-      {9.95, "  9.9+0 ", "mantissa 9.95 is the double below 9.95"},
-      {9.949, "  9.9+0 ", "mantissa 9.95 again (994.9 rounds to 995)"},
+      {9.95, " 10.0+0 ", "mantissa 9.95, written from the decimal, not the double below it"},
+      {9.949, " 10.0+0 ", "mantissa 9.95 again (994.9 rounds to 995)"},
+      {9.94, "  9.9+0 ", "mantissa 9.94 stays below"},
+      {1.15, "  1.2+0 ", "mantissa 1.15: the decimal tie goes away from zero"},
+      {-1.15e3, " -1.2+3 ", "negative tie away from zero"},
       {1045, "  1.0+3 ", "104.5 rounds to even 104: 1.04"},
       {1055, "  1.1+3 ", "105.5 rounds to even 106: 1.06"},
       {1000, "  1.0+3 ", "L of a power of ten may fall just below the integer"},
