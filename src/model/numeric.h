@@ -16,6 +16,10 @@ inline double SafeExp(double x) {
 }
 
 // a if a > b, otherwise b (so MaxReal(NaN, b) is b).
-inline double MaxReal(double a, double b) { return a > b ? a : b; }
+inline double MaxReal(double a, double b) {
+  return a > b ? a : b;
+}
 // a if a < b, otherwise b.
-inline double MinReal(double a, double b) { return a < b ? a : b; }
+inline double MinReal(double a, double b) {
+  return a < b ? a : b;
+}
