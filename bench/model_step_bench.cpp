@@ -1,0 +1,109 @@
+// Nanoseconds per AdvanceStep over whole runs of realistic setups, and a proof that a
+// step allocates nothing: operator new is counted while the model runs.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "model/example_setups.h"
+#include "model/initial_conditions.h"
+#include "model/parameter_validation.h"
+#include "model/time_step.h"
+
+namespace {
+std::atomic<long> allocationCount{0};
+}  // namespace
+
+// GCC sees the inlined malloc of the replacement operator new meet free in the
+// replacement delete and takes the pair for a mismatch; they are the same pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+struct RunTally {
+  long steps = 0;
+  long trappedSteps = 0;
+  bool failed = false;
+};
+
+// One run as the run loop makes it: steps until a stop condition, with the switch to
+// the column stage when the shell edge passes the axis.
+RunTally RunToStop(const PinchParameters& params, PinchState& state) {
+  RunTally tally;
+  ComputeEscapeLogFactor(state);
+  DeriveMixtureAndCircuit(params, state);
+  InitializeState(params, state);
+  while (true) {
+    const StepStatus status = AdvanceStep(params, state);
+    ++tally.steps;
+    if (state.trappingMark == '+') ++tally.trappedSteps;
+    if (!status.ok()) {
+      tally.failed = true;
+      return tally;
+    }
+    if (state.current < 0 || state.radius < 1e-5 || state.temperature > 50000) return tally;
+    if (state.shellRadius < 0) {
+      state.shellRadius = 0;
+      state.stage = 1;
+    }
+  }
+}
+
+void BM_WholeRun(benchmark::State& bench, PinchParameters params) {
+  if (!ValidateParameters(params).empty()) {
+    bench.SkipWithError("the setup does not validate");
+    return;
+  }
+  // The counter must see an allocation, or a count of zero would prove nothing.
+  const long probeBefore = allocationCount.load(std::memory_order_relaxed);
+  int* probe = new int(0);
+  benchmark::DoNotOptimize(probe);
+  delete probe;
+  if (allocationCount.load(std::memory_order_relaxed) == probeBefore) {
+    bench.SkipWithError("operator new is not counted");
+    return;
+  }
+  long steps = 0;
+  long trapped = 0;
+  long allocations = 0;
+  for (auto _ : bench) {
+    PinchState state;
+    const long before = allocationCount.load(std::memory_order_relaxed);
+    const RunTally tally = RunToStop(params, state);
+    allocations += allocationCount.load(std::memory_order_relaxed) - before;
+    if (tally.failed) {
+      bench.SkipWithError("the run reached an undefined state");
+      return;
+    }
+    steps += tally.steps;
+    trapped += tally.trappedSteps;
+    benchmark::DoNotOptimize(state);
+  }
+  if (allocations != 0) bench.SkipWithError("a model step allocated memory");
+  const double runs = static_cast<double>(bench.iterations());
+  bench.counters["step"] = benchmark::Counter(
+      static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench.counters["steps_per_run"] = static_cast<double>(steps) / runs;
+  bench.counters["trapped_share"] = steps ? static_cast<double>(trapped) / steps : 0.0;
+  bench.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / steps : 0.0;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_WholeRun, deuterium_focus, DeuteriumFocusSetup());
+BENCHMARK_CAPTURE(BM_WholeRun, iron_vacuum_spark, IronVacuumSparkSetup());
+BENCHMARK_CAPTURE(BM_WholeRun, trapped_iron_lines, TrappedIronSetup());

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/numeric.h"
+#include "model/pinch_state.h"
+#include "params/pinch_parameters.h"
+
+// Small formulas shared by the initial conditions, the time step and the radiation model.
+
+// 1e20 cm^-3: density of the neutral gas at radius r (cm), falling off as exp(-r/Rdist)
+// from the axis.
+inline double GasDensity(const PinchParameters& params, const PinchState& state, double r) {
+  return state.axisDensity * SafeExp(-r / params.Rdist);
+}
+
+// cm^2: cross-section of the ionized plasma, the annulus between shellRadius and radius
+// (the full disc when shellRadius is 0).
+inline double ShellArea(const PinchState& state) {
+  const double r = state.radius;
+  const double rs = state.shellRadius;
+  return std::fabs(3.141592653589793 * (r + rs) * (r - rs));
+}
+
+// Atom-weighted mean of a per-component value (with the mean charges: the mean ion charge).
+inline double MixtureAverage(const PinchState& state, double a, double b) {
+  return a * state.atomFraction1 + b * state.atomFraction2;
+}
+
+// Atom-weighted mean of the squares (with the mean charges: the mean squared charge).
+inline double MixtureSquareAverage(const PinchState& state, double a, double b) {
+  return a * a * state.atomFraction1 + b * b * state.atomFraction2;
+}

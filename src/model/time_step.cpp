@@ -1,0 +1,178 @@
+#include "model/time_step.h"
+
+#include <cmath>
+
+#include "model/mean_charge.h"
+#include "model/numeric.h"
+#include "model/radiation.h"
+#include "model/state_helpers.h"
+
+namespace {
+
+bool IsPositiveFinite(double v) {
+  return v > 0.0 && std::isfinite(v);
+}
+
+// The checks after a complete step; none of them changes a value.
+StepStatus CheckStepResult(const PinchState& s) {
+  if (!IsPositiveFinite(s.timeStep))
+    return StepStatus::Failed(StepFailure::kTimeStepNotPositiveFinite, s.timeStep);
+  if (!(s.linearElectronDensity > 0.0))
+    return StepStatus::Failed(StepFailure::kNoFreeElectrons, s.temperature);
+  if (!std::isfinite(s.radius)) return StepStatus::Failed(StepFailure::kRadiusNotFinite, s.radius);
+  if (!std::isfinite(s.current))
+    return StepStatus::Failed(StepFailure::kCurrentNotFinite, s.current);
+  if (!std::isfinite(s.energy)) return StepStatus::Failed(StepFailure::kEnergyNotFinite, s.energy);
+  return StepStatus::Fine();
+}
+
+}  // namespace
+
+StepStatus SolveTemperature(const PinchParameters& params, PinchState& s) {
+  double tNew = s.temperature;
+  for (int pass = 1; pass <= kMaxTemperaturePasses; ++pass) {
+    s.temperature = tNew;
+    tNew = (s.energy - s.kineticEnergy) / (1.5 * 16.0 * s.linearIonDensity *
+                                           (MixtureAverage(s, s.meanCharge1, s.meanCharge2) + 1.0));
+    if (!IsPositiveFinite(tNew)) {
+      s.temperaturePasses = pass;
+      s.temperature = tNew;
+      return StepStatus::Failed(StepFailure::kTemperatureNotPositiveFinite, tNew);
+    }
+    s.meanCharge1 = MeanCharge(tNew, s.neLikeTemperature1, s.liLikeTemperature1, params.Z1nuc);
+    s.meanCharge2 = MeanCharge(tNew, s.neLikeTemperature2, s.liLikeTemperature2, params.Z2nuc);
+    if (std::fabs(tNew - s.temperature) < 0.001 * s.temperature) {
+      s.temperaturePasses = pass;
+      s.temperature = tNew;
+      return StepStatus::Fine();
+    }
+  }
+  s.temperaturePasses = kMaxTemperaturePasses;
+  s.temperature = tNew;
+  return StepStatus::Failed(StepFailure::kTemperatureNotConverged, tNew);
+}
+
+StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
+  const double st = s.stage;
+  const double T = s.temperature;
+  const double ne = s.electronDensity;
+  const double ni = s.ionDensity;
+  const double x1 = s.atomFraction1;
+  const double x2 = s.atomFraction2;
+  const double z1 = s.meanCharge1;
+  const double z2 = s.meanCharge2;
+  const double m = s.meanAtomMass;
+
+  // A. Rates from the state at the start of the step.
+  const double r0 = s.radius;
+  const double rs0 = s.shellRadius;
+  const double vT = std::sqrt(3e7 * 16.0 * T / m);
+  const double cs = std::sqrt((ne / ni + 1.0) / 3.0) * vT;
+  const double h = MinReal(params.H, params.ALF * r0);
+  s.neckLength = h;
+  s.thermalSpeed = vT;
+  s.soundSpeed = cs;
+  s.axialLossRate = 2.0 * cs / params.H;
+  s.neckLossRate = 2.0 * st * cs / (params.ALF * r0);
+  double nu = s.axialLossRate + s.neckLossRate;
+  if (s.stage == 0) nu = nu * ((r0 * r0 - rs0 * rs0) / (r0 * r0));
+  s.lossRate = nu;
+  const double frontDensity = GasDensity(params, s, rs0);  // 1e20 cm^-3, at the shell edge
+  const double dRs = -cs * std::sqrt(ni / frontDensity) * (1.0 - st);
+  s.shellFrontSpeed = dRs;
+  const double I = s.current;
+  const double u = I / (16.0 * s.linearElectronDensity * vT);
+  s.driftRatio = u;
+  const double nuAn = kAnomalousSwitch * (u * u) * 1000.0 * I / (r0 * m) *
+                      (std::sqrt(s.atomMass1 * z1) * x1 + std::sqrt(s.atomMass2 * z2) * x2);
+  const double nuC = 2e15 * ni * MixtureSquareAverage(s, z1, z2) / (std::sqrt(T) * T);
+  s.anomalousRate = nuAn;
+  s.coulombRate = nuC;
+  s.anomalousMark = nuAn > nuC ? " +" : " -";
+  const double sigma = 2.2e18 * ne / (nuC + nuAn);
+  s.conductivity = sigma;
+  const double E = 90.0 * I / (ShellArea(s) * sigma);  // V/cm
+  s.electricField = E;
+  double dt = 1.2 * s.timeStep;
+  s.axialField = s.bzFlux / (r0 * r0);
+  const double F = 0.01 * (I * I) / r0 - 0.25 * r0 * (s.axialField * s.axialField);
+  s.magneticForce = F;
+  const double p = T * 16.0 * (ne + ni);
+  s.pressure = p;
+  s.Qmag = -1e-7 * F * s.velocity;
+  s.Qouf = -(ShellArea(s) * p + s.energy) * nu;
+  const double Q = I * E;
+  s.ohmicPower = Q;
+  s.Qan = Q * nuAn / (nuC + nuAn);
+  s.Qcoul = Q - s.Qan;
+  s.Qrad = ComponentRadiation(params, s, params.Z1nuc, x1, vT);
+  s.Qrad = s.Qrad + ComponentRadiation(params, s, params.Z2nuc, x2, vT);
+  const double pMax = MaxReal(MaxReal(MaxReal(std::fabs(s.Qmag), std::fabs(s.Qouf)), std::fabs(Q)),
+                              std::fabs(s.Qrad));
+  s.largestPower = pMax;
+
+  // B. Step length: the largest of the rates; a negative candidate never wins over the
+  // positive 1/dt, and the kinetic energy is still that of the previous step.
+  const double V0 = s.velocity;
+  double rate = 30.0 * nu;
+  rate = MaxReal(rate, 10.0 * std::fabs(V0 / (r0 - rs0)));
+  rate = MaxReal(rate, 10.0 * pMax / (s.energy - s.kineticEnergy));
+  rate = MaxReal(rate, 100.0 * std::fabs(V0) / r0);
+  rate = MaxReal(rate, 1.0 / dt);
+  dt = 1.0 / rate;
+  s.timeStep = dt;
+
+  // C. Diagnostics with the new step length; from here on Qrad is a loss.
+  s.Qrad = -s.Qrad;
+  s.neTauIncrement = dt * 1e20 * ne;
+  s.neTauInterval += s.neTauIncrement;
+  if (params.T1low < T && T < params.T1up) {
+    s.neTau1 += s.neTauIncrement;
+    s.windowTime1 += dt;
+    s.radEnergy1 += s.Qrad * dt * h;
+  }
+  if (params.T2low < T && T < params.T2up) {
+    s.neTau2 += s.neTauIncrement;
+    s.windowTime2 += dt;
+    s.radEnergy2 += s.Qrad * dt * h;
+  }
+
+  // D. State updates, in this order.
+  const double B = s.Qmag + s.Qouf + Q + s.Qrad;
+  s.powerBalance = B;
+  // The second term adds the heat content of the gas that the front sweeps up.
+  s.energy = s.energy + (B - 18.84955592153876 * rs0 * dRs * (frontDensity + s.pickupDensity) *
+                                 s.pickupTemperature * 16.0) *
+                            dt;
+  const double dP = (62831853.071795866 * p * (r0 - rs0) - F) * dt;
+  s.momentumIncrement = dP;
+  s.momentum = (1.0 - (0.5 * st * s.neckLossRate + nu) * dt) * s.momentum + (st + 1.0) * dP;
+  s.linearIonDensity =
+      (1.0 - nu * dt) * s.linearIonDensity - 6.283185307179586 * rs0 * s.pickupDensity * dRs * dt;
+  s.velocity = s.momentum / (s.linearIonDensity * m);
+  s.radius = r0 + s.velocity * dt;
+  s.shellRadius = rs0 + dRs * dt;
+  double dL;  // H/s
+  if (h < params.H) {
+    dL = -params.ALF * 2e-9 * s.velocity;
+  } else {
+    dL = -2e-9 * s.velocity * h / s.radius;
+  }
+  s.inductanceRate = dL;
+  s.inductance = s.inductance + dL * dt;
+  const double uCol = E * h;
+  s.columnVoltage = uCol;
+  s.capacitorVoltage = s.capacitorVoltage - I * dt / s.capacitance;
+  const double dI = (s.capacitorVoltage - uCol - I * dL) / s.inductance;
+  s.currentRate = dI;
+  s.current = I + dI * dt;
+  s.kineticEnergy = (2.0 - st) * 2.5e-8 * s.momentum * s.velocity;
+  const StepStatus temperature = SolveTemperature(params, s);
+  s.linearElectronDensity = MixtureAverage(s, s.meanCharge1, s.meanCharge2) * s.linearIonDensity;
+  const double area = ShellArea(s);
+  s.electronDensity = s.linearElectronDensity / area;
+  s.ionDensity = s.linearIonDensity / area;
+  s.time = s.time + dt;
+  if (!temperature.ok()) return temperature;
+  return CheckStepResult(s);
+}

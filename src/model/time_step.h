@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/pinch_state.h"
+#include "model/step_status.h"
+#include "params/pinch_parameters.h"
+
+// Model constant s of the anomalous collision rate: 1 keeps the anomalous resistivity
+// of ion-acoustic turbulence, 0 would leave Coulomb collisions alone.
+inline constexpr double kAnomalousSwitch = 1.0;
+
+// Advances the state by one explicit step: the rates from the state at the start of the
+// step, the step length chosen from them, the diagnostics with that length, then the
+// updates of energy, momentum, particles, radius, shell edge, circuit and temperature in
+// that order, each using the values just produced. The stage is left to the run loop.
+// Returns a failure when the step leaves the state undefined (temperature not positive
+// and finite or not converging, no free electrons, radius, current or energy not finite,
+// a time step that is not positive and finite); the state is then as the step left it
+// and must not be advanced further.
+// REQUIRES: the state was set up by DeriveMixtureAndCircuit and InitializeState (and
+// ComputeEscapeLogFactor) from parameters that pass ValidateParameters.
+[[nodiscard]] StepStatus AdvanceStep(const PinchParameters& params, PinchState& state);
+
+// Makes temperature and mean charges consistent with the thermal energy
+// energy - kineticEnergy: the temperature from the energy with the present mean charges,
+// then the mean charges at that temperature, until the temperature changes by less than
+// 0.1 %. Fails when a pass gives a temperature that is not positive and finite, or after
+// kMaxTemperaturePasses passes.
+[[nodiscard]] StepStatus SolveTemperature(const PinchParameters& params, PinchState& state);

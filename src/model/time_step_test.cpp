@@ -1,0 +1,298 @@
+#include "model/time_step.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "model/initial_conditions.h"
+#include "model/mean_charge.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kBlackBody = 628318.5307179587;  // W/cm of a 1 cm column at 1 eV
+
+// A hydrogen column without current, chosen so that every rate comes out round:
+// T = 1 eV, mean atom mass 4.8e-4 g per 1e20 (vT = sqrt(4.8e8 / 4.8e-4) = 1e6 cm/s),
+// ne = 2, ni = 1 (cs = sqrt((2 + 1) / 3) vT = 1e6 cm/s), r = 1 cm, pressure
+// p = 1 * 16 * 3 = 48 J/cm^3. H = 200 cm and ALF = 1000 give an axial loss rate of
+// 1e4 /s and a neck loss rate of 2e3 /s in the column stage. No current and no axial
+// field: no Ohmic heating, no magnetic force. Radiation: the hydrogen bremsstrahlung
+// is capped by the black body, 2 pi 1e5 * r * T^4 = 628318.5 W/cm. The gas outside is
+// uniform (Rdist huge) at 4e20 cm^-3.
+class TimeStepTest : public ::testing::Test {
+ protected:
+  TimeStepTest() {
+    p_.Z1nuc = 1, p_.Z2nuc = 1, p_.H = 200, p_.ALF = 1000, p_.Rdist = 1e30;
+    s_.atomFraction1 = 1, s_.atomFraction2 = 0;
+    s_.atomMass1 = s_.atomMass2 = s_.meanAtomMass = 4.8e-4;
+    s_.axisDensity = 4, s_.pickupDensity = 4, s_.pickupTemperature = 1;
+    s_.escapeLogFactor = EscapeLogFactor();
+    s_.temperature = 1, s_.meanCharge1 = s_.meanCharge2 = 1;
+    s_.inductance = 1e-7, s_.capacitance = 1e-6;
+    s_.energy = 1000;
+    s_.timeStep = 1e-12;  // its growth, 1.2e-12 s, is the step unless a test says otherwise
+    Column(1.0, 0.0);
+  }
+  // Sets radius and shell edge with ne = 2, ni = 1 over the new cross-section.
+  void Column(double r, double rs) {
+    s_.radius = r, s_.shellRadius = rs;
+    s_.electronDensity = 2, s_.ionDensity = 1;
+    const double area = kPi * (r * r - rs * rs);
+    s_.linearIonDensity = area, s_.linearElectronDensity = 2 * area;
+  }
+  void ShellStage() { s_.stage = 0; }
+  void ColumnStage() { s_.stage = 1; }
+  StepStatus Step() { return AdvanceStep(p_, s_); }
+
+  PinchParameters p_;
+  PinchState s_;
+};
+
+struct LimitCase {
+  const char* name;
+  int stage;
+  double shellRadius;   // cm
+  double velocity;      // cm/s
+  double energy;        // J/cm
+  double kinetic;       // J/cm
+  double previousStep;  // s
+  double expectedStep;  // s, worked out in the comment of the table
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StepLengthLimits : public TimeStepTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(StepLengthLimits, TheStrictestLimitWins) {
+  const LimitCase& c = GetParam();
+  s_.stage = static_cast<int16_t>(c.stage);
+  Column(1.0, c.shellRadius);
+  s_.velocity = c.velocity;
+  s_.energy = c.energy;
+  s_.kineticEnergy = c.kinetic;
+  s_.timeStep = c.previousStep;
+  (void)Step();
+  EXPECT_NEAR(s_.timeStep, c.expectedStep, 1e-12 * c.expectedStep);
+}
+
+// Column stage: nu = 1.2e4 /s, |Qouf| = (pi * 48 + W) * nu, Qrad 6.3e5 W/cm.
+const double kNuColumn = 1.2e4;
+const double kAp = kPi * 48;  // A * p, J/cm
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StepLengthLimits,
+    ::testing::Values(
+        // First step of a run: 1.2 * 1e-9 s beats 1 / (30 nu) = 2.8e-6 s and
+        // W / (10 Pmax) = 7.2e-6 s.
+        LimitCase{"first_step_growth", 1, 0, 0, 1000, 0, 1e-9, 1.2e-9},
+        // A long previous step: the particle loss time / 30 decides.
+        LimitCase{"loss_time", 1, 0, 0, 1000, 0, 1e-3, 1 / (30 * kNuColumn)},
+        // Little energy: the power limit W / (10 (A p + W) nu) decides.
+        LimitCase{"power", 1, 0, 0, 10, 0, 1e-3, 10 / (10 * (kAp + 10) * kNuColumn)},
+        // W - kineticEnergy negative: its candidate never wins, the loss time decides.
+        LimitCase{"negative_thermal_energy", 1, 0, 0, 10, 20, 1e-3, 1 / (30 * kNuColumn)},
+        // Shell 0.05 cm thick crossed at 1e5 cm/s: (r - Rs) / (10 |V|) = 5e-8 s.
+        LimitCase{"shell_thickness", 0, 0.95, -1e5, 1000, 0, 1e-3, 5e-8},
+        // Radius crossed at 1e5 cm/s: r / (100 |V|) = 1e-7 s beats r / (10 |V|).
+        LimitCase{"radius", 1, 0, -1e5, 1000, 0, 1e-3, 1e-7}));
+
+TEST_F(TimeStepTest, NegativeEnergyIsReportedAsANonPositiveTemperature) {
+  s_.energy = -10;
+  const StepStatus status = Step();
+  EXPECT_EQ(status.failure, StepFailure::kTemperatureNotPositiveFinite);
+  EXPECT_LT(status.value, 0.0);
+  EXPECT_EQ(status.Message().rfind("temperature is not a positive finite number (T = -", 0), 0u)
+      << status.Message();
+}
+
+TEST_F(TimeStepTest, ColumnStageDoublesTheMomentumGainAndAddsHalfTheNeckLoss) {
+  ColumnStage();
+  s_.momentum = 1e-3;
+  ASSERT_TRUE(Step().ok());
+  const double dt = 1.2e-12;
+  ASSERT_DOUBLE_EQ(s_.timeStep, dt);
+  // Pressure push 2 pi 1e7 * p * (r - Rs) * dt, no magnetic force.
+  const double gain = 2 * kPi * 1e7 * 48 * 1.0 * dt;
+  EXPECT_NEAR(s_.momentum, (1 - (0.5 * 2e3 + 1.2e4) * dt) * 1e-3 + 2 * gain, 1e-14);
+  // Particles: (1 - nu dt) Ni, nothing swept up; V = momentum / (Ni m).
+  const double ni = (1 - 1.2e4 * dt) * kPi;
+  EXPECT_DOUBLE_EQ(s_.linearIonDensity, ni);
+  EXPECT_DOUBLE_EQ(s_.velocity, s_.momentum / (ni * 4.8e-4));
+  EXPECT_DOUBLE_EQ(s_.radius, 1.0 + s_.velocity * dt);
+  EXPECT_EQ(s_.shellRadius, 0.0);
+  // A quarter of M V^2 in the column stage, erg to J.
+  EXPECT_DOUBLE_EQ(s_.kineticEnergy, 2.5e-8 * s_.momentum * s_.velocity);
+}
+
+TEST_F(TimeStepTest, ShellStageGainsTheMomentumOnceWithoutNeckLoss) {
+  ShellStage();
+  s_.momentum = 1e-3;
+  ASSERT_TRUE(Step().ok());
+  const double dt = 1.2e-12;
+  const double gain = 2 * kPi * 1e7 * 48 * 1.0 * dt;
+  EXPECT_NEAR(s_.momentum, (1 - 1e4 * dt) * 1e-3 + gain, 1e-14);
+  EXPECT_DOUBLE_EQ(s_.kineticEnergy, 2 * 2.5e-8 * s_.momentum * s_.velocity);
+  EXPECT_EQ(s_.stage, 0);  // the stage is the run loop's business
+}
+
+TEST_F(TimeStepTest, ShellStageSweepsUpGasAtTheFront) {
+  ShellStage();
+  Column(1.0, 0.5);
+  ASSERT_TRUE(Step().ok());
+  const double dt = 1.2e-12;
+  // Loss rate scaled by the shell's share of the disc, 0.75: nu = 7500 /s.
+  EXPECT_DOUBLE_EQ(s_.lossRate, 7500.0);
+  // Front speed -cs * sqrt(ni / n(Rs)) = -1e6 * sqrt(1 / 4) = -5e5 cm/s.
+  EXPECT_DOUBLE_EQ(s_.shellFrontSpeed, -5e5);
+  EXPECT_DOUBLE_EQ(s_.shellRadius, 0.5 - 5e5 * dt);
+  // Swept-up ions: -2 pi Rs * pickupDensity * dRs/dt * dt = 2 pi * 0.5 * 4 * 5e5 * dt.
+  const double area = 0.75 * kPi;
+  EXPECT_DOUBLE_EQ(s_.linearIonDensity, (1 - 7500 * dt) * area + 2 * kPi * 0.5 * 4 * 5e5 * dt);
+  // Energy: losses Qouf = -(A p + W) nu and Qrad = -628318.5, plus the heat of the swept
+  // gas 6 pi Rs |dRs/dt| (n(Rs) + pickupDensity) * 1 eV * 16 J.
+  const double losses = -(area * 48 + 1000) * 7500 - kBlackBody;
+  const double sweep = 6 * kPi * 0.5 * 5e5 * (4 + 4) * 16;
+  EXPECT_NEAR(s_.energy, 1000 + (losses + sweep) * dt, 1e-12 * 1000);
+}
+
+TEST_F(TimeStepTest, NeckIsTheElectrodeGapWhileALFTimesRadiusReachesIt) {
+  ColumnStage();
+  p_.H = 2, p_.ALF = 10;  // ALF r = 10 >= H: neck length H, the h / r form
+  ASSERT_TRUE(Step().ok());
+  EXPECT_EQ(s_.neckLength, 2.0);
+  EXPECT_DOUBLE_EQ(s_.inductanceRate, -2e-9 * s_.velocity * 2.0 / s_.radius);
+  EXPECT_DOUBLE_EQ(s_.inductance, 1e-7 + s_.inductanceRate * s_.timeStep);
+}
+
+TEST_F(TimeStepTest, NeckAtExactlyALFTimesRadiusStillUsesTheGapForm) {
+  ColumnStage();
+  p_.H = 10, p_.ALF = 10;
+  ASSERT_TRUE(Step().ok());
+  EXPECT_EQ(s_.neckLength, 10.0);
+  EXPECT_DOUBLE_EQ(s_.inductanceRate, -2e-9 * s_.velocity * 10.0 / s_.radius);
+}
+
+TEST_F(TimeStepTest, NeckFollowsTheColumnOnceALFTimesRadiusIsBelowH) {
+  ColumnStage();
+  p_.H = 20, p_.ALF = 10;  // ALF r = 10 < H: neck length ALF r, the ALF form
+  ASSERT_TRUE(Step().ok());
+  EXPECT_EQ(s_.neckLength, 10.0);
+  EXPECT_DOUBLE_EQ(s_.inductanceRate, -10 * 2e-9 * s_.velocity);
+  EXPECT_GT(s_.velocity, 0.0);  // pressure alone pushes outwards: the inductance falls
+  EXPECT_LT(s_.inductance, 1e-7);
+  // The column voltage E h is zero without current; the capacitor holds its charge.
+  EXPECT_EQ(s_.current, 0.0);
+}
+
+TEST_F(TimeStepTest, CircuitUsesTheNewVoltageAndInductanceWithTheOldCurrent) {
+  ColumnStage();
+  s_.current = 1000, s_.capacitorVoltage = 1e4;
+  ASSERT_TRUE(Step().ok());
+  const double dt = s_.timeStep;
+  const double voltage = 1e4 - 1000 * dt / 1e-6;
+  EXPECT_DOUBLE_EQ(s_.capacitorVoltage, voltage);
+  EXPECT_DOUBLE_EQ(s_.columnVoltage, s_.electricField * s_.neckLength);
+  const double rate =
+      (voltage - s_.columnVoltage - 1000 * s_.inductanceRate) / (1e-7 + s_.inductanceRate * dt);
+  EXPECT_DOUBLE_EQ(s_.currentRate, rate);
+  EXPECT_DOUBLE_EQ(s_.current, 1000 + rate * dt);
+}
+
+struct WindowCase {
+  double low, up;  // eV
+  bool counts;     // T = 1 eV strictly inside
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << c.low << " < T < " << c.up;
+}
+
+class TemperatureWindows : public TimeStepTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(TemperatureWindows, CountOnlyStrictlyInside) {
+  const WindowCase& c = GetParam();
+  p_.T1low = c.low, p_.T1up = c.up;  // window 2 stays empty (0 < T < 0)
+  ASSERT_TRUE(Step().ok());
+  const double dt = 1.2e-12;
+  // ne dt in cm^-3 s, ne = 2e20; the neck (200 cm) radiates -628318.5 W/cm.
+  EXPECT_DOUBLE_EQ(s_.neTauIncrement, dt * 1e20 * 2);
+  EXPECT_DOUBLE_EQ(s_.neTauInterval, dt * 1e20 * 2);
+  EXPECT_DOUBLE_EQ(s_.neTau1, c.counts ? dt * 2e20 : 0.0);
+  EXPECT_DOUBLE_EQ(s_.windowTime1, c.counts ? dt : 0.0);
+  EXPECT_DOUBLE_EQ(s_.radEnergy1, c.counts ? -kBlackBody * dt * 200 : 0.0);
+  EXPECT_EQ(s_.neTau2, 0.0);
+  EXPECT_EQ(s_.windowTime2, 0.0);
+  EXPECT_EQ(s_.radEnergy2, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TemperatureWindows,
+                         ::testing::Values(WindowCase{0.5, 1.5, true}, WindowCase{1, 2, false},
+                                           WindowCase{0.5, 1, false}, WindowCase{1, 1, false}));
+
+TEST_F(TimeStepTest, SecondWindowCountsOnItsOwn) {
+  p_.T2low = 0.99, p_.T2up = 1.01;
+  ASSERT_TRUE(Step().ok());
+  EXPECT_DOUBLE_EQ(s_.windowTime2, 1.2e-12);
+  EXPECT_EQ(s_.windowTime1, 0.0);
+}
+
+TEST_F(TimeStepTest, RadiationIsALossAndNoCurrentMeansNoAnomalousHeating) {
+  ASSERT_TRUE(Step().ok());
+  EXPECT_DOUBLE_EQ(s_.Qrad, -kBlackBody);
+  EXPECT_EQ(s_.Qan, 0.0);
+  EXPECT_EQ(s_.Qcoul, 0.0);
+  EXPECT_STREQ(s_.anomalousMark, " -");
+  EXPECT_EQ(s_.trappingMark, ' ');
+}
+
+TEST_F(TimeStepTest, SolveTemperatureFindsTheSelfConsistentHydrogenTemperature) {
+  // Thermal energy 24 Ni (1 + z) T with z = 1 - 1/T: 24 Ni (2T - 1); for T = 100 eV
+  // that is 24 * 199 * Ni.
+  s_.linearIonDensity = 0.5;
+  s_.energy = 24 * 199 * 0.5 + 3.0;
+  s_.kineticEnergy = 3.0;
+  s_.temperature = 1.0;
+  ASSERT_TRUE(SolveTemperature(p_, s_).ok());
+  EXPECT_NEAR(s_.temperature, 100.0, 0.1);
+  EXPECT_GT(s_.temperaturePasses, 1);
+  // The charges of the last pass belong to the final temperature.
+  EXPECT_EQ(s_.meanCharge1, MeanCharge(s_.temperature, 0, 0, 1));
+}
+
+TEST(AdvanceStepRun, NeonAloneLosesItsFreeElectronsInTheFirstStep) {
+  PinchParameters p;
+  p.Z1nuc = 10, p.A1 = 20, p.mb1 = 1, p.ksi1 = 1;
+  p.Z2nuc = 10, p.A2 = 20, p.mb2 = 1, p.ksi2 = 0;
+  p.P = 3, p.H = 1, p.R = 1, p.U = 11.5, p.L = 15, p.C = 28, p.ALF = 2, p.Rdist = 1, p.Rs = 0.5;
+  PinchState s;
+  ComputeEscapeLogFactor(s);
+  DeriveMixtureAndCircuit(p, s);
+  InitializeState(p, s);
+  const StepStatus status = AdvanceStep(p, s);
+  EXPECT_EQ(status.failure, StepFailure::kNoFreeElectrons);
+  EXPECT_EQ(s.meanCharge1, 0.0);
+  EXPECT_NE(status.Message().find("no free electrons"), std::string::npos);
+}
+
+TEST(StepStatusMessage, NamesTheQuantityWithItsValueAndUnit) {
+  EXPECT_EQ(StepStatus::Fine().Message(), "");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kTemperatureNotPositiveFinite, -3.2).Message(),
+            "temperature is not a positive finite number (T = -3.2 eV)");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kRadiusNotFinite, INFINITY).Message(),
+            "radius is not a finite number (R = inf cm)");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kCurrentNotFinite, NAN).Message(),
+            "current is not a finite number (CUR = nan A)");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kEnergyNotFinite, INFINITY).Message(),
+            "energy is not a finite number (W = inf J/cm)");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kTimeStepNotPositiveFinite, 0).Message(),
+            "time step is not a positive finite number (dt = 0 s)");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kTemperatureNotConverged, 512.25).Message(),
+            "temperature iteration did not converge in 1000 passes (T = 512.25 eV)");
+}
+
+}  // namespace
