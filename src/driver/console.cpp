@@ -76,6 +76,12 @@ bool Console::KeyWaiting() {
   return Poll();
 }
 
+void Console::WaitUntilKeyWaiting() {
+  if (pendingScan_ >= 0 || pendingCount_ > 0) return;
+  Present();
+  Fetch();
+}
+
 int Console::TakeKey(unsigned char extendedLead) {
   if (pendingScan_ >= 0) {
     int scan = pendingScan_;

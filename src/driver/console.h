@@ -46,6 +46,9 @@ class Console : public TextSink {
 
   // True when a key is waiting; does not take it.
   bool KeyWaiting();
+  // Waits until a key is waiting, without taking it (KeyWaiting polled until true,
+  // without spinning).
+  void WaitUntilKeyWaiting();
   // Waits for a key and takes it, without echo. A key without a character code gives
   // 0, and its scan code on the next call.
   int GetKey();

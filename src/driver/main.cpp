@@ -64,11 +64,11 @@ int main(int argc, char** argv) {
   }
 
   Console console(*keys, *sink);
-  Program program(cl, ProgramServices{console, printer, handlers});
+  Program program(cl, ProgramServices{console, printer, handlers, ""});
   int exitCode = 0;
   std::string message;
   try {
-    exitCode = program.Run();
+    exitCode = cl.batch ? program.RunBatch(stderr) : program.Run();
   } catch (const ProgramExit& e) {
     exitCode = e.exitCode();
     message = e.what();

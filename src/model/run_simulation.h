@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "driver/console.h"
+#include "driver/output_channels.h"
+#include "driver/text_stream.h"
+#include "model/pinch_state.h"
+#include "params/pinch_parameters.h"
+#include "plots/plot_series.h"
+
+// Stop codes beyond the model's four: the step left the state undefined.
+inline constexpr int16_t kStopUndefinedState = 5;
+
+// What the run works on. The run changes no parameter but Out, which the run-time keys
+// switch.
+struct RunContext {
+  PinchParameters& params;
+  PinchState& state;
+  Console& console;
+  TextStream& out;  // the standard output, attached to the console
+  OutputChannels& channels;
+  PlotSeries& plots;
+  char lastKey = 0;
+  std::string undefinedState;  // what the step found undefined, for stop code 5
+};
+
+enum class RunEnd {
+  kStopped,          // a stop condition or the user ended the run; the summary is written
+  kSampleStoreFull,  // a row found the plot store full; the program must end (exit code 1)
+};
+
+// Drives the model from the initial state to a stop: intervals of im steps, one table
+// row after each (console, and printer or results file as Out says), a plot sample per
+// row, the run-time keys after every step, the stop message and the run summary.
+RunEnd RunSimulation(RunContext& run);
+
+// The prompt of the run-time keys for an output mode (any mode but 2 and 3 is 1).
+const char* RunKeyPrompt(int16_t out);
+// The message of a stop code (1 to 4).
+const char* StopMessage(int16_t stopCode);
