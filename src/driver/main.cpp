@@ -33,9 +33,6 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // A printer command that goes away must give a write error, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
-
   TerminationHandlers handlers;
   PrinterDevice printer(ChoosePrinterTarget(cl.printer.c_str(), std::getenv("MICROPINCH_PRINTER")));
 
@@ -80,5 +77,7 @@ int main(int argc, char** argv) {
   handlers.RunAll();
   std::fflush(stdout);
   if (!message.empty()) std::printf("%s\n", message.c_str());
+  std::string printerError;
+  if (!printer.Finish(&printerError)) std::printf("micropinch: %s\n", printerError.c_str());
   return exitCode;
 }

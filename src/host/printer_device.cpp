@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -23,13 +24,15 @@ PrinterDevice::PrinterDevice(std::string target) : target_(std::move(target)) {}
 
 PrinterDevice::~PrinterDevice() {
   std::string ignored;
-  Close(&ignored);
+  Finish(&ignored);
 }
 
 bool PrinterDevice::Open(std::string* error) {
   if (stream_ != nullptr) return true;
   errno = 0;
   if (IsPipe()) {
+    // A command that goes away must give a write error, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     std::fflush(nullptr);  // the command must not inherit unwritten output
     stream_ = ::popen(target_.c_str() + 1, "w");
   } else {
@@ -56,6 +59,17 @@ bool PrinterDevice::Write(std::string_view bytes, std::string* error) {
 }
 
 bool PrinterDevice::Close(std::string* error) {
+  if (stream_ == nullptr) return true;
+  if (IsPipe()) {
+    errno = 0;
+    if (std::fflush(stream_) == 0) return true;
+    *error = Reason("cannot write to the printer", target_);
+    return false;
+  }
+  return Finish(error);
+}
+
+bool PrinterDevice::Finish(std::string* error) {
   if (stream_ == nullptr) return true;
   std::FILE* stream = stream_;
   stream_ = nullptr;

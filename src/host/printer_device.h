@@ -8,7 +8,10 @@
 // The printer "LPT1" on this host. The target is a device or file path, appended to
 // and never emptied, or "|command", a pipe to a command the user chose (such as
 // "lp -o raw"), run by the shell as given. Nothing is opened until something is
-// printed, so a program that prints nothing leaves no trace. Bytes go through
+// printed, so a program that prints nothing leaves no trace. A file or device is
+// closed after every block; a command is started once, at the first block, and stays
+// open until Finish, so one run is one print job, not one job per table row. Bytes go
+// through
 // unchanged: text writers end their lines in CR LF themselves, and the hard copy's
 // bit-image bytes are raw.
 class PrinterDevice : public ByteSink {
@@ -20,7 +23,10 @@ class PrinterDevice : public ByteSink {
 
   bool Open(std::string* error) override;
   bool Write(std::string_view bytes, std::string* error) override;
+  // Ends the block: a file or device is closed, a command's pipe only flushed.
   bool Close(std::string* error) override;
+  // Closes everything, the command too, and says whether the command succeeded.
+  bool Finish(std::string* error);
   std::string Name() const override { return target_; }
 
  private:

@@ -46,19 +46,34 @@ TEST_F(PrinterDeviceTest, NothingPrintedLeavesNoFile) {
   EXPECT_FALSE(fs::exists(spool));
 }
 
-TEST_F(PrinterDeviceTest, PipesToACommand) {
+TEST_F(PrinterDeviceTest, OneCommandTakesEveryBlock) {
+  // "cat >" would empty its file if it were started again for the second block.
   fs::path out = dir_ / "piped";
   PrinterDevice printer("|cat > '" + out.string() + "'");
   std::string error;
-  ASSERT_TRUE(PrintBlock(printer, "through the pipe\r\n", &error)) << error;
-  EXPECT_EQ(Read(out), "through the pipe\r\n");
+  ASSERT_TRUE(PrintBlock(printer, "block 1\r\n", &error)) << error;
+  ASSERT_TRUE(PrintBlock(printer, "block 2\r\n", &error)) << error;
+  ASSERT_TRUE(printer.Finish(&error)) << error;
+  EXPECT_EQ(Read(out), "block 1\r\nblock 2\r\n");
 }
 
 TEST_F(PrinterDeviceTest, AFailingCommandIsReported) {
   PrinterDevice printer("|cat > /dev/null; exit 3");
   std::string error;
-  EXPECT_FALSE(PrintBlock(printer, "x", &error));
+  EXPECT_TRUE(PrintBlock(printer, "x", &error)) << error;
+  EXPECT_FALSE(printer.Finish(&error));
   EXPECT_NE(error.find("exit status 3"), std::string::npos) << error;
+}
+
+TEST_F(PrinterDeviceTest, ACommandThatStopsReadingGivesAWriteError) {
+  PrinterDevice printer("|exit 0");
+  std::string error;
+  ASSERT_TRUE(printer.Open(&error)) << error;
+  usleep(100000);  // let the command end
+  std::string block(1 << 16, 'x');
+  bool wrote = printer.Write(block, &error) && printer.Close(&error);
+  EXPECT_FALSE(wrote && printer.Write(block, &error) && printer.Close(&error));
+  EXPECT_FALSE(error.empty());
 }
 
 TEST_F(PrinterDeviceTest, ATargetThatCannotBeOpenedIsReported) {
