@@ -138,7 +138,7 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   idlok(stdscr, TRUE);
-  set_escdelay(25);
+  set_escdelay(50);  // ms: a lone ESC against the start of a key sequence
   if (has_colors()) {
     start_color();
     init_pair(1, COLOR_WHITE, COLOR_BLACK);

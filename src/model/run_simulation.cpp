@@ -49,10 +49,7 @@ void RunInterval(RunContext& run) {
   const int n = run.params.im;  // read anew for every interval
   for (s.stepInInterval = 1; s.stepInInterval <= n; ++s.stepInInterval) {
     StepStatus status = AdvanceStep(run.params, s);
-    s.stopCode = 0;
-    if (s.current < 0) s.stopCode = 1;
-    if (s.radius < 1e-5) s.stopCode = 2;
-    if (s.temperature > 50000) s.stopCode = 3;
+    s.stopCode = StopCondition(s);
     if (!status.ok()) {
       s.stopCode = kStopUndefinedState;
       run.undefinedState = status.Message();
@@ -68,6 +65,14 @@ void RunInterval(RunContext& run) {
 }
 
 }  // namespace
+
+int16_t StopCondition(const PinchState& s) {
+  int16_t code = 0;
+  if (s.current < 0) code = 1;
+  if (s.radius < 1e-5) code = 2;
+  if (s.temperature > 50000) code = 3;
+  return code;
+}
 
 const char* RunKeyPrompt(int16_t out) {
   return KeysFor(out).prompt;

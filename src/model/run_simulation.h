@@ -35,6 +35,10 @@ enum class RunEnd {
 // row, the run-time keys after every step, the stop message and the run summary.
 RunEnd RunSimulation(RunContext& run);
 
+// The stop code of the state after a step: 0, or the last of the conditions current
+// below 0, radius below 1e-5 cm, temperature above 50 keV that holds.
+int16_t StopCondition(const PinchState& state);
+
 // The prompt of the run-time keys for an output mode (any mode but 2 and 3 is 1).
 const char* RunKeyPrompt(int16_t out);
 // The message of a stop code (1 to 4).

@@ -1,12 +1,26 @@
 #include "model/step_status.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
+// The pattern's one %.6g takes the value; a value that is no finite number is named in
+// words, so the message shows no "nan" or "inf" as if they were figures.
 std::string Format(const char* pattern, double value) {
-  char text[160];
-  std::snprintf(text, sizeof text, pattern, value);
+  std::string text = pattern;
+  const size_t at = text.find("%.6g");
+  if (std::isfinite(value)) {
+    char number[40];
+    std::snprintf(number, sizeof number, "%.6g", value);
+    text.replace(at, 4, number);
+  } else {
+    // "(T = %.6g eV)" becomes "(T = not a number)": no unit after a word.
+    const char* word = std::isnan(value) ? "not a number"
+                       : value > 0       ? "infinite"
+                                         : "minus infinite";
+    text.replace(at, text.find(')', at) - at, word);
+  }
   return text;
 }
 

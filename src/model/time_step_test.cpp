@@ -279,16 +279,17 @@ TEST(AdvanceStepRun, NeonAloneLosesItsFreeElectronsInTheFirstStep) {
   EXPECT_NE(status.Message().find("no free electrons"), std::string::npos);
 }
 
+// A value that is no finite number is named in words, without a unit.
 TEST(StepStatusMessage, NamesTheQuantityWithItsValueAndUnit) {
   EXPECT_EQ(StepStatus::Fine().Message(), "");
   EXPECT_EQ(StepStatus::Failed(StepFailure::kTemperatureNotPositiveFinite, -3.2).Message(),
             "temperature is not a positive finite number (T = -3.2 eV)");
   EXPECT_EQ(StepStatus::Failed(StepFailure::kRadiusNotFinite, INFINITY).Message(),
-            "radius is not a finite number (R = inf cm)");
+            "radius is not a finite number (R = infinite)");
   EXPECT_EQ(StepStatus::Failed(StepFailure::kCurrentNotFinite, NAN).Message(),
-            "current is not a finite number (CUR = nan A)");
+            "current is not a finite number (CUR = not a number)");
   EXPECT_EQ(StepStatus::Failed(StepFailure::kEnergyNotFinite, INFINITY).Message(),
-            "energy is not a finite number (W = inf J/cm)");
+            "energy is not a finite number (W = infinite)");
   EXPECT_EQ(StepStatus::Failed(StepFailure::kTimeStepNotPositiveFinite, 0).Message(),
             "time step is not a positive finite number (dt = 0 s)");
   EXPECT_EQ(StepStatus::Failed(StepFailure::kTemperatureNotConverged, 512.25).Message(),

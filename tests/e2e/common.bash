@@ -59,8 +59,13 @@ expect_terminal_restored() {
   cmp -s "$WORK/modes-before" "$WORK/modes-after" || fail "the terminal modes were not restored"
 }
 
-# The process id of the running program.
-program_pid() { pgrep -f -n -- "^$BIN" || true; }
+# The process id of the program running in this test's pane (a child of the pane's
+# shell; other tests may be running the same binary at the same time).
+program_pid() {
+  local shell
+  shell=$(tmux -L "$SOCKET" list-panes -t e2e -F '#{pane_pid}')
+  pgrep -P "$shell" -f -- "$BIN" || true
+}
 
 # Starts the program afresh in a new pane.
 restart_program() {
