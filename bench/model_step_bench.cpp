@@ -3,34 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/allocation_counter.h"
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
 #include "model/time_step.h"
-
-namespace {
-std::atomic<long> allocationCount{0};
-}  // namespace
-
-// GCC sees the inlined malloc of the replacement operator new meet free in the
-// replacement delete and takes the pair for a mismatch; they are the same pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -68,12 +45,7 @@ void BM_WholeRun(benchmark::State& bench, PinchParameters params) {
     bench.SkipWithError("the setup does not validate");
     return;
   }
-  // The counter must see an allocation, or a count of zero would prove nothing.
-  const long probeBefore = allocationCount.load(std::memory_order_relaxed);
-  int* probe = new int(0);
-  benchmark::DoNotOptimize(probe);
-  delete probe;
-  if (allocationCount.load(std::memory_order_relaxed) == probeBefore) {
+  if (!AllocationCounterWorks()) {
     bench.SkipWithError("operator new is not counted");
     return;
   }
@@ -82,9 +54,9 @@ void BM_WholeRun(benchmark::State& bench, PinchParameters params) {
   long allocations = 0;
   for (auto _ : bench) {
     PinchState state;
-    const long before = allocationCount.load(std::memory_order_relaxed);
+    const long before = AllocationCount();
     const RunTally tally = RunToStop(params, state);
-    allocations += allocationCount.load(std::memory_order_relaxed) - before;
+    allocations += AllocationCount() - before;
     if (tally.failed) {
       bench.SkipWithError("the run reached an undefined state");
       return;

@@ -27,9 +27,7 @@ void Console::SetBrightWhite() {
 void Console::Write(std::string_view text) {
   screen_.Write(text);
   sink_.Text(text);
-  for (char c : text) {
-    if (c == '\a') sink_.Bell();
-  }
+  if (text.find('\a') != std::string_view::npos) sink_.Bell();
 }
 
 void Console::EndLine() {
@@ -60,6 +58,8 @@ void Console::Fetch() {
 
 bool Console::Poll() {
   if (pendingScan_ >= 0 || pendingCount_ > 0) return true;
+  if (--callsUntilClock_ > 0) return false;
+  callsUntilClock_ = timing_.pollInterval.count() > 0 ? timing_.clockEvery : 1;
   auto now = std::chrono::steady_clock::now();
   if (now >= nextPresent_) {
     nextPresent_ = now + timing_.presentInterval;
@@ -72,9 +72,7 @@ bool Console::Poll() {
   return true;
 }
 
-bool Console::KeyWaiting() {
-  return Poll();
-}
+bool Console::KeyWaiting() { return Poll(); }
 
 void Console::WaitUntilKeyWaiting() {
   if (pendingScan_ >= 0 || pendingCount_ > 0) return;

@@ -12,10 +12,13 @@
 
 // How often the console asks its key source and shows the screen. KeyWaiting runs
 // after every integration step, so it asks the operating system at most once per
-// poll interval and reads only the clock in between. Zero intervals ask every time.
+// poll interval, and reads the clock only on every clockEvery-th call in between (a
+// step takes a few hundred ns, the clock a few tens). A zero poll interval asks the
+// key source on every call.
 struct ConsoleTiming {
   std::chrono::nanoseconds pollInterval = std::chrono::milliseconds(1);
   std::chrono::nanoseconds presentInterval = std::chrono::milliseconds(20);
+  int clockEvery = 32;
 };
 
 // The result of ReadNumberLine: the number, or the word that was not one.
@@ -80,6 +83,7 @@ class Console : public TextSink {
   unsigned long presentedChanges_ = ~0UL;
   std::chrono::steady_clock::time_point nextPoll_{};
   std::chrono::steady_clock::time_point nextPresent_{};
+  int callsUntilClock_ = 0;
 
   // Keys taken from the source but not yet from the console: at most a key and the
   // scan code of an extended key behind it.

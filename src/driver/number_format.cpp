@@ -161,6 +161,23 @@ int IntegerText(char* text, long value) {
   return static_cast<int>(std::to_chars(text, text + kTextCapacity, value).ptr - text);
 }
 
+// SafeExp(e * ln 10), the scale of the mantissa/exponent field, for the exponents a
+// double can have: formed once, then looked up, bit for bit the same values.
+double PowerOfTen(long e) {
+  constexpr long kLowest = -330, kHighest = 310;
+  struct Table {
+    double value[kHighest - kLowest + 1];
+    Table() {
+      for (long k = kLowest; k <= kHighest; ++k) {
+        value[k - kLowest] = SafeExp(static_cast<double>(k) * std::numbers::ln10);
+      }
+    }
+  };
+  static const Table table;
+  if (e < kLowest || e > kHighest) return SafeExp(static_cast<double>(e) * std::numbers::ln10);
+  return table.value[e - kLowest];
+}
+
 // value / divisor rounded to an integer, halves away from zero.
 long RoundHalfAwayFromZero(long value, long divisor) {
   const long magnitude = (std::labs(value) + divisor / 2) / divisor;
@@ -194,7 +211,7 @@ int MantExpText(char* text, double x) {
   const char s = L < 0 ? '-' : '+';
   // 100 * x overflows for |x| above about 1.8e306, where the quotient itself is still
   // an ordinary number; there the scale is divided out first.
-  const double power = SafeExp(e * kLn10);
+  const double power = PowerOfTen(e);
   double scaled = 100 * x / power;
   if (std::isinf(scaled)) scaled = x / power * 100;
   const double N = std::nearbyint(scaled);  // ties to even in the default rounding mode

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "host/byte_sink.h"
+#include "host/plain_file.h"
 
 // The results file "PZ41.OUT": plain text, exactly the bytes written to it, no header.
 // Opened for one block at a time: Create empties it (or makes it) and opens it for
@@ -32,8 +32,6 @@ class ResultsFile : public ByteSink {
   std::string Name() const override { return path_.string(); }
 
  private:
-  bool OpenWith(const char* mode, std::string* error);
-
   std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
+  PlainFile file_;
 };

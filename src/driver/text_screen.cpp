@@ -41,7 +41,15 @@ void TextScreen::PlaceCursor(int column, int row) {
 }
 
 void TextScreen::Write(std::string_view text) {
-  for (char c : text) Put(c);
+  ++changes_;
+  for (char c : text) {
+    // The common case, a printable character short of the window's edge, inline.
+    if (static_cast<unsigned char>(c) >= 32 && cursorColumn_ < right_) {
+      cells_[Index(cursorColumn_++, cursorRow_)] = ScreenCell{c, attribute_};
+    } else {
+      Put(c);
+    }
+  }
 }
 
 void TextScreen::Put(char c) {

@@ -28,68 +28,70 @@ PrinterDevice::~PrinterDevice() {
 }
 
 bool PrinterDevice::Open(std::string* error) {
-  if (stream_ != nullptr) return true;
-  errno = 0;
+  std::string why;
   if (IsPipe()) {
+    if (pipe_ != nullptr) return true;
     // A command that goes away must give a write error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     std::fflush(nullptr);  // the command must not inherit unwritten output
-    stream_ = ::popen(target_.c_str() + 1, "w");
-  } else {
-    stream_ = std::fopen(target_.c_str(), "ab");
+    errno = 0;
+    pipe_ = ::popen(target_.c_str() + 1, "w");
+    if (pipe_ != nullptr) return true;
+    why = std::strerror(errno);
+  } else if (file_.isOpen() || file_.Open(target_.c_str(), PlainFile::Mode::kAppend, &why)) {
+    return true;
   }
-  if (stream_ == nullptr) {
-    *error = Reason("cannot open the printer", target_);
-    return false;
-  }
-  return true;
+  *error = "cannot open the printer " + target_ + ": " + why;
+  return false;
 }
 
 bool PrinterDevice::Write(std::string_view bytes, std::string* error) {
-  if (stream_ == nullptr) {
-    *error = "the printer " + target_ + " is not open";
-    return false;
+  std::string why;
+  if (IsPipe()) {
+    if (pipe_ == nullptr) {
+      why = "not open";
+    } else {
+      errno = 0;
+      if (std::fwrite(bytes.data(), 1, bytes.size(), pipe_) == bytes.size()) return true;
+      why = std::strerror(errno);
+    }
+  } else if (file_.Write(bytes, &why)) {
+    return true;
   }
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
-    *error = Reason("cannot write to the printer", target_);
-    return false;
-  }
-  return true;
+  *error = "cannot write to the printer " + target_ + ": " + why;
+  return false;
 }
 
 bool PrinterDevice::Close(std::string* error) {
-  if (stream_ == nullptr) return true;
-  if (IsPipe()) {
-    errno = 0;
-    if (std::fflush(stream_) == 0) return true;
-    *error = Reason("cannot write to the printer", target_);
-    return false;
-  }
-  return Finish(error);
+  if (!IsPipe()) return Finish(error);
+  if (pipe_ == nullptr) return true;
+  errno = 0;
+  if (std::fflush(pipe_) == 0) return true;
+  *error = Reason("cannot write to the printer", target_);
+  return false;
 }
 
 bool PrinterDevice::Finish(std::string* error) {
-  if (stream_ == nullptr) return true;
-  std::FILE* stream = stream_;
-  stream_ = nullptr;
-  errno = 0;
-  if (IsPipe()) {
-    int status = ::pclose(stream);
-    if (status == -1) {
-      *error = Reason("cannot finish the printer command", target_);
-      return false;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      *error = "the printer command " + target_.substr(1) + " failed" +
-               (WIFEXITED(status) ? " with exit status " + std::to_string(WEXITSTATUS(status))
-                                  : std::string());
-      return false;
-    }
-    return true;
+  std::string why;
+  if (!IsPipe()) {
+    if (file_.Close(&why)) return true;
+    *error = "cannot write to the printer " + target_ + ": " + why;
+    return false;
   }
-  bool ok = std::fflush(stream) == 0;
-  ok = std::fclose(stream) == 0 && ok;
-  if (!ok) *error = Reason("cannot write to the printer", target_);
-  return ok;
+  if (pipe_ == nullptr) return true;
+  std::FILE* pipe = pipe_;
+  pipe_ = nullptr;
+  errno = 0;
+  const int status = ::pclose(pipe);
+  if (status == -1) {
+    *error = Reason("cannot finish the printer command", target_);
+    return false;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *error = "the printer command " + target_.substr(1) + " failed" +
+             (WIFEXITED(status) ? " with exit status " + std::to_string(WEXITSTATUS(status))
+                                : std::string());
+    return false;
+  }
+  return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/byte_sink.h"
+#include "host/plain_file.h"
 
 // The printer "LPT1" on this host. The target is a device or file path, appended to
 // and never emptied, or "|command", a pipe to a command the user chose (such as
@@ -33,7 +34,8 @@ class PrinterDevice : public ByteSink {
   bool IsPipe() const { return !target_.empty() && target_[0] == '|'; }
 
   std::string target_;
-  std::FILE* stream_ = nullptr;
+  std::FILE* pipe_ = nullptr;  // a command's pipe, open from the first block to Finish
+  PlainFile file_;             // a file or device, open for one block
 };
 
 // The printer target: the --printer option when given, else the MICROPINCH_PRINTER

@@ -1,0 +1,132 @@
+// The whole run loop against the bare steps: RunSimulation with the console attached
+// (the text screen, key polls that ask the operating system as the terminal does, the
+// screen mirrored at most every 20 ms) costs the rows, the polls and the mirroring on
+// top of the integration steps. It must stay within a few per cent of them, and it
+// must allocate nothing, neither per step nor per row.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+#include "bench/allocation_counter.h"
+#include "driver/console.h"
+#include "driver/output_channels.h"
+#include "host/memory_byte_sink.h"
+#include "model/example_setups.h"
+#include "model/initial_conditions.h"
+#include "model/run_simulation.h"
+#include "model/time_step.h"
+
+namespace {
+
+// Asks the operating system whether a key is waiting, as the terminal does.
+class PollingKeys : public KeySource {
+ public:
+  bool KeyReady() override {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    ::poll(&p, 1, 0);
+    return false;
+  }
+  std::optional<PcKey> WaitKey() override { return std::nullopt; }
+};
+
+// Mirrors the whole screen when asked, as the terminal backend does before ncurses
+// sends the changes.
+class MirroringSink : public ScreenSink {
+ public:
+  void Present(const ScreenView& view) override {
+    std::memcpy(shown_.data(), view.cells, sizeof(ScreenCell) * shown_.size());
+    benchmark::DoNotOptimize(shown_);
+  }
+
+ private:
+  std::array<ScreenCell, kScreenColumns * kScreenRows> shown_;
+};
+
+void Prepare(const PinchParameters& params, PinchState& state) {
+  state = PinchState{};
+  ComputeEscapeLogFactor(state);
+  DeriveMixtureAndCircuit(params, state);
+  InitializeState(params, state);
+}
+
+// The steps alone, with the stop tests and the stage switch.
+void BM_BareSteps(benchmark::State& bench, PinchParameters params) {
+  PinchState state;
+  long steps = 0;
+  for (auto _ : bench) {
+    Prepare(params, state);
+    for (;;) {
+      StepStatus status = AdvanceStep(params, state);
+      ++steps;
+      if (!status.ok() || StopCondition(state) != 0) break;
+      if (state.shellRadius < 0) {
+        state.shellRadius = 0;
+        state.stage = 1;
+      }
+    }
+    benchmark::DoNotOptimize(state);
+  }
+  bench.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+}
+
+// The same run through RunSimulation, rows written to the console, or formatted and
+// dropped when `withConsole` is false (the stream has no target): the difference is
+// what the console itself costs.
+void RunLoop(benchmark::State& bench, PinchParameters params, bool withConsole) {
+  if (!AllocationCounterWorks()) {
+    bench.SkipWithError("operator new is not counted");
+    return;
+  }
+  PollingKeys keys;
+  MirroringSink sink;
+  Console console(keys, sink);
+  TextStream out(withConsole ? &console : nullptr);
+  MemoryByteSink printer;
+  PinchState state;
+  PlotSeries plots;
+  AllocatePlotSeries(plots);
+  OutputChannels channels(params, out, &console, printer, "");
+  if (withConsole) channels.AttachScreen();
+  long allocations = 0;
+  long rows = 0;
+  for (auto _ : bench) {
+    Prepare(params, state);
+    plots.sampleCount = 0;
+    RunContext run{params, state, console, out, channels, plots, 0, {}};
+    const long before = AllocationCount();
+    RunSimulation(run);
+    allocations += AllocationCount() - before;
+    rows += plots.sampleCount;
+  }
+  if (allocations != 0) bench.SkipWithError("the run loop allocated memory");
+  bench.counters["rows_per_run"] = static_cast<double>(rows) / static_cast<double>(bench.iterations());
+}
+
+void BM_RunLoopOnConsole(benchmark::State& bench, PinchParameters params) { RunLoop(bench, params, true); }
+void BM_RunLoopRowsDropped(benchmark::State& bench, PinchParameters params) {
+  RunLoop(bench, params, false);
+}
+
+// The deuterium focus with a row every `im` steps, to show how the rows' share falls.
+PinchParameters FocusWithIm(int16_t im) {
+  PinchParameters p = DeuteriumFocusSetup();
+  p.im = im;
+  return p;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_BareSteps, deuterium_focus, DeuteriumFocusSetup());
+BENCHMARK_CAPTURE(BM_RunLoopRowsDropped, deuterium_focus, DeuteriumFocusSetup());
+BENCHMARK_CAPTURE(BM_RunLoopOnConsole, deuterium_focus, DeuteriumFocusSetup());
+BENCHMARK_CAPTURE(BM_BareSteps, iron_vacuum_spark, IronVacuumSparkSetup());
+BENCHMARK_CAPTURE(BM_RunLoopRowsDropped, iron_vacuum_spark, IronVacuumSparkSetup());
+BENCHMARK_CAPTURE(BM_RunLoopOnConsole, iron_vacuum_spark, IronVacuumSparkSetup());
+BENCHMARK_CAPTURE(BM_BareSteps, trapped_iron_lines, TrappedIronSetup());
+BENCHMARK_CAPTURE(BM_RunLoopRowsDropped, trapped_iron_lines, TrappedIronSetup());
+BENCHMARK_CAPTURE(BM_RunLoopOnConsole, trapped_iron_lines, TrappedIronSetup());
+BENCHMARK_CAPTURE(BM_BareSteps, focus_im_100, FocusWithIm(100));
+BENCHMARK_CAPTURE(BM_RunLoopOnConsole, focus_im_100, FocusWithIm(100));
