@@ -1,5 +1,6 @@
 #include "host/hershey_font.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -55,6 +56,22 @@ bool IsCoordinate(char c) {
   return c >= ' ' && c <= '~';
 }
 
+// A glyph with strokes but no advance (the triplex 'J' of the Debian files has its right
+// margin equal to its left one) would be overprinted by the next character: its right
+// margin is put as far right of its strokes as the left margin lies left of them.
+void RepairMargins(HersheyGlyph& glyph) {
+  if (glyph.right > glyph.left || glyph.strokes.empty()) return;
+  int minX = glyph.strokes.front().front().x, maxX = minX;
+  for (const auto& stroke : glyph.strokes) {
+    for (const HersheyPoint& p : stroke) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+    }
+  }
+  glyph.right = maxX + std::max(0, minX - glyph.left);
+  if (glyph.right <= glyph.left) glyph.right = glyph.left + 1;
+}
+
 }  // namespace
 
 const HersheyGlyph* HersheyFont::Find(unsigned char c) const {
@@ -95,6 +112,7 @@ bool ParseHersheyFont(std::string_view text, HersheyFont* font, std::string* err
       }
     }
     in.EndRecord();
+    RepairMargins(glyph);
     font->glyphs.push_back(std::move(glyph));
   }
   if (font->glyphs.empty()) {
