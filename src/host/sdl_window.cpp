@@ -20,6 +20,8 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL's log would write on the terminal that shows the console screen.
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     return nullptr;
@@ -27,7 +29,9 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
   std::unique_ptr<SdlWindowPresenter> p(new SdlWindowPresenter);
   p->window_ = SDL_CreateWindow("micropinch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
                                 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (p->window_) p->renderer_ = SDL_CreateRenderer(p->window_, -1, 0);
+  // A software renderer: a 640 x 480 picture needs no GPU, and it works the same on
+  // every X server, Xvfb included.
+  if (p->window_) p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!p->renderer_) {
     *error = SDL_GetError();
     return nullptr;  // the destructor closes what was opened

@@ -48,6 +48,10 @@ class XvfbWindow : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("MICROPINCH_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+    // One hold on SDL's video for the whole test program keeps the X libraries that
+    // SDL loads in memory, so that the leak checker can name what they keep.
+    static const bool held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    ASSERT_TRUE(held) << SDL_GetError();
     std::string error;
     window_ = SdlWindowPresenter::Create(&error);
     ASSERT_TRUE(window_) << error;

@@ -9,6 +9,8 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
   exit 0
 fi
 export MICROPINCH_XVFB=1
+# Under the leak checker of a sanitizer build: what libdbus keeps is not ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/picture_window.lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
