@@ -42,7 +42,7 @@ struct PolyPoint {
 
 struct LineSettings {
   int style = line_style::kSolid;
-  uint16_t pattern = 0xFFFF;  // the pattern in force; for style 4 the one given
+  uint16_t pattern = 0xFFFF;  // the user pattern as last given; drawn only by style 4
   int thickness = line_style::kNormalWidth;
   bool operator==(const LineSettings&) const = default;
 };
