@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/adapter_modes.h"
+#include "host/hershey_font.h"
+#include "host/picture.h"
+#include "plotlib/graphics_device.h"
+#include "plotlib/video_memory.h"
+
+class PicturePresenter;
+
+// The graphics device of the host: a software framebuffer of 8-bit colour numbers, one
+// buffer per page, with the geometry, colours, pages and video-memory layout of an
+// adapter mode. Detection finds the adapter given at construction (the VGA on the
+// host; tests make the others). Fonts are Hershey .jhf files, looked for in the
+// directory given to InitGraph first and then in the system's font directory.
+//
+// Lines follow the device's line style LSB first from their first end point (solid
+// FFFFh, dotted CCCCh, centre F1F8h, dashed F8F8h, or the user pattern), each line
+// starting the pattern afresh; thickness 3 adds a copy one pixel to either side across
+// the line's major axis. Write mode 1 XORs lines, rectangles and polylines into the
+// screen; text and clearing always replace pixels. Text strokes are solid and thin.
+// The background colour is the colour number that clearing writes.
+//
+// Failures end the program by throwing ProgramExit(1, "BGI Error: ..."): a call before
+// a successful InitGraph, a call after CloseGraph, and a font that no directory holds
+// in readable form.
+class FramebufferDevice : public GraphicsDevice, public VideoMemory {
+ public:
+  explicit FramebufferDevice(int detectedDriver = graphics_driver::kVga,
+                             std::string systemFontDir = SystemFontDirectory());
+  // The directory of the Debian Hershey fonts.
+  static std::string SystemFontDirectory();
+
+  // The presenter hears of graphics mode starting and ending; null for none.
+  void SetPresenter(PicturePresenter* presenter) { presenter_ = presenter; }
+
+  void InitGraph(int& driver, int& mode, std::string_view path) override;
+  int GetMaxMode() override;
+  void SetGraphMode(int mode) override;
+  void CloseGraph() override;
+  int GetMaxX() override;
+  int GetMaxY() override;
+  int GetMaxColor() override;
+  void SetViewPort(int x1, int y1, int x2, int y2, int clip) override;
+  void ClearViewPort() override;
+  void Line(int x1, int y1, int x2, int y2) override;
+  void Rectangle(int x1, int y1, int x2, int y2) override;
+  void DrawPoly(int count, const PolyPoint* points) override;
+  void SetLineStyle(int style, uint16_t pattern, int thickness) override;
+  LineSettings GetLineSettings() override;
+  void SetFillStyle(int pattern, int colour) override;
+  FillSettings GetFillSettings() override;
+  void SetFillPattern(const FillPattern& pattern, int colour) override;
+  FillPattern GetFillPattern() override;
+  void SetAllPalette(const Palette& palette) override;
+  Palette GetPalette() override;
+  void SetColor(int colour) override;
+  int GetColor() override;
+  void SetBkColor(int colour) override;
+  int GetBkColor() override;
+  void SetWriteMode(int mode) override;
+  void SetActivePage(int page) override;
+  void SetVisualPage(int page) override;
+  void SetTextStyle(int font, int direction, int charSize) override;
+  TextSettings GetTextSettings() override;
+  void SetTextJustify(int horizontal, int vertical) override;
+  int TextWidth(std::string_view text) override;
+  int TextHeight(std::string_view text) override;
+  void OutTextXY(int x, int y, std::string_view text) override;
+
+  uint8_t ReadVideoByte(uint16_t segment, uint16_t offset) override;
+
+  // What the presenters and tests see.
+  bool InGraphicsMode() const { return phase_ == Phase::kOpen; }
+  // The visual page; only valid in graphics mode, until the next drawing call.
+  PictureView VisualPicture() const;
+  // Changes whenever a drawing call may have changed what the visual page shows.
+  uint64_t DrawingGeneration() const { return generation_; }
+  // Colour number of an absolute pixel of the active page (0 outside the screen).
+  uint8_t PixelAt(int x, int y) const;
+  const AdapterMode& Mode() const { return *mode_; }
+
+ private:
+  enum class Phase { kNeverOpened, kOpen, kClosed };
+  struct Viewport {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool clip = true;
+  };
+
+  void RequireGraphics() const;
+  void EnterMode(const AdapterMode& mode);
+  void ResetState();
+  int ReduceColour(int colour) const;
+  uint16_t EffectivePattern() const;
+  void Plot(int x, int y, int colour, int writeMode);
+  void DrawLine(int x1, int y1, int x2, int y2, uint16_t pattern, int thickness, int colour,
+                int writeMode);
+  const HersheyFont& Font(int font);
+
+  int detectedDriver_;
+  std::string systemFontDir_;
+  std::string driverPath_;
+  PicturePresenter* presenter_ = nullptr;
+  Phase phase_ = Phase::kNeverOpened;
+  int driver_ = 0;
+  const AdapterMode* mode_ = nullptr;
+  std::vector<std::vector<uint8_t>> pages_;
+  uint64_t generation_ = 0;
+
+  Viewport viewport_;
+  LineSettings line_;
+  FillSettings fill_;
+  FillPattern fillPattern_{};
+  Palette palette_;
+  TextSettings text_;
+  int colour_ = 0;
+  int bkColour_ = 0;
+  int writeMode_ = kWriteCopy;
+  int activePage_ = 0;
+  int visualPage_ = 0;
+
+  std::map<int, HersheyFont> fonts_;  // loaded on first use, by font number
+};

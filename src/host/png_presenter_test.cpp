@@ -1,0 +1,36 @@
+#include "host/png_presenter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "host/png_test_support.h"
+
+namespace {
+
+TEST(PngPresenter, NumbersThePicturesAndMakesTheFolder) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("micropinch-png-" + std::to_string(::getpid())) / "deeper";
+  PngPresenter files(dir.string());
+  uint8_t pixels[2] = {1, 2};
+  std::string error;
+  for (int i = 0; i < 3; ++i) {
+    pixels[0] = static_cast<uint8_t>(i);
+    ASSERT_TRUE(files.Present(PictureView{2, 1, pixels, {}}, &error)) << error;
+  }
+  EXPECT_EQ(ReadPngFile((dir / "picture-01.png").string()).At(0, 0), 0);
+  EXPECT_EQ(ReadPngFile((dir / "picture-03.png").string()).At(0, 0), 2);
+  EXPECT_EQ(files.NextPath(), (dir / "picture-04.png").string());
+  std::filesystem::remove_all(dir.parent_path());
+}
+
+TEST(PngPresenter, AFolderThatCannotBeMadeIsAnError) {
+  PngPresenter files("/proc/no-such-folder");
+  uint8_t pixel = 0;
+  std::string error;
+  EXPECT_FALSE(files.Present(PictureView{1, 1, &pixel, {}}, &error));
+  EXPECT_EQ(error.rfind("/proc/no-such-folder", 0), 0u) << error;
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "host/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct PngFailure {
+  char message[256] = "";
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool WritePalettePng(const std::string& path, const PictureView& picture, std::string* error) {
+  if (picture.width <= 0 || picture.height <= 0 || !picture.pixels) {
+    *error = path + ": no picture to write";
+    return false;
+  }
+  // Everything with a destructor is made before setjmp: libpng's errors jump back here.
+  const size_t rowBytes = (static_cast<size_t>(picture.width) + 1) / 2;
+  std::vector<png_byte> packed(rowBytes * static_cast<size_t>(picture.height), 0);
+  for (int y = 0; y < picture.height; ++y) {
+    png_byte* row = &packed[static_cast<size_t>(y) * rowBytes];
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned index = picture.At(x, y) & 15u;
+      row[x / 2] = static_cast<png_byte>(row[x / 2] | (x % 2 == 0 ? index << 4 : index));
+    }
+  }
+  std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = &packed[y * rowBytes];
+  png_color colours[16];
+  for (int i = 0; i < 16; ++i) {
+    colours[i] = png_color{picture.colours[static_cast<size_t>(i)].r,
+                           picture.colours[static_cast<size_t>(i)].g,
+                           picture.colours[static_cast<size_t>(i)].b};
+  }
+
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  PngFailure failure;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::fclose(file);
+    *error = path + ": out of memory for the PNG encoder";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    *error = path + ": " + failure.message;
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), 4, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours, 16);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,81 @@
+#include "host/presenter_choice.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/png_presenter.h"
+#include "host/sdl_window.h"
+
+namespace {
+
+// The window and PNG files at once: keys come from the window.
+class WindowAndFiles : public PicturePresenter {
+ public:
+  WindowAndFiles(std::unique_ptr<PicturePresenter> window, std::unique_ptr<PicturePresenter> files)
+      : window_(std::move(window)), files_(std::move(files)) {}
+  void GraphicsOpened(int width, int height) override {
+    window_->GraphicsOpened(width, height);
+    files_->GraphicsOpened(width, height);
+  }
+  void GraphicsClosed() override {
+    window_->GraphicsClosed();
+    files_->GraphicsClosed();
+  }
+  bool Present(const PictureView& picture, std::string* error) override {
+    std::string windowError;
+    const bool shown = window_->Present(picture, &windowError);
+    const bool written = files_->Present(picture, error);
+    if (!shown) *error = windowError;
+    return shown && written;
+  }
+  bool TakesKeys() const override { return window_->TakesKeys(); }
+  std::optional<PcKey> PollKey() override { return window_->PollKey(); }
+  void WaitForEvent(int timeoutMs) override { window_->WaitForEvent(timeoutMs); }
+
+ private:
+  std::unique_ptr<PicturePresenter> window_;
+  std::unique_ptr<PicturePresenter> files_;
+};
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  return Named("DISPLAY") || Named("WAYLAND_DISPLAY") || Named("SDL_VIDEODRIVER");
+}
+
+PresenterChoice ChoosePresenter(const PresenterOptions& options) {
+  PresenterChoice choice;
+  std::string why = "No display";
+  std::unique_ptr<PicturePresenter> window;
+  if (options.windowAllowed && options.displayAvailable) {
+    std::string error;
+    window = options.openWindow ? options.openWindow(&error) : SdlWindowPresenter::Create(&error);
+    if (!window) why = "No picture window (" + error + ")";
+  }
+  if (window) {
+    if (options.plotsDirectory.empty()) {
+      choice.presenter = std::move(window);
+    } else {
+      choice.presenter = std::make_unique<WindowAndFiles>(
+          std::move(window), std::make_unique<PngPresenter>(options.plotsDirectory));
+    }
+    return choice;
+  }
+  std::string directory = options.plotsDirectory;
+  if (directory.empty()) {
+    std::error_code ec;
+    directory = std::filesystem::current_path(ec).string();
+    if (ec) directory = ".";
+  }
+  auto files = std::make_unique<PngPresenter>(directory);
+  if (options.plotsDirectory.empty() || options.windowAllowed) {
+    choice.message = why + ": the pictures are written as PNG files " + files->Pattern();
+  }
+  choice.presenter = std::move(files);
+  return choice;
+}

@@ -1,0 +1,117 @@
+#include "host/presenter_choice.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "host/png_test_support.h"
+
+namespace {
+
+// Stands in for the picture window.
+class FakeWindow : public PicturePresenter {
+ public:
+  explicit FakeWindow(int* presented) : presented_(presented) {}
+  void GraphicsOpened(int, int) override {}
+  void GraphicsClosed() override {}
+  bool Present(const PictureView&, std::string*) override {
+    ++*presented_;
+    return true;
+  }
+  bool TakesKeys() const override { return true; }
+
+ private:
+  int* presented_;
+};
+
+struct ChoiceRig {
+  std::filesystem::path plots =
+      std::filesystem::temp_directory_path() / ("micropinch-plots-" + std::to_string(::getpid()));
+  int windowPictures = 0;
+  int windowsOpened = 0;
+  std::string windowError;  // non-empty: opening the window fails with it
+  ~ChoiceRig() { std::filesystem::remove_all(plots); }
+
+  PresenterChoice Choose(bool display, bool withPlots, bool windowAllowed = true) {
+    PresenterOptions o;
+    o.displayAvailable = display;
+    o.windowAllowed = windowAllowed;
+    if (withPlots) o.plotsDirectory = plots.string();
+    o.openWindow = [this](std::string* error) -> std::unique_ptr<PicturePresenter> {
+      ++windowsOpened;
+      if (!windowError.empty()) {
+        *error = windowError;
+        return nullptr;
+      }
+      return std::make_unique<FakeWindow>(&windowPictures);
+    };
+    return ChoosePresenter(o);
+  }
+  // Presents a 2 x 1 picture; true when it became the first PNG file of the plots folder.
+  bool PresentWritesAFile(PicturePresenter& p) {
+    uint8_t pixels[2] = {3, 12};
+    std::string error;
+    EXPECT_TRUE(p.Present(PictureView{2, 1, pixels, {}}, &error)) << error;
+    return ReadPngFile((plots / "picture-01.png").string()).ok;
+  }
+};
+
+TEST(PresenterChoice, ADisplayGivesTheWindowAlone) {
+  ChoiceRig rig;
+  PresenterChoice c = rig.Choose(true, false);
+  EXPECT_TRUE(c.message.empty());
+  EXPECT_TRUE(c.presenter->TakesKeys());
+  std::string error;
+  uint8_t pixel = 0;
+  c.presenter->Present(PictureView{1, 1, &pixel, {}}, &error);
+  EXPECT_EQ(rig.windowPictures, 1);
+}
+
+TEST(PresenterChoice, ADisplayAndAPlotsFolderGiveTheWindowAndFiles) {
+  ChoiceRig rig;
+  PresenterChoice c = rig.Choose(true, true);
+  EXPECT_TRUE(c.message.empty());
+  EXPECT_TRUE(c.presenter->TakesKeys());
+  EXPECT_TRUE(rig.PresentWritesAFile(*c.presenter));
+  EXPECT_EQ(rig.windowPictures, 1);
+}
+
+TEST(PresenterChoice, NoDisplayGivesFilesAndOneLineSayingWhere) {
+  ChoiceRig rig;
+  PresenterChoice c = rig.Choose(false, true);
+  EXPECT_EQ(rig.windowsOpened, 0);
+  EXPECT_FALSE(c.presenter->TakesKeys());
+  EXPECT_EQ(c.message, "No display: the pictures are written as PNG files " +
+                           (rig.plots / "picture-NN.png").string());
+  EXPECT_TRUE(rig.PresentWritesAFile(*c.presenter));
+}
+
+TEST(PresenterChoice, WithoutAPlotsFolderFilesGoToTheCurrentDirectory) {
+  ChoiceRig rig;
+  PresenterChoice c = rig.Choose(false, false);
+  EXPECT_EQ(c.message, "No display: the pictures are written as PNG files " +
+                           (std::filesystem::current_path() / "picture-NN.png").string());
+}
+
+TEST(PresenterChoice, AWindowThatFailsToOpenFallsBackToFilesAndSaysWhy) {
+  ChoiceRig rig;
+  rig.windowError = "cannot open display :99";
+  PresenterChoice c = rig.Choose(true, true);
+  EXPECT_EQ(rig.windowsOpened, 1);
+  EXPECT_EQ(c.message,
+            "No picture window (cannot open display :99): the pictures are written as "
+            "PNG files " +
+                (rig.plots / "picture-NN.png").string());
+  EXPECT_TRUE(rig.PresentWritesAFile(*c.presenter));
+}
+
+TEST(PresenterChoice, WhereNoWindowIsWantedThePlotsFolderNeedsNoMessage) {
+  ChoiceRig rig;
+  PresenterChoice c = rig.Choose(true, true, false);
+  EXPECT_EQ(rig.windowsOpened, 0);
+  EXPECT_TRUE(c.message.empty());
+  EXPECT_TRUE(rig.PresentWritesAFile(*c.presenter));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "host/sdl_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <csignal>
+
+#include "host/sdl_key_map.h"
+
+int ComfortableScale(int width, int height, int desktopWidth, int desktopHeight) {
+  if (width <= 0 || height <= 0) return 1;
+  int scale = 1;
+  while (10LL * width * (scale + 1) <= 9LL * desktopWidth &&
+         10LL * height * (scale + 1) <= 9LL * desktopHeight) {
+    ++scale;
+  }
+  return scale;
+}
+
+std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* error) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL's log would write on the terminal that shows the console screen.
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlWindowPresenter> p(new SdlWindowPresenter);
+  p->window_ = SDL_CreateWindow("micropinch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
+                                480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  // A software renderer: a 640 x 480 picture needs no GPU, and it works the same on
+  // every X server, Xvfb included.
+  if (p->window_) p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!p->renderer_) {
+    *error = SDL_GetError();
+    return nullptr;  // the destructor closes what was opened
+  }
+  SDL_StopTextInput();
+  return p;
+}
+
+SdlWindowPresenter::~SdlWindowPresenter() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindowPresenter::GraphicsOpened(int width, int height) {
+  if (width != width_ || height != height_ || !texture_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    width_ = width;
+    height_ = height;
+    argb_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    SDL_DisplayMode desktop;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0) {
+      scale_ = ComfortableScale(width, height, desktop.w, desktop.h);
+    }
+    SDL_RenderSetLogicalSize(renderer_, width, height);
+    SDL_SetWindowSize(window_, width * scale_, height * scale_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  } else {
+    std::fill(argb_.begin(), argb_.end(), 0xFF000000u);
+  }
+  keys_.clear();
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  SDL_StartTextInput();
+  shown_ = true;
+  Redraw();
+}
+
+void SdlWindowPresenter::GraphicsClosed() {
+  SDL_StopTextInput();
+  SDL_HideWindow(window_);
+  shown_ = false;
+  keys_.clear();
+  SDL_PumpEvents();
+}
+
+bool SdlWindowPresenter::Present(const PictureView& picture, std::string* error) {
+  if (picture.width != width_ || picture.height != height_)
+    GraphicsOpened(picture.width, picture.height);
+  if (!texture_) {
+    *error = std::string("picture window: ") + SDL_GetError();
+    return false;
+  }
+  uint32_t colours[16];
+  for (size_t i = 0; i < 16; ++i) {
+    const Rgb c = picture.colours[i];
+    colours[i] = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+  }
+  for (size_t i = 0; i < argb_.size(); ++i) argb_[i] = colours[picture.pixels[i] & 15u];
+  Redraw();
+  return true;
+}
+
+void SdlWindowPresenter::Redraw() {
+  if (!texture_) return;
+  SDL_UpdateTexture(texture_, nullptr, argb_.data(), width_ * 4);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlWindowPresenter::HandleEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        if (shown_) keys_.push_back(PcKey{27, 0});
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          if (shown_) keys_.push_back(PcKey{27, 0});
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          Redraw();
+        }
+        break;
+      case SDL_KEYDOWN:
+        if ((e.key.keysym.mod & KMOD_CTRL) && e.key.keysym.scancode == SDL_SCANCODE_C) {
+          std::raise(SIGINT);
+        } else if (auto key = PcKeyFromSdlKeyDown(e.key.keysym.scancode, e.key.keysym.mod)) {
+          keys_.push_back(*key);
+        }
+        break;
+      case SDL_TEXTINPUT:
+        for (const PcKey& key : PcKeysFromSdlText(e.text.text)) keys_.push_back(key);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::optional<PcKey> SdlWindowPresenter::PollKey() {
+  HandleEvents();
+  if (keys_.empty()) return std::nullopt;
+  PcKey key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void SdlWindowPresenter::WaitForEvent(int timeoutMs) {
+  SDL_WaitEventTimeout(nullptr, timeoutMs);
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Opens the picture window on a virtual X server (Xvfb), draws the test card in it,
+# reads the window back from the server and compares it pixel for pixel; also sends
+# keys to the window. Usage: picture_window.sh path/to/micropinch
+set -euo pipefail
+binary_dir="$(dirname "$1")"
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "SKIPPED: xvfb-run is not installed (scripts/deps installs it)"
+  exit 0
+fi
+export MICROPINCH_XVFB=1
+# Under the leak checker of a sanitizer build: what libdbus keeps is not ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/picture_window.lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+status=0
+xvfb-run --auto-servernum --server-args="-screen 0 1600x1200x24" \
+  "$binary_dir/micropinch_tests" --gtest_filter='XvfbWindow.*' >"$log" 2>&1 || status=$?
+cat "$log"
+[ "$status" -eq 0 ] || exit "$status"
+# Both window tests must have run, not been skipped.
+grep -q '^\[  PASSED  \] 2 tests' "$log"
+! grep -q '^\[  SKIPPED' "$log"
