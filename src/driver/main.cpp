@@ -12,11 +12,14 @@
 #include "driver/command_line.h"
 #include "driver/console.h"
 #include "driver/program.h"
+#include "host/absent_mouse_driver.h"
 #include "host/printer_device.h"
 #include "host/program_exit.h"
 #include "host/terminal.h"
 #include "host/termination_handlers.h"
 #include "host/transcript.h"
+#include "plotlib/mouse.h"
+#include "plotlib/test_card.h"
 
 int main(int argc, char** argv) {
   CommandLine cl = ParseCommandLine(argc, argv);
@@ -33,6 +36,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!cl.testCardPath.empty()) {
+    std::string error;
+    if (!WriteTestCard(cl.testCardPath, cl.driverPath, &error)) {
+      std::fprintf(stderr, "micropinch: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  // Start-up in its order: the printer (opened only when something is printed), the
+  // console and keyboard, then the mouse support.
   TerminationHandlers handlers;
   PrinterDevice printer(ChoosePrinterTarget(cl.printer.c_str(), std::getenv("MICROPINCH_PRINTER")));
 
@@ -61,6 +75,9 @@ int main(int argc, char** argv) {
   }
 
   Console console(*keys, *sink);
+  AbsentMouseDriver mouseDriver;  // this host has no PC mouse driver
+  MouseSupport mouse{&mouseDriver, &handlers};
+  MouseStartup(mouse);
   Program program(cl, ProgramServices{console, printer, handlers, ""});
   int exitCode = 0;
   std::string message;
