@@ -9,6 +9,7 @@
 
 #include "driver/number_format.h"
 #include "driver/output_channels.h"
+#include "model/results_table.h"
 #include "params/pinch_parameters.h"
 
 namespace {
@@ -39,51 +40,56 @@ class NullPrinter : public ByteSink {
   size_t count_ = 0;
 };
 
-// The quantities of one row, at magnitudes a run goes through.
+// The state of one row, at magnitudes a run goes through.
 struct Row {
-  double timeUs, R, T, Ne, Ni, CUR, dB, V, tau, Qcoul, Qan, Qmag, Qouf, Qrad;
+  double timeUs, R, T, Ne, Ni, CUR, V, tau, Qcoul, Qan, Qmag, Qouf, Qrad;
+  PinchState State() const {
+    PinchState s;
+    s.time = timeUs * 1e-6;
+    s.stage = 1;
+    s.trappingMark = '+';
+    s.anomalousMark = " +";
+    s.radius = R;
+    s.temperature = T;
+    s.electronDensity = Ne * 1e-20;
+    s.linearIonDensity = Ni * 1e-20;
+    s.linearElectronDensity = Ni * 1e-20;
+    s.current = CUR;
+    s.velocity = -V;
+    s.opticalDepth = tau;
+    s.Qcoul = Qcoul;
+    s.Qan = Qan;
+    s.Qmag = Qmag;
+    s.Qouf = Qouf;
+    s.Qrad = Qrad;
+    return s;
+  }
 };
 
-constexpr std::array<Row, 4> kRows = {{
-    {0.0125, 0.25, 1.0, 3.2e17, 6.3e17, 1.2e3, 0.02, 1.5e5, 0.0, -1.1e3, 0.0, 2.2e2, -4.0, -3.5e-2},
-    {1.234567, 0.118, 45.7, 8.9e18, 6.3e17, 9.87e4, 0.97, 2.3e7, 1.2e-3, -6.5e6, -1.2e4, 3.4e6,
-     -2.1e5, -8.8e4},
-    {2.718281, 3.1e-3, 1.35e3, 4.4e21, 6.1e17, 1.46e5, 1.8, 6.7e7, 12.5, -3.3e9, -7.7e8, 9.1e8,
-     -4.2e8, -6.6e9},
-    {12.345678, 2.2e-5, 4.9e4, 9.3e24, 5.9e17, -3.0e2, 1e-6, -4.4e6, 3.1e3, -1.0e12, -2.0e11,
-     5.5e11, -9.9e10, -7.3e12},
+constexpr std::array<Row, 4> kRowValues = {{
+    {0.0125, 0.25, 1.0, 3.2e17, 6.3e17, 1.2e3, 1.5e5, 0.0, -1.1e3, 0.0, 2.2e2, -4.0, -3.5e-2},
+    {1.234567, 0.118, 45.7, 8.9e18, 6.3e17, 9.87e4, 2.3e7, 1.2e-3, -6.5e6, -1.2e4, 3.4e6, -2.1e5,
+     -8.8e4},
+    {2.718281, 3.1e-3, 1.35e3, 4.4e21, 6.1e17, 1.46e5, 6.7e7, 12.5, -3.3e9, -7.7e8, 9.1e8, -4.2e8,
+     -6.6e9},
+    {12.345678, 2.2e-5, 4.9e4, 9.3e24, 5.9e17, -3.0e2, -4.4e6, 3.1e3, -1.0e12, -2.0e11, 5.5e11,
+     -9.9e10, -7.3e12},
 }};
 
-// The columns "t,mks" to "tau", as the run loop writes them.
-void WriteScreenColumns(TextStream& out, const Row& r) {
-  WriteFixed(out, r.timeUs, 7, 6);
-  out.Write(' ');
-  WriteInteger(out, 0, 0);
-  out.Write('+');
-  WriteMantExp(out, r.R);
-  WriteMantExp(out, r.T);
-  WriteMantExp(out, r.Ne);
-  WriteMantExp(out, r.Ni);
-  WriteMantExp(out, r.CUR);
-  out.Write(" +");
-  WriteMantExp(out, r.dB);
-  WriteMantExp(out, r.V);
-  WriteMantExp(out, r.tau);
-}
+const std::array<PinchState, 4> kRows = {kRowValues[0].State(), kRowValues[1].State(),
+                                         kRowValues[2].State(), kRowValues[3].State()};
 
-void WriteLossColumns(TextStream& out, const Row& r) {
-  WriteMantExp(out, r.Qcoul);
-  WriteMantExp(out, r.Qan);
-  WriteMantExp(out, r.Qmag);
-  WriteMantExp(out, r.Qouf);
-  WriteMantExp(out, r.Qrad);
+// The row as the run loop writes it: the screen columns, then on the printer and in the
+// results file the loss columns too.
+void WriteScreenColumns(TextStream& out, const PinchState& s) {
+  WriteTableRow(out, s, BennettRatio(s));
 }
 
 void BM_WriteMantExp(benchmark::State& state) {
   NullSink sink;
   TextStream out(&sink);
   size_t i = 0;
-  for (auto _ : state) WriteMantExp(out, kRows[i++ % kRows.size()].Ne);
+  for (auto _ : state) WriteMantExp(out, kRowValues[i++ % kRowValues.size()].Ne);
   benchmark::DoNotOptimize(sink.count());
 }
 BENCHMARK(BM_WriteMantExp);
@@ -92,7 +98,7 @@ void BM_WriteFixedTimeField(benchmark::State& state) {
   NullSink sink;
   TextStream out(&sink);
   size_t i = 0;
-  for (auto _ : state) WriteFixed(out, kRows[i++ % kRows.size()].timeUs, 7, 6);
+  for (auto _ : state) WriteFixed(out, kRowValues[i++ % kRowValues.size()].timeUs, 7, 6);
   benchmark::DoNotOptimize(sink.count());
 }
 BENCHMARK(BM_WriteFixedTimeField);
@@ -104,7 +110,7 @@ void BM_ResultsRowWithLossColumns(benchmark::State& state) {
   TextStream out(&sink);
   size_t i = 0;
   for (auto _ : state) {
-    const Row& r = kRows[i++ % kRows.size()];
+    const PinchState& r = kRows[i++ % kRows.size()];
     WriteScreenColumns(out, r);
     WriteLossColumns(out, r);
     out.EndLine();
@@ -125,7 +131,7 @@ void BM_RowOnConsoleAndCopiedToPrinter(benchmark::State& state) {
   channels.AttachScreen();
   size_t i = 0;
   for (auto _ : state) {
-    const Row& r = kRows[i++ % kRows.size()];
+    const PinchState& r = kRows[i++ % kRows.size()];
     WriteScreenColumns(out, r);
     out.EndLine();
     channels.CopyToOutChannel([&](TextStream& device) {
@@ -154,7 +160,7 @@ void BM_RowOnConsoleAndCopiedToResultsFile(benchmark::State& state) {
     channels.AttachScreen();
     size_t i = 0;
     for (auto _ : state) {
-      const Row& r = kRows[i++ % kRows.size()];
+      const PinchState& r = kRows[i++ % kRows.size()];
       WriteScreenColumns(out, r);
       out.EndLine();
       channels.CopyToOutChannel([&](TextStream& device) {

@@ -69,7 +69,8 @@ void BM_BareSteps(benchmark::State& bench, PinchParameters params) {
     }
     benchmark::DoNotOptimize(state);
   }
-  bench.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  bench.counters["steps_per_s"] =
+      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
 }
 
 // The same run through RunSimulation, rows written to the console, or formatted and
@@ -102,10 +103,13 @@ void RunLoop(benchmark::State& bench, PinchParameters params, bool withConsole) 
     rows += plots.sampleCount;
   }
   if (allocations != 0) bench.SkipWithError("the run loop allocated memory");
-  bench.counters["rows_per_run"] = static_cast<double>(rows) / static_cast<double>(bench.iterations());
+  bench.counters["rows_per_run"] =
+      static_cast<double>(rows) / static_cast<double>(bench.iterations());
 }
 
-void BM_RunLoopOnConsole(benchmark::State& bench, PinchParameters params) { RunLoop(bench, params, true); }
+void BM_RunLoopOnConsole(benchmark::State& bench, PinchParameters params) {
+  RunLoop(bench, params, true);
+}
 void BM_RunLoopRowsDropped(benchmark::State& bench, PinchParameters params) {
   RunLoop(bench, params, false);
 }

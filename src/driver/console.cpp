@@ -72,7 +72,9 @@ bool Console::Poll() {
   return true;
 }
 
-bool Console::KeyWaiting() { return Poll(); }
+bool Console::KeyWaiting() {
+  return Poll();
+}
 
 void Console::WaitUntilKeyWaiting() {
   if (pendingScan_ >= 0 || pendingCount_ > 0) return;

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/temp_directory_test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,26 +69,6 @@ class FakePrinter : public ByteSink {
   bool open_ = false;
 };
 
-// A fresh directory for the results file, removed afterwards.
-struct TempDirectory {
-  fs::path path;
-  TempDirectory() {
-    std::random_device random;
-    path = fs::temp_directory_path() /
-           ("micropinch-channels-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path);
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -111,7 +93,7 @@ class OutputChannelsTest : public testing::Test {
   }
 
   fs::path ResultsPath() const { return directory.path / "PZ41.OUT"; }
-  std::string Results() const { return ReadFile(ResultsPath()); }
+  std::string Results() const { return ReadWholeFile(ResultsPath()); }
   int ConsoleLinesStartingWith(std::string_view start) const {
     int count = 0;
     std::string_view text = console.text();
@@ -250,7 +232,7 @@ TEST(OutputChannels, EndingTheChannelsFinishesAnAttachedBlock) {
     channels.AttachResultsFile();
     stream.Write("last words");
   }
-  EXPECT_EQ(ReadFile(directory.path / "PZ41.OUT"), "last words");
+  EXPECT_EQ(ReadWholeFile(directory.path / "PZ41.OUT"), "last words");
 }
 
 TEST_F(OutputChannelsTest, UnwritableResultsFileIsToldOnceAndTheConsoleGoesOn) {

@@ -15,7 +15,9 @@ bool Fail(std::string* error) {
 
 }  // namespace
 
-PlainFile::~PlainFile() { Close(nullptr); }
+PlainFile::~PlainFile() {
+  Close(nullptr);
+}
 
 bool PlainFile::Open(const char* path, Mode mode, std::string* error) {
   Close(nullptr);

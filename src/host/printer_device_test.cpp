@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/temp_directory_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,7 +29,8 @@ class PrinterDeviceTest : public testing::Test {
   bool PrintBlock(PrinterDevice& printer, std::string_view bytes, std::string* error) {
     return printer.Open(error) && printer.Write(bytes, error) && printer.Close(error);
   }
-  fs::path dir_;
+  TempDirectory temp_;
+  fs::path dir_ = temp_.path;
 };
 
 TEST_F(PrinterDeviceTest, AppendsEveryBlockAndNeverEmpties) {

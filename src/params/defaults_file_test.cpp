@@ -1,7 +1,6 @@
 #include "params/defaults_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/temp_directory_test_support.h"
 #include "params/record_codec.h"
 
 namespace {
@@ -38,10 +38,7 @@ class DefaultsFileTest : public testing::Test {
     }
     out << extra;
   }
-  std::string FileBytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string FileBytes() const { return ReadWholeFile(path_); }
   double RecordAt(const std::string& bytes, int record) const {
     Record r;
     std::copy_n(bytes.begin() + 8 * (record - 1), 8, r.begin());
@@ -54,8 +51,9 @@ class DefaultsFileTest : public testing::Test {
     return v;
   }
 
-  fs::path dir_;
-  std::string path_;
+  TempDirectory temp_;
+  fs::path dir_ = temp_.path;
+  std::string path_ = temp_.File(kDefaultsFileName);
 };
 
 TEST_F(DefaultsFileTest, RecordOrderIsNotTheMenuOrder) {

@@ -10,6 +10,7 @@
 
 #include "driver/console_test_support.h"
 #include "host/program_exit.h"
+#include "host/temp_directory_test_support.h"
 #include "params/defaults_file.h"
 #include "params/record_codec.h"
 
@@ -25,16 +26,6 @@ const char* kNumbers = "No 1      2       3       4       5       6       7     
 // waiting for the next key) or the menu returns.
 class MenuTest : public testing::Test, protected ScriptedConsole {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("micropinch-menu-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    defaults_ = (dir_ / kDefaultsFileName).string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Saves a parameter set as the defaults file the menu will load.
   void GivenDefaults(const PinchParameters& p) {
     std::string error;
@@ -89,8 +80,8 @@ class MenuTest : public testing::Test, protected ScriptedConsole {
 
   PinchParameters params;
   PinchState state;
-  fs::path dir_;
-  std::string defaults_;
+  TempDirectory temp_;
+  std::string defaults_ = temp_.File(kDefaultsFileName);
 };
 
 TEST_F(MenuTest, MixturePageLayout) {

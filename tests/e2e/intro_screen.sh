@@ -28,4 +28,15 @@ expect_row 10 "?>> You are asked to change values of the menu items or accept su
 keys C-c
 expect_exit 130
 expect_terminal_restored
+
+# Without a terminal the same text arrives as a transcript, keys read from standard
+# input: the key is echoed in upper case after the prompt, and the program goes on to
+# the menu until the input ends.
+code=0
+printf 'k' | (cd "$WORK" && "$BIN") > "$WORK/transcript.txt" || code=$?
+[ "$code" = 1 ] || fail "ended input: exit code $code, expected 1"
+grep -qxF "press any key to continue ...K" "$WORK/transcript.txt" || fail "the key was not echoed in upper case"
+grep -qxF "Two component mixture parameters:" "$WORK/transcript.txt" || fail "no menu after the intro"
+grep -qF "The keyboard input has ended." "$WORK/transcript.txt" || fail "no word on the ended input"
+grep -q $'\x1b' "$WORK/transcript.txt" && fail "escape sequences in the transcript"
 finish
