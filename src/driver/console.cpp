@@ -41,7 +41,7 @@ void Console::Present() {
   sink_.Present(screen_.View());
 }
 
-// Moves one key from the source into the pending queue; Ctrl-C ends the program here,
+// Moves one key from the source into pending_; Ctrl-C ends the program here,
 // whoever asked.
 void Console::Fetch() {
   std::optional<PcKey> key = keys_.WaitKey();
@@ -53,11 +53,11 @@ void Console::Fetch() {
     Present();
     throw ProgramExit(130, "");
   }
-  pending_[pendingCount_++] = *key;
+  pending_ = key;
 }
 
 bool Console::Poll() {
-  if (pendingScan_ >= 0 || pendingCount_ > 0) return true;
+  if (Pending()) return true;
   if (--callsUntilClock_ > 0) return false;
   callsUntilClock_ = timing_.pollInterval.count() > 0 ? timing_.clockEvery : 1;
   auto now = std::chrono::steady_clock::now();
@@ -77,7 +77,7 @@ bool Console::KeyWaiting() {
 }
 
 void Console::WaitUntilKeyWaiting() {
-  if (pendingScan_ >= 0 || pendingCount_ > 0) return;
+  if (Pending()) return;
   Present();
   Fetch();
 }
@@ -88,13 +88,12 @@ int Console::TakeKey(unsigned char extendedLead) {
     pendingScan_ = -1;
     return scan;
   }
-  if (pendingCount_ == 0) {
+  if (!pending_) {
     Present();
     Fetch();
   }
-  PcKey key = pending_[0];
-  for (int i = 1; i < pendingCount_; ++i) pending_[i - 1] = pending_[i];
-  --pendingCount_;
+  PcKey key = *pending_;
+  pending_.reset();
   if (key.character != 0) return key.character;
   pendingScan_ = key.scan;
   return extendedLead;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "driver/number_line.h"
@@ -85,9 +85,10 @@ class Console : public TextSink {
   std::chrono::steady_clock::time_point nextPresent_{};
   int callsUntilClock_ = 0;
 
-  // Keys taken from the source but not yet from the console: at most a key and the
-  // scan code of an extended key behind it.
-  std::array<PcKey, 4> pending_{};
-  int pendingCount_ = 0;
-  int pendingScan_ = -1;  // scan code owed after a 0 or 27
+  bool Pending() const { return pending_.has_value() || pendingScan_ >= 0; }
+
+  // A key taken from the source but not yet from the console, and the scan code owed
+  // after the 0 or 27 of a key without a character code.
+  std::optional<PcKey> pending_;
+  int pendingScan_ = -1;
 };
