@@ -174,8 +174,16 @@ void Terminal::Restore() {
 
 std::optional<PcKey> Terminal::Decode(int ch) {
   if (ch == KEY_RESIZE) {
+    // The terminal's contents are not to be trusted after a resize: draw it all again.
+    for (auto& row : shown_) {
+      for (auto& cell : row) cell = ScreenCell{'\0', 0};
+    }
     clearok(stdscr, TRUE);
-    refresh();
+    if (lastView_.cells != nullptr) {
+      Present(lastView_);
+    } else {
+      refresh();
+    }
     return std::nullopt;
   }
   return PcKeyFromCurses(ch);
@@ -214,6 +222,7 @@ std::optional<PcKey> Terminal::WaitKey() {
 
 void Terminal::Present(const ScreenView& view) {
   if (!active_) return;
+  lastView_ = view;
   for (int row = 0; row < kScreenRows && row < LINES; ++row) {
     for (int column = 0; column < kScreenColumns && column < COLS; ++column) {
       const ScreenCell& cell = view.cells[row * kScreenColumns + column];

@@ -37,6 +37,7 @@ class Terminal : public KeySource, public ScreenSink {
   bool haveKey_ = false;
   PcKey key_{};
   ScreenCell shown_[kScreenRows][kScreenColumns];
+  ScreenView lastView_;  // what was presented last, to draw again after a resize
 };
 
 // Maps one ncurses key code to a PC key, or nothing for a code without a PC key.
