@@ -37,7 +37,10 @@ class PollingKeys : public KeySource {
 class MirroringSink : public ScreenSink {
  public:
   void Present(const ScreenView& view) override {
-    std::memcpy(shown_.data(), view.cells, sizeof(ScreenCell) * shown_.size());
+    for (int row = 0; row < kScreenRows; ++row) {
+      std::memcpy(&shown_[row * kScreenColumns], view.rows[row],
+                  sizeof(ScreenCell) * kScreenColumns);
+    }
     benchmark::DoNotOptimize(shown_);
   }
 

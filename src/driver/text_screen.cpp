@@ -1,9 +1,11 @@
 #include "driver/text_screen.h"
 
 #include <algorithm>
+#include <cstddef>
 
 TextScreen::TextScreen() {
   cells_.fill(ScreenCell{});
+  for (int row = 0; row < kScreenRows; ++row) rowOf_[row] = static_cast<uint8_t>(row);
 }
 
 void TextScreen::SetWindow(int left, int top, int right, int bottom) {
@@ -42,13 +44,18 @@ void TextScreen::PlaceCursor(int column, int row) {
 
 void TextScreen::Write(std::string_view text) {
   ++changes_;
-  for (char c : text) {
-    // The common case, a printable character short of the window's edge, inline.
-    if (static_cast<unsigned char>(c) >= 32 && cursorColumn_ < right_) {
-      cells_[Index(cursorColumn_++, cursorRow_)] = ScreenCell{c, attribute_};
-    } else {
-      Put(c);
-    }
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next != end) {
+    // The common case inline: printable characters short of the window's last column,
+    // stored straight into the cursor's row.
+    ScreenCell* cell = &cells_[Index(cursorColumn_, cursorRow_)];
+    const char* const stop = next + std::min<std::ptrdiff_t>(end - next, right_ - cursorColumn_);
+    const char* const start = next;
+    while (next != stop && static_cast<unsigned char>(*next) >= 32)
+      *cell++ = ScreenCell{*next++, attribute_};
+    cursorColumn_ += static_cast<int>(next - start);
+    if (next != end) Put(*next++);  // a control character, or the last column
   }
 }
 
@@ -91,7 +98,28 @@ void TextScreen::LineFeed() {
   }
 }
 
+// True when every row of the window holds the same cells outside the window's columns,
+// so whole rows can move without moving anything outside the window.
+bool TextScreen::OutsideColumnsAlike() const {
+  if (left_ == 1 && right_ == kScreenColumns) return true;
+  const ScreenCell& first = Cell(left_ > 1 ? 1 : kScreenColumns, top_);
+  for (int row = top_; row <= bottom_; ++row) {
+    for (int column = 1; column < left_; ++column) {
+      if (!(Cell(column, row) == first)) return false;
+    }
+    for (int column = right_ + 1; column <= kScreenColumns; ++column) {
+      if (!(Cell(column, row) == first)) return false;
+    }
+  }
+  return true;
+}
+
 void TextScreen::ScrollUp() {
+  if (OutsideColumnsAlike()) {
+    std::rotate(&rowOf_[top_ - 1], &rowOf_[top_], &rowOf_[bottom_]);
+    std::fill_n(&cells_[Index(left_, bottom_)], right_ - left_ + 1, ScreenCell{' ', attribute_});
+    return;
+  }
   for (int row = top_; row < bottom_; ++row) {
     std::copy_n(&cells_[Index(left_, row + 1)], right_ - left_ + 1, &cells_[Index(left_, row)]);
   }
@@ -107,5 +135,10 @@ std::string TextScreen::RowText(int row) const {
 }
 
 ScreenView TextScreen::View() const {
-  return ScreenView{cells_.data(), cursorColumn_ - 1, cursorRow_ - 1};
+  ScreenView view;
+  for (int row = 0; row < kScreenRows; ++row)
+    view.rows[row] = &cells_[rowOf_[row] * kScreenColumns];
+  view.cursorColumn = cursorColumn_ - 1;
+  view.cursorRow = cursorRow_ - 1;
+  return view;
 }

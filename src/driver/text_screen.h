@@ -57,11 +57,16 @@ class TextScreen {
   unsigned long changes() const { return changes_; }
 
  private:
-  static int Index(int column, int row) { return (row - 1) * kScreenColumns + (column - 1); }
+  int Index(int column, int row) const { return rowOf_[row - 1] * kScreenColumns + (column - 1); }
   void LineFeed();
   void ScrollUp();
+  bool OutsideColumnsAlike() const;
 
   std::array<ScreenCell, kScreenColumns * kScreenRows> cells_;
+  // Where each row of the screen is kept in cells_: scrolling a window whose rows hold
+  // the same cells outside it (the results table's window beside a blank column 80)
+  // only turns this table, instead of copying the window's cells up by a row.
+  std::array<uint8_t, kScreenRows> rowOf_;
   int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
   int cursorColumn_ = 1, cursorRow_ = 1;
   uint8_t attribute_ = kNormalAttribute;

@@ -59,6 +59,37 @@ TEST(TextScreen, ScrollingStaysInsideTheWindow) {
   EXPECT_EQ(s.CursorColumn(), 1);
 }
 
+TEST(TextScreen, ScrollingBesideABlankColumnAndThenBesideAMarkedOne) {
+  // With column 80 blank the window's rows move whole; once column 80 holds a mark they
+  // are copied cell by cell. Either way only the window moves.
+  TextScreen s;
+  s.PlaceCursor(1, 2);
+  s.Write("above");
+  s.SetWindow(1, 5, 79, 25);
+  for (int i = 1; i <= 30; ++i) {
+    s.Write("line " + std::to_string(i));
+    s.NewLine();
+  }
+  EXPECT_EQ(s.RowText(2), "above");
+  EXPECT_EQ(s.RowText(5), "line 11");  // 30 lines in 21 rows, the last line end scrolled too
+  EXPECT_EQ(s.RowText(24), "line 30");
+  EXPECT_EQ(s.RowText(25), "");
+  s.SetWindow(1, 1, 80, 25);
+  s.PlaceCursor(80, 7);
+  s.Write("#");
+  s.SetWindow(1, 5, 79, 25);
+  s.PlaceCursor(1, 21);
+  for (int i = 31; i <= 33; ++i) {
+    s.Write("line " + std::to_string(i));
+    s.NewLine();
+  }
+  EXPECT_EQ(s.RowText(5), "line 14");
+  EXPECT_EQ(s.RowText(7), "line 16" + std::string(72, ' ') + "#");  // the mark did not move
+  EXPECT_EQ(s.RowText(22), "line 31");
+  EXPECT_EQ(s.RowText(24), "line 33");
+  EXPECT_EQ(s.RowText(25), "");
+}
+
 TEST(TextScreen, WrapOnTheBottomRowScrolls) {
   TextScreen s;
   s.SetWindow(1, 5, 79, 25);

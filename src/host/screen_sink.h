@@ -14,11 +14,14 @@ struct ScreenCell {
   bool operator==(const ScreenCell&) const = default;
 };
 
-// A read-only look at the whole screen, rows of kScreenColumns cells, top row first.
+// A read-only look at the whole screen: kScreenRows rows of kScreenColumns cells, top
+// row first, each row contiguous.
 struct ScreenView {
-  const ScreenCell* cells = nullptr;
+  const ScreenCell* rows[kScreenRows] = {};
   int cursorColumn = 0;  // 0-based, absolute
   int cursorRow = 0;     // 0-based, absolute
+
+  const ScreenCell& At(int row, int column) const { return rows[row][column]; }  // 0-based
 };
 
 // What the console tells its backend. A screen backend (the terminal) mirrors the

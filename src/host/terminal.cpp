@@ -57,7 +57,7 @@ constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                      SIGBUS, SIGFPE,  SIGILL, SIGABRT};
 
 void UpdateScreenText(const ScreenView& view) {
-  auto cells = [&view](int row, int column) { return view.cells[row * kScreenColumns + column]; };
+  auto cells = [&view](int row, int column) { return view.At(row, column); };
   int lastRow = -1;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
@@ -179,7 +179,7 @@ std::optional<PcKey> Terminal::Decode(int ch) {
       for (auto& cell : row) cell = ScreenCell{'\0', 0};
     }
     clearok(stdscr, TRUE);
-    if (lastView_.cells != nullptr) {
+    if (lastView_.rows[0] != nullptr) {
       Present(lastView_);
     } else {
       refresh();
@@ -225,7 +225,7 @@ void Terminal::Present(const ScreenView& view) {
   lastView_ = view;
   for (int row = 0; row < kScreenRows && row < LINES; ++row) {
     for (int column = 0; column < kScreenColumns && column < COLS; ++column) {
-      const ScreenCell& cell = view.cells[row * kScreenColumns + column];
+      const ScreenCell& cell = view.At(row, column);
       if (cell == shown_[row][column]) continue;
       shown_[row][column] = cell;
       // The bottom-right corner of the terminal cannot take a character without
