@@ -5,11 +5,12 @@ set -euo pipefail
 
 BIN=$(readlink -f "$1")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/micropinch-e2e.XXXXXX")
-SOCKET="micropinch-e2e-$$"
+SOCKET="micropinch-e2e-$$-1"
+sockets=("$SOCKET")
 failures=0
 
 cleanup() {
-  tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -67,9 +68,12 @@ program_pid() {
   pgrep -P "$shell" -f -- "$BIN" || true
 }
 
-# Starts the program afresh in a new pane.
+# Starts the program afresh in a new pane, on a tmux server of its own: a new server
+# on the socket of one just killed could meet it still shutting down.
 restart_program() {
   tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  SOCKET="micropinch-e2e-$$-$((${#sockets[@]} + 1))"
+  sockets+=("$SOCKET")
   rm -f "$WORK/exit-code"
   start_program "$@"
 }
