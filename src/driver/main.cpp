@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
   if (!cl.batch) {
     std::string why;
     terminal = Terminal::Open(&why);
+    if (!why.empty())
+      std::fprintf(stderr, "micropinch: %s; writing a plain transcript instead\n", why.c_str());
   }
   if (terminal) {
     keys = terminal.get();

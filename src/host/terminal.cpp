@@ -120,10 +120,7 @@ std::optional<PcKey> PcKeyFromCurses(int ch) {
 }
 
 std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    *error = "standard input or output is not a terminal";
-    return nullptr;
-  }
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return nullptr;  // no error
   std::unique_ptr<Terminal> t(new Terminal());
   g_restore.haveModes = ::tcgetattr(STDIN_FILENO, &g_restore.savedModes) == 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);

@@ -18,7 +18,7 @@
 class Terminal : public KeySource, public ScreenSink {
  public:
   // Takes over the terminal on standard input and output; nothing when either is no
-  // terminal or the terminal cannot be used (the reason goes to `error`).
+  // terminal, or when the terminal cannot be used (then the reason goes to `error`).
   static std::unique_ptr<Terminal> Open(std::string* error);
   ~Terminal() override;
 
