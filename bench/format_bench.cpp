@@ -119,15 +119,16 @@ void BM_ResultsRowWithLossColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_ResultsRowWithLossColumns);
 
-// What the run loop does per row with the printer on: the screen row on the console,
-// then the row with its loss columns copied to a printer that takes the bytes in memory.
-void BM_RowOnConsoleAndCopiedToPrinter(benchmark::State& state) {
+// What the run loop does per row: the screen row on the console, then the row with its
+// loss columns copied to the channel that `out` selects.
+void RowsThroughChannels(benchmark::State& state, int16_t outputMode,
+                         const std::filesystem::path& directory) {
   PinchParameters parameters;
-  parameters.Out = 2;
+  parameters.Out = outputMode;
   NullSink console;
   NullPrinter printer;
   TextStream out;
-  OutputChannels channels(parameters, out, &console, printer);
+  OutputChannels channels(parameters, out, &console, printer, directory);
   channels.AttachScreen();
   size_t i = 0;
   for (auto _ : state) {
@@ -142,34 +143,20 @@ void BM_RowOnConsoleAndCopiedToPrinter(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(console.count() + printer.count());
 }
+
+// Out = 2: a printer that takes the bytes in memory.
+void BM_RowOnConsoleAndCopiedToPrinter(benchmark::State& state) {
+  RowsThroughChannels(state, 2, {});
+}
 BENCHMARK(BM_RowOnConsoleAndCopiedToPrinter);
 
-// The same with Out = 3: the results file opened, written and closed for every row, as
-// the channels must so that every row is complete in the file.
+// Out = 3: the results file opened, written and closed for every row, as the channels
+// must so that every row is complete in the file.
 void BM_RowOnConsoleAndCopiedToResultsFile(benchmark::State& state) {
   const std::filesystem::path directory =
       std::filesystem::temp_directory_path() / "micropinch-format-bench";
   std::filesystem::create_directories(directory);
-  {
-    PinchParameters parameters;
-    parameters.Out = 3;
-    NullSink console;
-    NullPrinter printer;
-    TextStream out;
-    OutputChannels channels(parameters, out, &console, printer, directory);
-    channels.AttachScreen();
-    size_t i = 0;
-    for (auto _ : state) {
-      const PinchState& r = kRows[i++ % kRows.size()];
-      WriteScreenColumns(out, r);
-      out.EndLine();
-      channels.CopyToOutChannel([&](TextStream& device) {
-        WriteScreenColumns(device, r);
-        WriteLossColumns(device, r);
-        device.EndLine();
-      });
-    }
-  }
+  RowsThroughChannels(state, 3, directory);
   std::filesystem::remove_all(directory);
 }
 BENCHMARK(BM_RowOnConsoleAndCopiedToResultsFile);

@@ -7,6 +7,7 @@
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
+#include "model/run_simulation.h"
 #include "model/time_step.h"
 
 namespace {
@@ -32,11 +33,8 @@ RunTally RunToStop(const PinchParameters& params, PinchState& state) {
       tally.failed = true;
       return tally;
     }
-    if (state.current < 0 || state.radius < 1e-5 || state.temperature > 50000) return tally;
-    if (state.shellRadius < 0) {
-      state.shellRadius = 0;
-      state.stage = 1;
-    }
+    if (StopCondition(state) != 0) return tally;
+    SwitchStageAfterStep(state);
   }
 }
 

@@ -65,10 +65,7 @@ void BM_BareSteps(benchmark::State& bench, PinchParameters params) {
       StepStatus status = AdvanceStep(params, state);
       ++steps;
       if (!status.ok() || StopCondition(state) != 0) break;
-      if (state.shellRadius < 0) {
-        state.shellRadius = 0;
-        state.stage = 1;
-      }
+      SwitchStageAfterStep(state);
     }
     benchmark::DoNotOptimize(state);
   }

@@ -47,7 +47,9 @@ void AnswerRunKey(RunContext& run) {
 void RunInterval(RunContext& run) {
   PinchState& s = run.state;
   const int n = run.params.im;  // read anew for every interval
-  for (s.stepInInterval = 1; s.stepInInterval <= n; ++s.stepInInterval) {
+  // Counted in an int: a 16-bit counter could never pass im = 32767.
+  for (int step = 1; step <= n; ++step) {
+    s.stepInInterval = static_cast<int16_t>(step);
     StepStatus status = AdvanceStep(run.params, s);
     s.stopCode = StopCondition(s);
     if (!status.ok()) {
@@ -57,14 +59,18 @@ void RunInterval(RunContext& run) {
     }
     if (run.console.KeyWaiting()) AnswerRunKey(run);
     if (s.stopCode > 0) return;
-    if (s.shellRadius < 0) {  // the ionization front has reached the axis
-      s.shellRadius = 0;
-      s.stage = 1;
-    }
+    SwitchStageAfterStep(s);
   }
 }
 
 }  // namespace
+
+void SwitchStageAfterStep(PinchState& s) {
+  if (s.shellRadius < 0) {
+    s.shellRadius = 0;
+    s.stage = 1;
+  }
+}
 
 int16_t StopCondition(const PinchState& s) {
   int16_t code = 0;
@@ -72,10 +78,6 @@ int16_t StopCondition(const PinchState& s) {
   if (s.radius < 1e-5) code = 2;
   if (s.temperature > 50000) code = 3;
   return code;
-}
-
-const char* RunKeyPrompt(int16_t out) {
-  return KeysFor(out).prompt;
 }
 
 const char* StopMessage(int16_t stopCode) {

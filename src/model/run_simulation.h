@@ -39,7 +39,9 @@ RunEnd RunSimulation(RunContext& run);
 // below 0, radius below 1e-5 cm, temperature above 50 keV that holds.
 int16_t StopCondition(const PinchState& state);
 
-// The prompt of the run-time keys for an output mode (any mode but 2 and 3 is 1).
-const char* RunKeyPrompt(int16_t out);
+// After a step that did not stop the run: once the ionization front has passed the
+// axis (a negative shell radius), the column stage begins and never ends.
+void SwitchStageAfterStep(PinchState& state);
+
 // The message of a stop code (1 to 4).
 const char* StopMessage(int16_t stopCode);

@@ -8,6 +8,7 @@
 
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
+#include "model/run_simulation.h"
 #include "model/time_step.h"
 
 namespace {
@@ -29,11 +30,8 @@ class WholeRunTest : public ::testing::Test {
       ++steps;
       EXPECT_TRUE(status.ok()) << status.Message();
       if (!status.ok()) break;
-      if (limit == 0 && (s_.current < 0 || s_.radius < 1e-5 || s_.temperature > 50000)) break;
-      if (s_.shellRadius < 0) {
-        s_.shellRadius = 0;
-        s_.stage = 1;
-      }
+      if (limit == 0 && StopCondition(s_) != 0) break;
+      SwitchStageAfterStep(s_);
     }
     return steps;
   }
