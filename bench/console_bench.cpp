@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "driver/console.h"
+#include "console/console.h"
 #include "host/screen_sink.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -46,3 +48,5 @@ void BM_KeyWaitingAskingEveryTime(benchmark::State& state) {
 BENCHMARK(BM_KeyWaitingAskingEveryTime);
 
 }  // namespace
+
+}  // namespace micropinch

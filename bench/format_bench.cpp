@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/number_format.h"
-#include "driver/output_channels.h"
-#include "model/results_table.h"
-#include "params/pinch_parameters.h"
+#include "app/results_table.h"
+#include "console/number_format.h"
+#include "console/output_channels.h"
+#include "model/pinch_parameters.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -162,3 +164,5 @@ void BM_RowOnConsoleAndCopiedToResultsFile(benchmark::State& state) {
 BENCHMARK(BM_RowOnConsoleAndCopiedToResultsFile);
 
 }  // namespace
+
+}  // namespace micropinch

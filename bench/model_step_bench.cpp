@@ -7,8 +7,10 @@
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
-#include "model/run_simulation.h"
+#include "model/step_interval.h"
 #include "model/time_step.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -25,17 +27,18 @@ RunTally RunToStop(const PinchParameters& params, PinchState& state) {
   ComputeEscapeLogFactor(state);
   DeriveMixtureAndCircuit(params, state);
   InitializeState(params, state);
-  while (true) {
-    const StepStatus status = AdvanceStep(params, state);
+  const auto tallyStep = [&tally](const PinchState& s) {
     ++tally.steps;
-    if (state.trappingMark == '+') ++tally.trappedSteps;
-    if (!status.ok()) {
-      tally.failed = true;
-      return tally;
-    }
-    if (StopCondition(state) != 0) return tally;
-    SwitchStageAfterStep(state);
+    if (s.trappingMark == '+') ++tally.trappedSteps;
+  };
+  StepStatus status;
+  do status = StepInterval(params, state, 1000, tallyStep);
+  while (status.ok() && state.stopCode == 0);
+  if (!status.ok()) {
+    ++tally.steps;
+    tally.failed = true;
   }
+  return tally;
 }
 
 void BM_WholeRun(benchmark::State& bench, PinchParameters params) {
@@ -77,3 +80,5 @@ void BM_WholeRun(benchmark::State& bench, PinchParameters params) {
 BENCHMARK_CAPTURE(BM_WholeRun, deuterium_focus, DeuteriumFocusSetup());
 BENCHMARK_CAPTURE(BM_WholeRun, iron_vacuum_spark, IronVacuumSparkSetup());
 BENCHMARK_CAPTURE(BM_WholeRun, trapped_iron_lines, TrappedIronSetup());
+
+}  // namespace micropinch

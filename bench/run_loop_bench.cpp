@@ -10,14 +10,17 @@
 #include <array>
 #include <cstring>
 
+#include "app/run_simulation.h"
 #include "bench/allocation_counter.h"
-#include "driver/console.h"
-#include "driver/output_channels.h"
-#include "host/memory_byte_sink.h"
+#include "console/console.h"
+#include "console/output_channels.h"
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
-#include "model/run_simulation.h"
+#include "model/step_interval.h"
 #include "model/time_step.h"
+#include "support/memory_byte_sink.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -61,12 +64,9 @@ void BM_BareSteps(benchmark::State& bench, PinchParameters params) {
   long steps = 0;
   for (auto _ : bench) {
     Prepare(params, state);
-    for (;;) {
-      StepStatus status = AdvanceStep(params, state);
-      ++steps;
-      if (!status.ok() || StopCondition(state) != 0) break;
-      SwitchStageAfterStep(state);
-    }
+    StepStatus status;
+    do status = StepInterval(params, state, 1000, [&steps](const PinchState&) { ++steps; });
+    while (status.ok() && state.stopCode == 0);
     benchmark::DoNotOptimize(state);
   }
   bench.counters["steps_per_s"] =
@@ -134,3 +134,5 @@ BENCHMARK_CAPTURE(BM_RunLoopRowsDropped, trapped_iron_lines, TrappedIronSetup())
 BENCHMARK_CAPTURE(BM_RunLoopOnConsole, trapped_iron_lines, TrappedIronSetup());
 BENCHMARK_CAPTURE(BM_BareSteps, focus_im_100, FocusWithIm(100));
 BENCHMARK_CAPTURE(BM_RunLoopOnConsole, focus_im_100, FocusWithIm(100));
+
+}  // namespace micropinch

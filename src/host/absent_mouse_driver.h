@@ -2,6 +2,8 @@
 
 #include "host/mouse_driver_port.h"
 
+namespace micropinch {
+
 // The host has no PC mouse driver: the interrupt vector is null, so detection finds
 // none, and the calls that a present driver would receive do nothing.
 class AbsentMouseDriver : public MouseDriverPort {
@@ -12,3 +14,5 @@ class AbsentMouseDriver : public MouseDriverPort {
   uint8_t ReadVideoModeByte() override { return 3; }  // 80 x 25 colour text
   void WriteVideoModeByte(uint8_t) override {}
 };
+
+}  // namespace micropinch

@@ -2,7 +2,9 @@
 
 #include <array>
 
-#include "plotlib/graphics_device.h"
+#include "host/graphics_device.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -97,3 +99,5 @@ uint32_t VideoRowOffset(const VideoMemoryLayout& layout, int y) {
   if (interleave <= 1) return row * bytesPerRow;
   return (row / interleave) * bytesPerRow + (row % interleave) * kVideoBankBytes;
 }
+
+}  // namespace micropinch

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace micropinch {
+
 // How an adapter mode lays its pixels out in video memory. A page holds the pixel rows
 // in `interleave` banks of 2000h bytes each (row y in bank y mod interleave, at
 // (y div interleave) * bytesPerRow within it), or, with interleave 1, row after row at
@@ -38,3 +40,5 @@ int HighestAdapterMode(int driver);
 std::string_view AdapterDriverFile(int driver);
 // Byte offset of pixel row y within its page.
 uint32_t VideoRowOffset(const VideoMemoryLayout& layout, int y);
+
+}  // namespace micropinch

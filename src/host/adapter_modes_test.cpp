@@ -4,6 +4,8 @@
 
 #include "host/framebuffer_device.h"
 
+namespace micropinch {
+
 namespace {
 
 // Screen geometry and hard-copy addressing of each adapter, written out from the
@@ -150,3 +152,5 @@ TEST(AdapterModes, DriverFileNames) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

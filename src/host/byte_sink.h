@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace micropinch {
+
 // A device written in blocks: opened, written, closed. The printer is one; a test
 // can put an in-memory one in its place. Each call says whether it worked and, if not,
 // why, in words for the console.
@@ -15,3 +17,5 @@ class ByteSink {
   // What the sink writes to, for messages ("LPT1.PRN", "|lp -o raw").
   virtual std::string Name() const = 0;
 };
+
+}  // namespace micropinch

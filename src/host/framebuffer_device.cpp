@@ -8,6 +8,8 @@
 #include "host/program_exit.h"
 #include "host/stroked_text.h"
 
+namespace micropinch {
+
 #ifndef MICROPINCH_FONT_DIR
 #define MICROPINCH_FONT_DIR "/usr/share/hershey-fonts"
 #endif
@@ -447,3 +449,5 @@ uint8_t FramebufferDevice::PixelAt(int x, int y) const {
                [static_cast<size_t>(y) * static_cast<size_t>(mode_->width) +
                 static_cast<size_t>(x)];
 }
+
+}  // namespace micropinch

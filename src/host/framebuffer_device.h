@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "host/adapter_modes.h"
+#include "host/graphics_device.h"
 #include "host/hershey_font.h"
 #include "host/picture.h"
-#include "plotlib/graphics_device.h"
-#include "plotlib/video_memory.h"
+#include "host/video_memory.h"
+
+namespace micropinch {
 
 class PicturePresenter;
 
@@ -126,3 +128,5 @@ class FramebufferDevice : public GraphicsDevice, public VideoMemory {
 
   std::map<int, HersheyFont> fonts_;  // loaded on first use, by font number
 };
+
+}  // namespace micropinch

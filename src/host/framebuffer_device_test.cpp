@@ -11,6 +11,8 @@
 
 #include "host/program_exit.h"
 
+namespace micropinch {
+
 namespace {
 
 // A VGA screen in graphics mode, with verbs to read back what was drawn.
@@ -466,3 +468,5 @@ TEST(FramebufferDeviceFonts, NoReadableFontEndsTheProgramNamingTheFile) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

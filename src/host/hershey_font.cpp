@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace micropinch {
+
 namespace {
 
 // Reads the characters of a glyph record, skipping line ends inside it.
@@ -136,3 +138,5 @@ bool LoadHersheyFont(const std::string& path, HersheyFont* font, std::string* er
   }
   return true;
 }
+
+}  // namespace micropinch

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace micropinch {
+
 // A Hershey vector font read from the .jhf text format:
 //
 //   columns 0-4  glyph number (ignored)
@@ -41,3 +43,5 @@ inline constexpr int kHersheyCapHeight = 21;  // capital height in file units
 bool ParseHersheyFont(std::string_view text, HersheyFont* font, std::string* error);
 // Reads and parses a .jhf file; errors name the file.
 bool LoadHersheyFont(const std::string& path, HersheyFont* font, std::string* error);
+
+}  // namespace micropinch

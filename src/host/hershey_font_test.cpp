@@ -9,6 +9,8 @@
 
 #include "host/framebuffer_device.h"
 
+namespace micropinch {
+
 namespace {
 
 // Three glyphs: a blank, an "L" in two strokes and a dot; coordinates are char - 'R'.
@@ -138,3 +140,5 @@ TEST(HersheyFont, MissingFileIsReportedByName) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace micropinch {
+
 // One key as a PC keyboard delivers it: a character code, or for a key without one
 // (cursor and function keys) character 0 and the key's scan code.
 struct PcKey {
@@ -29,3 +31,5 @@ class KeySource {
   // (a script run dry, a closed terminal).
   virtual std::optional<PcKey> WaitKey() = 0;
 };
+
+}  // namespace micropinch

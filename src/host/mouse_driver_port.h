@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace micropinch {
+
 // Registers of a mouse driver call (software interrupt 33h): AX holds the function
 // number on the way in and the result on the way out.
 struct MouseRegisters {
@@ -25,3 +27,5 @@ class MouseDriverPort {
   virtual uint8_t ReadVideoModeByte() = 0;
   virtual void WriteVideoModeByte(uint8_t mode) = 0;
 };
+
+}  // namespace micropinch

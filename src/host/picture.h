@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace micropinch {
+
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
   bool operator==(const Rgb&) const = default;
@@ -22,3 +24,5 @@ struct PictureView {
 // The colour an adapter shows for a 6-bit palette value: bits 0-2 blue, green, red at
 // two thirds, bits 3-5 the same at one third.
 Rgb PaletteValueToRgb(int value);
+
+}  // namespace micropinch

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace micropinch {
+
 namespace {
 constexpr int kWindowPollMs =
     10;  // how long to wait for window events between looks at the terminal
@@ -41,3 +43,5 @@ std::optional<PcKey> PictureKeySource::WaitKey() {
   }
   return terminal_.WaitKey();
 }
+
+}  // namespace micropinch

@@ -8,6 +8,8 @@
 #include "host/key_source.h"
 #include "host/presenter.h"
 
+namespace micropinch {
+
 // The console's keys while pictures may be on show. Waiting for a key in graphics mode
 // first presents the visual page, when anything was drawn since it was last presented;
 // then the key comes from the picture window or the terminal, whichever has one first.
@@ -31,3 +33,5 @@ class PictureKeySource : public KeySource {
   std::optional<PcKey> pending_;  // a window key seen by KeyReady
   std::string lastError_;
 };
+
+}  // namespace micropinch

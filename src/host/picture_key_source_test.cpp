@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace micropinch {
+
 namespace {
 
 // Keys typed at the terminal, taken in order.
@@ -159,3 +161,5 @@ TEST(PictureKeySource, AfterCloseGraphKeysComeFromTheTerminalAgain) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace micropinch {
+
 namespace {
 
 bool Fail(std::string* error) {
@@ -51,3 +53,5 @@ bool PlainFile::Close(std::string* error) {
   fd_ = -1;
   return result == 0 || Fail(error);
 }
+
+}  // namespace micropinch

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace micropinch {
+
 // A file written straight through the operating system, for the program's text
 // devices (the results file, a printer that is a file or a device): no stdio buffer and
 // no allocation, so a block costs an open, its writes and a close, and a failure shows
@@ -25,3 +27,5 @@ class PlainFile {
  private:
   int fd_ = -1;
 };
+
+}  // namespace micropinch

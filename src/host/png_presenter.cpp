@@ -5,6 +5,8 @@
 
 #include "host/png_writer.h"
 
+namespace micropinch {
+
 std::string PngPresenter::NextPath() const {
   char name[32];
   std::snprintf(name, sizeof name, "picture-%02d.png", written_ + 1);
@@ -26,3 +28,5 @@ bool PngPresenter::Present(const PictureView& picture, std::string* error) {
   ++written_;
   return true;
 }
+
+}  // namespace micropinch

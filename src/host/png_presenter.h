@@ -4,6 +4,8 @@
 
 #include "host/presenter.h"
 
+namespace micropinch {
+
 // Writes each presented picture as DIR/picture-NN.png (NN = 01, 02, ... in the order
 // shown, more digits past 99), making DIR on the first picture when it is missing.
 class PngPresenter : public PicturePresenter {
@@ -22,3 +24,5 @@ class PngPresenter : public PicturePresenter {
   std::string directory_;
   int written_ = 0;
 };
+
+}  // namespace micropinch

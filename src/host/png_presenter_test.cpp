@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
-#include "host/png_test_support.h"
+#include "support/png_read_back.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -34,3 +36,5 @@ TEST(PngPresenter, AFolderThatCannotBeMadeIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace micropinch {
+
 namespace {
 
 struct PngFailure {
@@ -84,3 +86,5 @@ bool WritePalettePng(const std::string& path, const PictureView& picture, std::s
   }
   return true;
 }
+
+}  // namespace micropinch

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/png_test_support.h"
+#include "support/png_read_back.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -52,3 +54,5 @@ TEST(PngWriter, AFileThatCannotBeMadeIsReportedWithItsPath) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

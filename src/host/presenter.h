@@ -6,6 +6,8 @@
 #include "host/key_source.h"
 #include "host/picture.h"
 
+namespace micropinch {
+
 // Where the graphics screen is shown: a window, PNG files, or both. The graphics
 // device tells it when graphics mode starts and ends; the key source has it present
 // the visual page when the program waits for a key after drawing.
@@ -26,3 +28,5 @@ class PicturePresenter {
   // Waits up to timeoutMs for something to happen in the window.
   virtual void WaitForEvent(int /*timeoutMs*/) {}
 };
+
+}  // namespace micropinch

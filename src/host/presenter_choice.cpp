@@ -6,6 +6,8 @@
 #include "host/png_presenter.h"
 #include "host/sdl_window.h"
 
+namespace micropinch {
+
 namespace {
 
 // The window and PNG files at once: keys come from the window.
@@ -79,3 +81,5 @@ PresenterChoice ChoosePresenter(const PresenterOptions& options) {
   choice.presenter = std::move(files);
   return choice;
 }
+
+}  // namespace micropinch

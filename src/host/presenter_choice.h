@@ -6,6 +6,8 @@
 
 #include "host/presenter.h"
 
+namespace micropinch {
+
 struct PresenterOptions {
   std::string plotsDirectory;     // --plots DIR; empty when not given
   bool windowAllowed = true;      // false where no window is wanted (batch mode)
@@ -27,3 +29,5 @@ bool DisplayAvailable();
 // directory as well when one is given; without a window, PNG files in the --plots
 // directory or the current one, and a message saying where they go. Never fails.
 PresenterChoice ChoosePresenter(const PresenterOptions& options);
+
+}  // namespace micropinch

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
-#include "host/png_test_support.h"
+#include "support/png_read_back.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -115,3 +117,5 @@ TEST(PresenterChoice, WhereNoWindowIsWantedThePlotsFolderNeedsNoMessage) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

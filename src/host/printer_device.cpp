@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 
+namespace micropinch {
+
 namespace {
 
 std::string Reason(const std::string& what, const std::string& target) {
@@ -95,3 +97,5 @@ bool PrinterDevice::Finish(std::string* error) {
   }
   return true;
 }
+
+}  // namespace micropinch

@@ -6,6 +6,8 @@
 #include "host/byte_sink.h"
 #include "host/plain_file.h"
 
+namespace micropinch {
+
 // The printer "LPT1" on this host. The target is a device or file path, appended to
 // and never emptied, or "|command", a pipe to a command the user chose (such as
 // "lp -o raw"), run by the shell as given. Nothing is opened until something is
@@ -42,3 +44,5 @@ class PrinterDevice : public ByteSink {
 // environment variable when set and not empty, else the spool file "LPT1.PRN" in the
 // current directory. Either argument may be null.
 std::string ChoosePrinterTarget(const char* option, const char* environment);
+
+}  // namespace micropinch

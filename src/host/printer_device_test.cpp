@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/temp_directory_test_support.h"
+#include "support/temp_directory.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -96,3 +98,5 @@ TEST(ChoosePrinterTarget, OptionThenEnvironmentThenSpoolFile) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace micropinch {
+
 // Ends the program from deep inside it: carries the exit code and the message that
 // must reach the user. Only main catches it; it restores the terminal, runs the
 // termination handlers, writes the message on the standard output and exits.
@@ -15,3 +17,5 @@ class ProgramExit : public std::runtime_error {
  private:
   int exitCode_;
 };
+
+}  // namespace micropinch

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace micropinch {
+
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
@@ -35,3 +37,5 @@ class ScreenSink {
   virtual void Bell() {}
   virtual void Present(const ScreenView&) {}
 };
+
+}  // namespace micropinch

@@ -1,5 +1,7 @@
 #include "host/sdl_key_map.h"
 
+namespace micropinch {
+
 namespace {
 
 struct ScanKey {
@@ -72,3 +74,5 @@ std::vector<PcKey> PcKeysFromSdlText(std::string_view utf8) {
   }
   return keys;
 }
+
+}  // namespace micropinch

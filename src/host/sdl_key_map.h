@@ -8,6 +8,8 @@
 
 #include "host/key_source.h"
 
+namespace micropinch {
+
 // PC key codes of keys pressed in the picture window, like those the terminal
 // delivers. Keys with a character come as SDL text input (so that the keyboard layout
 // and Shift apply); the others by their scan code and modifiers.
@@ -19,3 +21,5 @@
 std::optional<PcKey> PcKeyFromSdlKeyDown(SDL_Scancode scancode, Uint16 modifiers);
 // The keys of a text-input event: one per printable ASCII character; others dropped.
 std::vector<PcKey> PcKeysFromSdlText(std::string_view utf8);
+
+}  // namespace micropinch

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace micropinch {
+
 namespace {
 
 TEST(SdlKeyMap, KeysWithoutTextGiveThePcCodesOfTheTerminal) {
@@ -51,3 +53,5 @@ TEST(SdlKeyMap, TextGivesOneKeyPerPrintableCharacter) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

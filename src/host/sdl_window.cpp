@@ -6,6 +6,8 @@
 
 #include "host/sdl_key_map.h"
 
+namespace micropinch {
+
 int ComfortableScale(int width, int height, int desktopWidth, int desktopHeight) {
   if (width <= 0 || height <= 0) return 1;
   int scale = 1;
@@ -150,3 +152,5 @@ std::optional<PcKey> SdlWindowPresenter::PollKey() {
 void SdlWindowPresenter::WaitForEvent(int timeoutMs) {
   SDL_WaitEventTimeout(nullptr, timeoutMs);
 }
+
+}  // namespace micropinch

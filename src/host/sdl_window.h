@@ -11,6 +11,8 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
+namespace micropinch {
+
 // Largest whole magnification at which a width x height picture fills no more than
 // nine tenths of the desktop in either direction; at least 1.
 int ComfortableScale(int width, int height, int desktopWidth, int desktopHeight);
@@ -50,3 +52,5 @@ class SdlWindowPresenter : public PicturePresenter {
   std::vector<uint32_t> argb_;  // the picture last presented, for redrawing
   std::deque<PcKey> keys_;
 };
+
+}  // namespace micropinch

@@ -12,7 +12,8 @@
 #include <functional>
 
 #include "host/framebuffer_device.h"
-#include "plotlib/test_card.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -90,12 +91,33 @@ class XvfbWindow : public testing::Test {
   Window x11Window_ = 0;
 };
 
+// A picture with every colour, thin and thick lines in the four styles and stroked
+// text, so that a wrong palette entry, a lost row or a shifted column shows.
+void DrawColourCard(GraphicsDevice& device) {
+  const int maxX = device.GetMaxX(), maxY = device.GetMaxY();
+  for (int colour = 0; colour < 16; ++colour) {
+    device.SetColor(colour);
+    for (int row = 0; row < 20; ++row) device.Line(colour * 40, row, colour * 40 + 39, row);
+  }
+  for (int style = 0; style < 4; ++style) {
+    device.SetColor(15 - style);
+    device.SetLineStyle(style, 0xFFFF,
+                        style % 2 ? line_style::kThickWidth : line_style::kNormalWidth);
+    device.Line(0, 40 + 30 * style, maxX, maxY - 30 * style);
+  }
+  device.SetLineStyle(line_style::kSolid, 0xFFFF, line_style::kNormalWidth);
+  device.SetColor(14);
+  device.Rectangle(0, 0, maxX, maxY);
+  device.SetTextStyle(text_font::kTriplex, text_font::kHorizontal, 4);
+  device.OutTextXY(100, 300, "micropinch");
+}
+
 TEST_F(XvfbWindow, ShowsTheVisualPageMagnifiedPixelForPixel) {
   FramebufferDevice device;
   device.SetPresenter(window_.get());
   int driver = 0, mode = 0;
   device.InitGraph(driver, mode, "");
-  DrawTestCard(device);
+  DrawColourCard(device);
   const PictureView picture = device.VisualPicture();
   std::string error;
   ASSERT_TRUE(window_->Present(picture, &error)) << error;
@@ -154,3 +176,5 @@ TEST_F(XvfbWindow, KeysPressedInTheWindowArriveAsPcKeys) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace micropinch {
+
 namespace {
 
 struct Ratio {
@@ -60,3 +62,5 @@ TextOrigin JustifiedTextOrigin(int x, int y, int width, int height, int directio
   }
   return o;
 }
+
+}  // namespace micropinch

@@ -4,6 +4,8 @@
 
 #include "host/hershey_font.h"
 
+namespace micropinch {
+
 // Pixel scale of a stroked font: num / den pixels per font unit.
 struct TextScale {
   int num = 1;
@@ -73,3 +75,5 @@ void StrokeText(const HersheyFont& font, TextScale scale, int direction, TextOri
     pen += ScaleTextUnits(glyph->Advance(), scale);
   }
 }
+
+}  // namespace micropinch

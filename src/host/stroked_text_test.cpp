@@ -6,6 +6,8 @@
 
 #include "host/framebuffer_device.h"
 
+namespace micropinch {
+
 namespace {
 
 // Text metrics worked out by hand from the Debian files' margins: in the small font
@@ -181,3 +183,5 @@ TEST(StrokedText, TextIgnoresTheXorWriteModeAndTheLineStyle) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 
+namespace micropinch {
+
 namespace {
 
 // What a signal handler needs to give the terminal back: prepared while the program
@@ -241,3 +243,5 @@ void Terminal::Present(const ScreenView& view) {
 void Terminal::Bell() {
   if (active_) beep();
 }
+
+}  // namespace micropinch

@@ -6,6 +6,8 @@
 #include "host/key_source.h"
 #include "host/screen_sink.h"
 
+namespace micropinch {
+
 // The interactive console on a real terminal, through ncurses: keys decoded from the
 // terminal's escape sequences into PC key codes (terminfo knows them for any terminal),
 // and the text screen mirrored onto it. The terminal runs raw, so Ctrl-C and Ctrl-Z
@@ -42,3 +44,5 @@ class Terminal : public KeySource, public ScreenSink {
 
 // Maps one ncurses key code to a PC key, or nothing for a code without a PC key.
 std::optional<PcKey> PcKeyFromCurses(int ch);
+
+}  // namespace micropinch

@@ -3,6 +3,8 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+namespace micropinch {
+
 namespace {
 
 struct CursesCase {
@@ -36,3 +38,5 @@ TEST(PcKeyFromCurses, KeysAPcKeyboardLacksGiveNothing) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace micropinch {
+
 TerminationHandlers::Id TerminationHandlers::Install(Handler handler) {
   Id id = nextId_++;
   chain_.push_back(Entry{id, std::move(handler)});
@@ -26,3 +28,5 @@ void TerminationHandlers::RunAll() {
     if (top.handler) top.handler();
   }
 }
+
+}  // namespace micropinch

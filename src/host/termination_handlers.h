@@ -3,6 +3,8 @@
 #include <functional>
 #include <vector>
 
+namespace micropinch {
+
 // Handlers that run once when the program ends, normally or after a fatal error.
 // The most recently installed runs first and then hands on to the one it displaced;
 // a handler removed before the end does not run. The terminal restore and the mouse
@@ -31,3 +33,5 @@ class TerminationHandlers {
   Id nextId_ = 1;
   bool ran_ = false;
 };
+
+}  // namespace micropinch

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace micropinch {
+
 namespace {
 
 struct HandlerLog {
@@ -60,3 +62,5 @@ TEST(TerminationHandlers, ReinstalledHandlerRunsInItsNewPlace) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace micropinch {
+
 void TranscriptSink::Text(std::string_view text) {
   // Control characters other than the bell and tab have no place in a transcript: an
   // ESC echoed for a cursor key would start an escape sequence on a later terminal.
@@ -52,3 +54,5 @@ std::optional<PcKey> StreamKeys::WaitKey() {
   unsigned char c = byte_ == '\n' ? 13 : byte_;
   return PcKey{c, 0};
 }
+
+}  // namespace micropinch

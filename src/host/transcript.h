@@ -6,6 +6,8 @@
 #include "host/key_source.h"
 #include "host/screen_sink.h"
 
+namespace micropinch {
+
 // The console as a plain transcript: the text and line ends the program writes, in
 // order, with no escape sequences. Used by the batch mode and whenever the standard
 // output is not a terminal. A cursor placement or a cleared window after text on the
@@ -47,3 +49,5 @@ class NoKeys : public KeySource {
   bool KeyReady() override { return false; }
   std::optional<PcKey> WaitKey() override { return std::nullopt; }
 };
+
+}  // namespace micropinch

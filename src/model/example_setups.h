@@ -1,6 +1,8 @@
 #pragma once
 
-#include "params/pinch_parameters.h"
+#include "model/pinch_parameters.h"
+
+namespace micropinch {
 
 // Realistic parameter sets for tests and benchmarks. A and mb follow the model's
 // convention (A is the mass per molecule): deuterium A = 4, mb = 2; iron vapour A = 56,
@@ -44,3 +46,5 @@ inline PinchParameters TrappedIronSetup() {
   p.T1low = 200, p.T1up = 500, p.T2low = 500, p.T2up = 5000;
   return p;
 }
+
+}  // namespace micropinch

@@ -5,6 +5,8 @@
 #include "model/numeric.h"
 #include "model/state_helpers.h"
 
+namespace micropinch {
+
 double EscapeLogFactor() {
   return std::log(1.0 / (1.0 - SafeExp(-1.0)));
 }
@@ -100,3 +102,5 @@ void InitializeState(const PinchParameters& params, PinchState& state) {
   state.capacitorVoltage = state.capacitorVoltage * std::cos(params.t0 * state.omega);
   state.timeStep = 1e-9;
 }
+
+}  // namespace micropinch

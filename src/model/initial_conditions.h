@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
-#include "params/pinch_parameters.h"
+
+namespace micropinch {
 
 // -ln(1 - e^-1) = 0.45867514538708193, the logarithmic factor of photon escape from a
 // layer one mean free path thick.
@@ -20,3 +22,5 @@ void DeriveMixtureAndCircuit(const PinchParameters& params, PinchState& state);
 // REQUIRES: DeriveMixtureAndCircuit has just filled the state from the same parameters
 // (the capacitor voltage it set is turned into the one at t0, so call this once).
 void InitializeState(const PinchParameters& params, PinchState& state);
+
+}  // namespace micropinch

@@ -7,6 +7,8 @@
 
 #include "model/example_setups.h"
 
+namespace micropinch {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -172,3 +174,5 @@ INSTANTIATE_TEST_SUITE_P(Table, ComponentTemperatures,
                                            ComponentCase{26, 64, 297.0344, 1247.54448}));
 
 }  // namespace
+
+}  // namespace micropinch

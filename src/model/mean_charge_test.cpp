@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+namespace micropinch {
+
 namespace {
 
 // Component temperatures as the initial conditions make them: tNe = 0.00065 Z^4,
@@ -77,3 +79,5 @@ INSTANTIATE_TEST_SUITE_P(Elements, MeanChargeJoins,
                                            Join{26, 5, true, 25}, Join{54, 5, true, 53}));
 
 }  // namespace
+
+}  // namespace micropinch

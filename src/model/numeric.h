@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace micropinch {
+
 // The exponential with its argument clamped to +-1400, formed in long double and
 // returned as a double: SafeExp(-1400) and below give 0, SafeExp(1400) and above give
 // the long double e^1400, which is beyond the double range (infinity as a double).
@@ -23,3 +25,5 @@ inline double MaxReal(double a, double b) {
 inline double MinReal(double a, double b) {
   return a < b ? a : b;
 }
+
+}  // namespace micropinch

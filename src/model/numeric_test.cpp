@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace micropinch {
+
 TEST(SafeExp, ClampsTheArgumentAtPlusMinus1400) {
   EXPECT_EQ(SafeExp(-2000.0), 0.0);
   EXPECT_EQ(SafeExp(-1400.0), 0.0);
@@ -25,3 +27,5 @@ TEST(MaxMinReal, TakeTheFirstArgumentOnlyWhenItIsStrictlyBeyond) {
   EXPECT_EQ(MaxReal(nan, 3.0), 3.0);
   EXPECT_EQ(MinReal(nan, 3.0), 3.0);
 }
+
+}  // namespace micropinch

@@ -10,6 +10,8 @@
 #include "model/state_helpers.h"
 #include "model/time_step.h"
 
+namespace micropinch {
+
 namespace {
 
 class Problems {
@@ -219,3 +221,5 @@ std::vector<ParameterProblem> ValidateParameters(const PinchParameters& params) 
   CheckDerived(params, scratch, problems);
   return list;
 }
+
+}  // namespace micropinch

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "params/pinch_parameters.h"
+#include "model/pinch_parameters.h"
+
+namespace micropinch {
 
 // One reason why a parameter set leaves the model undefined.
 struct ParameterProblem {
@@ -17,3 +19,5 @@ struct ParameterProblem {
 // but computable pass. The window limits T1low ... T2up and Out, im are not checked: any
 // value of theirs leaves the model defined.
 std::vector<ParameterProblem> ValidateParameters(const PinchParameters& params);
+
+}  // namespace micropinch

@@ -10,6 +10,8 @@
 
 #include "model/example_setups.h"
 
+namespace micropinch {
+
 namespace {
 
 TEST(ValidateParameters, RealisticSetupsPass) {
@@ -127,3 +129,5 @@ TEST(ValidateParameters, ReportsEverySingleProblemAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace micropinch {
+
 // Everything the model computes: constants derived from the parameters, the evolving
 // state of the plasma column and of the circuit, the quantities of the last step that the
 // table and the plots show, and the accumulators of the run summary.
@@ -119,3 +121,5 @@ struct PinchState {
   double escapeRadius = 0;    // cm
   double boundElectrons = 0;  // Z minus the mean charge
 };
+
+}  // namespace micropinch

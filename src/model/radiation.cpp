@@ -4,6 +4,8 @@
 
 #include "model/numeric.h"
 
+namespace micropinch {
+
 double LinePhotonEnergy(double T, double tNe, double Z) {
   double e;
   if (T < 0.5 * tNe) {
@@ -125,3 +127,5 @@ double ComponentRadiation(const PinchParameters& params, PinchState& state, doub
   state.trappingMark = '-';
   return state.linePower + state.bremsPower;
 }
+
+}  // namespace micropinch

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
-#include "params/pinch_parameters.h"
+
+namespace micropinch {
 
 // Mean energy (eV) of the line photons of a component with nuclear charge Z and Ne-like
 // temperature tNe (eV > 0) at temperature T (eV), capped at 10 Z^2. The pieces join
@@ -24,3 +26,5 @@ double EscapeRadius(double r, double rs, double tau, double beta, double photonP
 // REQUIRES: temperature > 0, ionDensity > 0, radius >= shellRadius.
 double ComponentRadiation(const PinchParameters& params, PinchState& state, double Z, double x,
                           double vT);
+
+}  // namespace micropinch

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ostream>
 
+namespace micropinch {
+
 namespace {
 
 constexpr double kEscapeLog = 0.45867514538708193;
@@ -243,3 +245,5 @@ TEST_F(ComponentRadiationTest, NuclearChargeWithinOneOfZ1nucTakesComponent1Data)
 }
 
 }  // namespace
+
+}  // namespace micropinch

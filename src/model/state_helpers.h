@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/numeric.h"
+#include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
-#include "params/pinch_parameters.h"
+
+namespace micropinch {
 
 // Small formulas shared by the initial conditions, the time step and the radiation model.
 
@@ -29,3 +31,5 @@ inline double MixtureAverage(const PinchState& state, double a, double b) {
 inline double MixtureSquareAverage(const PinchState& state, double a, double b) {
   return a * a * state.atomFraction1 + b * b * state.atomFraction2;
 }
+
+}  // namespace micropinch

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace micropinch {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -51,3 +53,5 @@ TEST(MixtureAverage, WeighsByTheAtomFractions) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace micropinch {
+
 namespace {
 
 // The pattern's one %.6g takes the value; a value that is no finite number is named in
@@ -55,3 +57,5 @@ std::string StepStatus::Message() const {
   }
   return "undefined state";
 }
+
+}  // namespace micropinch

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace micropinch {
+
 // What made a step leave the model undefined.
 enum class StepFailure : uint8_t {
   kNone,
@@ -34,3 +36,5 @@ struct StepStatus {
 // Most passes the temperature iteration may take before the step counts as undefined;
 // a converging iteration needs a handful.
 inline constexpr int kMaxTemperaturePasses = 1000;
+
+}  // namespace micropinch

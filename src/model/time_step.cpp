@@ -7,6 +7,8 @@
 #include "model/radiation.h"
 #include "model/state_helpers.h"
 
+namespace micropinch {
+
 namespace {
 
 bool IsPositiveFinite(double v) {
@@ -176,3 +178,5 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   if (!temperature.ok()) return temperature;
   return CheckStepResult(s);
 }
+
+}  // namespace micropinch

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
 #include "model/step_status.h"
-#include "params/pinch_parameters.h"
+
+namespace micropinch {
 
 // Model constant s of the anomalous collision rate: 1 keeps the anomalous resistivity
 // of ion-acoustic turbulence, 0 would leave Coulomb collisions alone.
@@ -26,3 +28,5 @@ inline constexpr double kAnomalousSwitch = 1.0;
 // 0.1 %. Fails when a pass gives a temperature that is not positive and finite, or after
 // kMaxTemperaturePasses passes.
 [[nodiscard]] StepStatus SolveTemperature(const PinchParameters& params, PinchState& state);
+
+}  // namespace micropinch

@@ -9,6 +9,8 @@
 #include "model/initial_conditions.h"
 #include "model/mean_charge.h"
 
+namespace micropinch {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -297,3 +299,5 @@ TEST(StepStatusMessage, NamesTheQuantityWithItsValueAndUnit) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

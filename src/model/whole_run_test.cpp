@@ -8,8 +8,10 @@
 
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
-#include "model/run_simulation.h"
+#include "model/step_interval.h"
 #include "model/time_step.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -21,18 +23,20 @@ class WholeRunTest : public ::testing::Test {
     DeriveMixtureAndCircuit(p_, s_);
     InitializeState(p_, s_);
   }
-  // Steps as the run loop does: stop tests after each step, then the stage switch.
-  // Returns the number of steps taken; 0 as `limit` runs to a stop condition.
+  // Steps as the run loop does: `limit` steps, or with 0 as `limit` to a stop
+  // condition. Returns the number of steps taken.
   long Run(long limit) {
     long steps = 0;
-    while (limit == 0 || steps < limit) {
-      const StepStatus status = AdvanceStep(p_, s_);
-      ++steps;
-      EXPECT_TRUE(status.ok()) << status.Message();
-      if (!status.ok()) break;
-      if (limit == 0 && StopCondition(s_) != 0) break;
-      SwitchStageAfterStep(s_);
+    const auto count = [&steps](const PinchState&) { ++steps; };
+    StepStatus status;
+    if (limit > 0) {
+      status = StepInterval(p_, s_, static_cast<int>(limit), count);
+    } else {
+      do status = StepInterval(p_, s_, 1000, count);
+      while (status.ok() && s_.stopCode == 0);
     }
+    if (!status.ok()) ++steps;
+    EXPECT_TRUE(status.ok()) << status.Message();
     return steps;
   }
   PinchParameters p_;
@@ -145,3 +149,5 @@ TEST_F(WholeRunTest, TrappedIronRunsToItsStop) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

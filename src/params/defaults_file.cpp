@@ -8,6 +8,8 @@
 
 #include "params/record_codec.h"
 
+namespace micropinch {
+
 namespace {
 
 enum class Kind { kReal, kInteger, kReserved };
@@ -158,3 +160,5 @@ bool SaveDefaults(const std::string& fileName, const PinchParameters& params, st
   if (std::rename(temporary.c_str(), fileName.c_str()) != 0) return fail();
   return true;
 }
+
+}  // namespace micropinch

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "params/pinch_parameters.h"
+#include "model/pinch_parameters.h"
+
+namespace micropinch {
 
 // The defaults file "setup41.pz": the parameter set kept between program runs.
 //
@@ -45,3 +47,5 @@ bool SaveDefaults(const std::string& fileName, const PinchParameters& params, st
 // The nearest integer, ties to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), when it fits a
 // 16-bit field; false for values outside -32768..32767 and for non-finite values.
 bool NearestInt16(double value, int16_t* result);
+
+}  // namespace micropinch

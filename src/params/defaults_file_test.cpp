@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/temp_directory_test_support.h"
 #include "params/record_codec.h"
+#include "support/temp_directory.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -314,3 +316,5 @@ TEST(RecordCodec, RoundTripsEdgeValues) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "driver/number_format.h"
+#include "console/number_format.h"
 #include "model/numeric.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -97,3 +99,5 @@ void ListProgramParameters(TextStream& out, const PinchParameters& p, const Pinc
   out.EndLine();
   out.EndLine();
 }
+
+}  // namespace micropinch

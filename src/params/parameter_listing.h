@@ -1,8 +1,10 @@
 #pragma once
 
-#include "driver/text_stream.h"
+#include "console/text_stream.h"
+#include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
-#include "params/pinch_parameters.h"
+
+namespace micropinch {
 
 // The parameter tables of the three menu pages: a label row, a value row and the
 // closing lines. The menu shows them on the console; the run copies them to the
@@ -20,3 +22,5 @@ void ListProgramParameters(TextStream& out, const PinchParameters& params, const
 // Particles per cm of a column of radius R with the density falling as exp(-r/Rdist)
 // from the axis, in cm^-1.
 double TotalLinearDensity(const PinchParameters& params, const PinchState& state);
+
+}  // namespace micropinch

@@ -10,6 +10,8 @@
 #include "params/defaults_file.h"
 #include "params/parameter_listing.h"
 
+namespace micropinch {
+
 namespace {
 
 constexpr int kEnter = 13;
@@ -276,3 +278,5 @@ void RunParameterMenu(MenuContext& m) {
     for (const ParameterProblem& problem : problems) page.notices.push_back("  " + problem.message);
   }
 }
+
+}  // namespace micropinch

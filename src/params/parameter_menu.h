@@ -2,10 +2,12 @@
 
 #include <string>
 
-#include "driver/console.h"
-#include "driver/text_stream.h"
+#include "console/console.h"
+#include "console/text_stream.h"
+#include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
-#include "params/pinch_parameters.h"
+
+namespace micropinch {
 
 // What the parameter menu works on.
 struct MenuContext {
@@ -31,3 +33,5 @@ int ReadMenuKey(MenuContext& menu);
 // Writes "STRIKE ANY KEY WHEN READY..." at column 25, row 24 and waits until a key is
 // waiting, without taking it.
 void WaitStrikeAnyKey(MenuContext& menu);
+
+}  // namespace micropinch

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/console_test_support.h"
 #include "host/program_exit.h"
-#include "host/temp_directory_test_support.h"
 #include "params/defaults_file.h"
 #include "params/record_codec.h"
+#include "support/scripted_console.h"
+#include "support/temp_directory.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -416,3 +418,5 @@ TEST_F(MenuTest, UnusableValuesInTheDefaultsFileAreNamedOnTheFirstPage) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace micropinch {
+
 // The program's binary files are flat sequences of 8-byte records, each an IEEE 754
 // binary64 number in little-endian byte order, whatever the host's own order.
 
@@ -21,3 +23,5 @@ inline double DecodeDouble(const Record& r) {
   for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(r[i]) << (8 * i);
   return std::bit_cast<double>(bits);
 }
+
+}  // namespace micropinch

@@ -1,6 +1,8 @@
 #include "plotlib/mouse.h"
 
-#include "plotlib/graphics_device.h"
+#include "host/graphics_device.h"
+
+namespace micropinch {
 
 namespace {
 
@@ -71,3 +73,5 @@ void MouseExitHandler(MouseSupport& mouse) {
 void MouseHerculesHandler(MouseSupport& mouse) {
   MouseRestoreVideoMode(mouse);
 }
+
+}  // namespace micropinch

@@ -5,6 +5,8 @@
 #include "host/mouse_driver_port.h"
 #include "host/termination_handlers.h"
 
+namespace micropinch {
+
 // Keeps an installed mouse driver consistent with the graphics screen: detects it once
 // at start, confines it to the current plot area, makes it work on the Hercules
 // graphics screen (through the firmware's video-mode byte) and hides its cursor when
@@ -46,3 +48,5 @@ void MouseRestoreVideoMode(MouseSupport& mouse);
 // The termination handlers: hide the cursor; restore the video-mode byte.
 void MouseExitHandler(MouseSupport& mouse);
 void MouseHerculesHandler(MouseSupport& mouse);
+
+}  // namespace micropinch

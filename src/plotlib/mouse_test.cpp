@@ -7,6 +7,8 @@
 
 #include "host/absent_mouse_driver.h"
 
+namespace micropinch {
+
 namespace {
 
 // A PC with a mouse driver in memory (or not) and the firmware's video-mode byte; it
@@ -165,3 +167,5 @@ TEST(Mouse, OtherAdaptersNeverTouchTheByte) {
 }
 
 }  // namespace
+
+}  // namespace micropinch

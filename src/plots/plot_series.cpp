@@ -1,5 +1,7 @@
 #include "plots/plot_series.h"
 
+namespace micropinch {
+
 void AllocatePlotSeries(PlotSeries& s) {
   for (std::vector<double>* a :
        {&s.time, &s.Radius, &s.Te, &s.Ne, &s.Ni, &s.Cur, &s.Qcoul, &s.Qan, &s.Qmag, &s.Qoutf,
@@ -32,3 +34,5 @@ bool RecordPlotSample(PlotSeries& s, const PinchState& st, const PinchParameters
   s.sampleCount = static_cast<int16_t>(i);
   return true;
 }
+
+}  // namespace micropinch

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
-#include "params/pinch_parameters.h"
+
+namespace micropinch {
 
 inline constexpr int kPlotSeriesCapacity = 500;
 
@@ -45,3 +47,5 @@ void AllocatePlotSeries(PlotSeries& series);
 // Stores the state of the row just written as the next sample. False, storing
 // nothing, when the store already holds kPlotSeriesCapacity samples.
 bool RecordPlotSample(PlotSeries& series, const PinchState& state, const PinchParameters& params);
+
+}  // namespace micropinch

@@ -1,0 +1,112 @@
+// micropinch: the program's entry. It reads the command line, makes the platform
+// services (terminal or transcript, printer, program-end handlers), runs the program
+// and decides the exit code; everything else lives in the libraries.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/program.h"
+#include "app/test_card.h"
+#include "console/console.h"
+#include "host/absent_mouse_driver.h"
+#include "host/printer_device.h"
+#include "host/program_exit.h"
+#include "host/terminal.h"
+#include "host/termination_handlers.h"
+#include "host/transcript.h"
+#include "plotlib/mouse.h"
+
+namespace micropinch {
+namespace {
+
+int RunProgram(int argc, char** argv) {
+  CommandLine cl = ParseCommandLine(argc, argv);
+  if (!cl.error.empty()) {
+    std::fprintf(stderr, "micropinch: %s\n\n%s", cl.error.c_str(), UsageText().c_str());
+    return 2;
+  }
+  if (cl.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (cl.version) {
+    std::printf("micropinch %s\n", MICROPINCH_VERSION);
+    return 0;
+  }
+
+  if (!cl.testCardPath.empty()) {
+    std::string error;
+    if (!WriteTestCard(cl.testCardPath, cl.driverPath, &error)) {
+      std::fprintf(stderr, "micropinch: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  // Start-up in its order: the printer (opened only when something is printed), the
+  // console and keyboard, then the mouse support.
+  TerminationHandlers handlers;
+  PrinterDevice printer(ChoosePrinterTarget(cl.printer.c_str(), std::getenv("MICROPINCH_PRINTER")));
+
+  std::unique_ptr<Terminal> terminal;
+  std::unique_ptr<ScreenSink> transcript;
+  std::unique_ptr<KeySource> streamKeys;
+  KeySource* keys = nullptr;
+  ScreenSink* sink = nullptr;
+  if (!cl.batch) {
+    std::string why;
+    terminal = Terminal::Open(&why);
+    if (!why.empty())
+      std::fprintf(stderr, "micropinch: %s; writing a plain transcript instead\n", why.c_str());
+  }
+  if (terminal) {
+    keys = terminal.get();
+    sink = terminal.get();
+    handlers.Install([&terminal] { terminal->Restore(); });
+  } else {
+    transcript = std::make_unique<TranscriptSink>(stdout);
+    if (cl.batch) {
+      streamKeys = std::make_unique<NoKeys>();
+    } else {
+      streamKeys = std::make_unique<StreamKeys>(STDIN_FILENO);
+    }
+    keys = streamKeys.get();
+    sink = transcript.get();
+  }
+
+  Console console(*keys, *sink);
+  AbsentMouseDriver mouseDriver;  // this host has no PC mouse driver
+  MouseSupport mouse{&mouseDriver, &handlers};
+  MouseStartup(mouse);
+  Program program(cl, ProgramServices{console, printer, handlers, ""});
+  int exitCode = 0;
+  std::string message;
+  try {
+    exitCode = cl.batch ? program.RunBatch(stderr) : program.Run();
+  } catch (const ProgramExit& e) {
+    exitCode = e.exitCode();
+    message = e.what();
+  } catch (const std::exception& e) {
+    exitCode = 1;
+    message = std::string("micropinch: fatal error: ") + e.what();
+  }
+  console.Present();
+  handlers.RunAll();
+  std::fflush(stdout);
+  if (!message.empty()) std::printf("%s\n", message.c_str());
+  std::string printerError;
+  if (!printer.Finish(&printerError)) std::printf("micropinch: %s\n", printerError.c_str());
+  return exitCode;
+}
+
+}  // namespace
+}  // namespace micropinch
+
+int main(int argc, char** argv) {
+  return micropinch::RunProgram(argc, argv);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+#include "app/command_line.h"
+#include "console/console.h"
+#include "console/output_channels.h"
+#include "console/text_stream.h"
+#include "host/byte_sink.h"
+#include "host/termination_handlers.h"
+#include "model/pinch_parameters.h"
+#include "model/pinch_state.h"
+#include "plots/plot_series.h"
+
+namespace micropinch {
+
+// The platform services the program runs on, made by main.
+struct ProgramServices {
+  Console& console;
+  ByteSink& printer;
+  TerminationHandlers& terminationHandlers;
+  std::string workingDirectory;  // where PZ41.OUT goes; empty: the current directory
+};
+
+// Exit codes of the program.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitTooManyRows = 1;
+inline constexpr int kExitRefusedSetup = 2;
+
+// The owner of the program's records for the whole run, and its top-level sequence.
+class Program {
+ public:
+  Program(const CommandLine& commandLine, ProgramServices services);
+
+  // The interactive sequence: intro, menu, run, plot question. Returns the exit code.
+  int Run();
+  // The batch run: the setup file, the run, no keyboard. Returns the exit code; a
+  // setup that cannot be read or run is refused with a message on `errors`.
+  int RunBatch(std::FILE* errors);
+
+  const PinchParameters& parameters() const { return params_; }
+  const PinchState& state() const { return state_; }
+  const PlotSeries& plots() const { return plots_; }
+  char lastKey() const { return lastKey_; }
+
+ private:
+  int RunAndReport();
+  void ShowTableHeader();
+  void CopyParameterListing();
+  char AskForPlots();
+
+  CommandLine commandLine_;
+  ProgramServices services_;
+  TextStream out_;  // the standard text output stream
+  PinchParameters params_;
+  PinchState state_;
+  PlotSeries plots_;
+  OutputChannels channels_;
+  std::string defaultsFileName_;
+  char lastKey_ = 0;
+};
+
+}  // namespace micropinch

@@ -1,0 +1,113 @@
+#include "app/run_simulation.h"
+
+#include "app/results_table.h"
+#include "model/step_interval.h"
+
+namespace micropinch {
+
+namespace {
+
+// The run-time keys for each output mode: the prompt and where "p" and "f" lead.
+struct OutputKeys {
+  const char* prompt;
+  int16_t afterP;
+  int16_t afterF;
+};
+
+constexpr OutputKeys kScreenOnly{"exit: 'e', start print: 'p', start file: 'f', continue: 'c'. >> ",
+                                 2, 3};
+constexpr OutputKeys kPrinting{"exit: 'e', stop print: 'p', start file: 'f', continue: 'c'. >> ", 1,
+                               3};
+constexpr OutputKeys kFiling{"exit: 'e', start print: 'p', close file: 'f', continue: 'c'. >> ", 2,
+                             1};
+
+const OutputKeys& KeysFor(int16_t out) {
+  if (out == 2) return kPrinting;
+  if (out == 3) return kFiling;
+  return kScreenOnly;
+}
+
+// A key waiting during the run: the prompt, then keys until one of e, f, p, c (lower
+// case only; the waiting key is the first one read).
+void AnswerRunKey(RunContext& run) {
+  const OutputKeys& keys = KeysFor(run.params.Out);
+  run.out.Write(keys.prompt);
+  int k;
+  do {
+    k = run.console.GetKeyChar();
+  } while (k != 'c' && k != 'e' && k != 'f' && k != 'p');
+  run.lastKey = static_cast<char>(k);
+  run.out.Write(run.lastKey);
+  run.out.EndLine();
+  if (k == 'e') run.state.stopCode = 4;
+  if (k == 'p') run.params.Out = keys.afterP;
+  if (k == 'f') run.params.Out = keys.afterF;
+}
+
+// One output interval of im steps (im read anew for every interval), with the run-time
+// keys after every step.
+void RunInterval(RunContext& run) {
+  const StepStatus status =
+      StepInterval(run.params, run.state, run.params.im, [&run](const PinchState&) {
+        if (run.console.KeyWaiting()) AnswerRunKey(run);
+      });
+  if (!status.ok()) run.undefinedState = status.Message();
+}
+
+}  // namespace
+
+const char* StopMessage(int16_t stopCode) {
+  switch (stopCode) {
+    case 1:
+      return "CUR < 0";
+    case 2:
+      return "R < 1e-5 cm";
+    case 3:
+      return "T > 50 keV";
+    case 4:
+      return "stop as request";
+    default:
+      return "";
+  }
+}
+
+RunEnd RunSimulation(RunContext& run) {
+  PinchState& s = run.state;
+  do {
+    RunInterval(run);
+    // A state the step left undefined is no result: no row, no sample of it.
+    if (s.stopCode == kStopUndefinedState) break;
+
+    const double bennett = BennettRatio(s);
+    WriteTableRow(run.out, s, bennett);
+    run.out.EndLine();
+    if (!RecordPlotSample(run.plots, s, run.params)) {
+      run.out.EndLine();
+      run.out.Write("Too many points to save; try to increase IM.\a");
+      run.out.EndLine();
+      return RunEnd::kSampleStoreFull;
+    }
+    run.channels.CopyToOutChannel([&](TextStream& out) {
+      WriteTableRow(out, s, bennett);
+      WriteLossColumns(out, s);
+      out.EndLine();
+    });
+    s.neTauInterval = 0;
+  } while (s.stopCode == 0);
+
+  run.out.EndLine();
+  run.out.Write(kHeaderLine1);
+  run.out.EndLine();
+  if (s.stopCode == kStopUndefinedState) {
+    run.out.Write("The state became undefined: ");
+    run.out.Write(run.undefinedState);
+  } else {
+    run.out.Write(StopMessage(s.stopCode));
+  }
+  run.out.EndLine();
+  WriteRunSummary(run.out, s);
+  run.channels.CopyToOutChannel([&](TextStream& out) { WriteRunSummary(out, s); });
+  return RunEnd::kStopped;
+}
+
+}  // namespace micropinch

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "console/output_channels.h"
+#include "console/text_stream.h"
+#include "model/pinch_parameters.h"
+#include "model/pinch_state.h"
+#include "model/step_interval.h"
+#include "plots/plot_series.h"
+
+namespace micropinch {
+
+// What the run works on. The run changes no parameter but Out, which the run-time keys
+// switch.
+struct RunContext {
+  PinchParameters& params;
+  PinchState& state;
+  Console& console;
+  TextStream& out;  // the standard output, attached to the console
+  OutputChannels& channels;
+  PlotSeries& plots;
+  char lastKey = 0;
+  std::string undefinedState;  // what the step found undefined, for stop code 5
+};
+
+enum class RunEnd {
+  kStopped,          // a stop condition or the user ended the run; the summary is written
+  kSampleStoreFull,  // a row found the plot store full; the program must end (exit code 1)
+};
+
+// Drives the model from the initial state to a stop: intervals of im steps, one table
+// row after each (console, and printer or results file as Out says), a plot sample per
+// row, the run-time keys after every step, the stop message and the run summary.
+RunEnd RunSimulation(RunContext& run);
+
+// The message of a stop code (1 to 4).
+const char* StopMessage(int16_t stopCode);
+
+}  // namespace micropinch

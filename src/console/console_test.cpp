@@ -1,0 +1,127 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "host/program_exit.h"
+#include "support/scripted_console.h"
+
+namespace micropinch {
+
+namespace {
+
+class ConsoleTest : public testing::Test, protected ScriptedConsole {};
+
+TEST_F(ConsoleTest, KeysWithoutACharacterCodeGiveALeadThenTheScanCode) {
+  keys.Extended(scan::kUp).Key('a').Extended(scan::kF10);
+  EXPECT_EQ(console.GetKey(), 0);
+  EXPECT_TRUE(console.KeyWaiting());  // the scan code is owed
+  EXPECT_EQ(console.GetKey(), 72);
+  EXPECT_EQ(console.GetKeyChar(), 'a');
+  EXPECT_EQ(console.GetKeyChar(), 27);
+  EXPECT_EQ(console.GetKeyChar(), 68);
+}
+
+TEST_F(ConsoleTest, KeyWaitingDoesNotTakeTheKey) {
+  keys.HoldPolls(2).Key('e');
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_TRUE(console.KeyWaiting());
+  EXPECT_TRUE(console.KeyWaiting());
+  EXPECT_EQ(console.GetKeyChar(), 'e');
+  EXPECT_FALSE(console.KeyWaiting());
+}
+
+TEST_F(ConsoleTest, GetKeyDoesNotEcho) {
+  keys.Key('q');
+  console.GetKey();
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(sink.transcript, "");
+}
+
+TEST_F(ConsoleTest, CtrlCEndsTheProgramFromAnyRead) {
+  keys.Key(kCtrlC);
+  try {
+    console.KeyWaiting();
+    FAIL() << "Ctrl-C must end the program";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.exitCode(), 130);
+  }
+}
+
+TEST_F(ConsoleTest, EndedInputEndsTheProgram) {
+  try {
+    console.GetKey();
+    FAIL() << "no key can come";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.exitCode(), 1);
+  }
+}
+
+TEST_F(ConsoleTest, LineInputEchoesAndEdits) {
+  // Backspace deletes the last character, ESC clears the line, cursor keys are no part
+  // of it; Enter ends the line and moves to the next row.
+  console.Write("=? ");
+  keys.Type("12x").Key(8).Type("3").Extended(scan::kLeft).Type("4").Key(27).Type("7.5 more\n");
+  EXPECT_EQ(console.ReadTextLine(), "7.5 more");
+  EXPECT_EQ(Row(1), "=? 7.5 more");
+  EXPECT_EQ(console.screen().CursorRow(), 2);
+  EXPECT_EQ(console.screen().CursorColumn(), 1);
+  EXPECT_EQ(sink.transcript, "=? 7.5 more\n");
+}
+
+TEST_F(ConsoleTest, LineInputKeepsAtMost126Characters) {
+  keys.Type(std::string(130, 'a')).Key(8).Type("b\n");
+  std::string line = console.ReadTextLine();
+  EXPECT_EQ(line, std::string(125, 'a') + "b");
+  EXPECT_EQ(Row(1), std::string(80, 'a'));
+  EXPECT_EQ(Row(2), std::string(45, 'a') + "b");
+}
+
+TEST_F(ConsoleTest, BackspaceGoesBackOverAWrappedLine) {
+  console.PlaceCursor(79, 1);
+  keys.Type("xyz").Key(8).Key(8).Type("Q\n");
+  EXPECT_EQ(console.ReadTextLine(), "xQ");
+  EXPECT_EQ(Row(1), std::string(78, ' ') + "xQ");
+  EXPECT_EQ(Row(2), "");
+}
+
+TEST_F(ConsoleTest, ReadNumberLineSkipsEmptyLinesAndDropsTheRest) {
+  keys.Type("\n   \n  -1.5e2 and more\n42\n");
+  NumberEntry e = console.ReadNumberLine();
+  EXPECT_TRUE(e.ok);
+  EXPECT_EQ(e.value, -150);
+  EXPECT_EQ(console.ReadNumberLine().value, 42);  // the rest of the first line was dropped
+}
+
+TEST_F(ConsoleTest, ReadNumberLineReportsAWordThatIsNoNumber) {
+  keys.Type("ten 10\n");
+  NumberEntry e = console.ReadNumberLine();
+  EXPECT_FALSE(e.ok);
+  EXPECT_EQ(e.word, "ten");
+  EXPECT_EQ(keys.remaining(), 0u);  // the whole line was taken
+}
+
+TEST_F(ConsoleTest, BellReachesTheBackendAndLeavesNoCell) {
+  console.Write("ding\a");
+  EXPECT_EQ(sink.bells, 1);
+  EXPECT_EQ(Row(1), "ding");
+}
+
+TEST_F(ConsoleTest, ScreenIsPresentedBeforeWaitingForAKey) {
+  console.Write("prompt");
+  keys.Key('x');
+  console.GetKey();
+  EXPECT_GE(sink.presents, 1);
+}
+
+TEST(ConsoleTiming, AsksTheKeySourceAtMostOncePerPollInterval) {
+  ScriptedKeys keys;
+  RecordingSink sink;
+  Console console(keys, sink, ConsoleTiming{std::chrono::hours(1), std::chrono::hours(1)});
+  for (int i = 0; i < 1000; ++i) console.KeyWaiting();
+  EXPECT_EQ(keys.polls(), 1);
+}
+
+}  // namespace
+
+}  // namespace micropinch

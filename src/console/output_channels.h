@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "console/device_text_sink.h"
+#include "console/text_stream.h"
+#include "host/byte_sink.h"
+#include "host/results_file.h"
+#include "model/pinch_parameters.h"
+
+namespace micropinch {
+
+// Where the standard text output goes at the moment. kNone between a DetachOutput and
+// the next attach: text written then is dropped.
+enum class OutputTarget { kNone, kConsole, kPrinter, kResultsFile };
+
+// The three text output channels: the standard text output stream is attached to the
+// console and, for one block of text at a time, to the printer or to the results file
+// "PZ41.OUT", as the output mode Out of the parameters selects (2 printer, 3 results
+// file, anything else the console only).
+//
+// Both devices get CR LF line ends. The results file is emptied (or made) by the first
+// attach of the program run that manages to create it and is appended to by every later
+// one; each block is written out and the file closed at its detach, so every block is
+// complete in the file once detached.
+//
+// A device that fails (cannot be opened, written or closed) costs the block that met the
+// failure, nothing else: what reached the device before stays there, the text of the
+// block is dropped, and the console and the program go on. The failure is told on the
+// console in one line, "cannot print on LPT1.PRN: No such device" or "cannot write the
+// results file PZ41.OUT: Is a directory", once per failure episode: an episode of a
+// channel lasts while its blocks keep failing and ends with its first block that reaches
+// the device whole, or with a block copied while Out selects another channel (the user
+// switched). So a file that stays unwritable costs one line, not one per row, and the user
+// who switches the file off and on again hears about it again.
+class OutputChannels {
+ public:
+  // REQUIRES: all arguments outlive the channels. `parameters.Out` is read anew for every
+  // block, so a change of it takes effect with the next block. `console` may be null
+  // (nothing is shown); `printer` is opened and closed for every printer block. The
+  // results file lives in `directory`, empty for the current working directory.
+  OutputChannels(const PinchParameters& parameters, TextStream& stream, TextSink* console,
+                 ByteSink& printer, const std::filesystem::path& directory = {});
+  // Finishes a block still attached, so its text reaches its device.
+  ~OutputChannels();
+  OutputChannels(const OutputChannels&) = delete;
+  OutputChannels& operator=(const OutputChannels&) = delete;
+
+  int16_t Out() const { return parameters_.Out; }
+  bool resultsFileOpened() const { return resultsFileOpened_; }
+  OutputTarget target() const { return target_; }
+  // The channel that Out selects: kPrinter for 2, kResultsFile for 3, else kConsole.
+  OutputTarget SelectedChannel() const;
+
+  void AttachScreen();
+  void AttachPrinter();
+  // Creates the file empty the first time (sets resultsFileOpened once that worked);
+  // opens it for appending every later time.
+  void AttachResultsFile();
+  // Writes out what the current target still holds and closes it; a device failure met
+  // on the way is told on the console (see the class comment). The stream then has no
+  // target. A caller always detaches before it attaches another target; an attach made
+  // while a device block is still open finishes that block first.
+  void DetachOutput();
+
+  // Copies one block to the channel Out selects: detach, attach the printer or the results
+  // file, writer(stream), detach, attach the console. Does nothing (beyond ending a failure
+  // episode) when Out selects the console only. `writer` is any callable taking the
+  // TextStream&; it is called in place, so a lambda costs no allocation.
+  template <typename Writer>
+  void CopyToOutChannel(Writer&& writer) {
+    const OutputTarget channel = SelectedChannel();
+    if (channel != failingChannel_) failingChannel_ = OutputTarget::kNone;
+    if (channel == OutputTarget::kConsole) return;
+    DetachOutput();
+    if (channel == OutputTarget::kPrinter) {
+      AttachPrinter();
+    } else {
+      AttachResultsFile();
+    }
+    BackToConsole back{*this};  // also when the writer throws
+    writer(stream_);
+  }
+
+ private:
+  struct BackToConsole {
+    OutputChannels& channels;
+    ~BackToConsole() {
+      channels.DetachOutput();
+      channels.AttachScreen();
+    }
+  };
+
+  ByteSink& Device(OutputTarget target);
+  void BeginDeviceBlock(OutputTarget target, bool opened);
+  void TellFailure(OutputTarget channel);
+
+  const PinchParameters& parameters_;
+  TextStream& stream_;
+  TextSink* console_;
+  ByteSink& printer_;
+  ResultsFile resultsFile_;
+  DeviceTextSink deviceSink_;
+
+  bool resultsFileOpened_ = false;
+  OutputTarget target_ = OutputTarget::kNone;
+  bool deviceOpen_ = false;   // the current device block's device was opened
+  bool blockFailed_ = false;  // the current device block met a failure
+  std::string error_;         // its words, for the console
+  std::string closeError_;
+  OutputTarget failingChannel_ = OutputTarget::kNone;  // failure told, episode going on
+};
+
+}  // namespace micropinch

@@ -1,0 +1,148 @@
+#include "console/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace micropinch {
+
+namespace {
+
+TEST(TextScreen, StartsBlankWithTheCursorHome) {
+  TextScreen s;
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(s.RowText(row), "");
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 1);
+}
+
+TEST(TextScreen, WritingAtTheRightEdgeWrapsToTheNextRow) {
+  TextScreen s;
+  s.PlaceCursor(78, 2);
+  s.Write("abcd");
+  EXPECT_EQ(s.RowText(2), std::string(77, ' ') + "abc");
+  EXPECT_EQ(s.RowText(3), "d");
+  EXPECT_EQ(s.CursorColumn(), 2);
+  EXPECT_EQ(s.CursorRow(), 3);
+}
+
+TEST(TextScreen, CursorPlacementIsRelativeToTheWindow) {
+  TextScreen s;
+  s.SetWindow(1, 5, 79, 25);
+  s.PlaceCursor(3, 2);
+  EXPECT_EQ(s.CursorColumn(), 3);
+  EXPECT_EQ(s.CursorRow(), 6);
+  EXPECT_EQ(s.WhereY(), 2);
+  s.PlaceCursor(80, 1);  // outside the window: ignored
+  EXPECT_EQ(s.CursorColumn(), 3);
+  s.PlaceCursor(1, 22);
+  EXPECT_EQ(s.CursorRow(), 6);
+}
+
+TEST(TextScreen, ScrollingStaysInsideTheWindow) {
+  TextScreen s;
+  s.PlaceCursor(1, 3);
+  s.Write("header");
+  s.PlaceCursor(80, 10);
+  s.Write("#");  // column 80, outside the window set below
+  s.SetWindow(1, 5, 79, 25);
+  for (int i = 1; i <= 22; ++i) {
+    s.Write("row " + std::to_string(i));
+    s.NewLine();
+  }
+  EXPECT_EQ(s.RowText(3), "header");  // above the window: untouched
+  EXPECT_EQ(s.RowText(4), "");
+  EXPECT_EQ(s.RowText(5), "row 3");  // rows 1 and 2 scrolled out of the window
+  EXPECT_EQ(s.RowText(23), "row 21");
+  EXPECT_EQ(s.RowText(24), "row 22");
+  EXPECT_EQ(s.Cell(79, 10).character, ' ');
+  EXPECT_EQ(s.RowText(25), "");
+  EXPECT_EQ(s.Cell(80, 10).character, '#');  // column 80 does not scroll with the window
+  EXPECT_EQ(s.CursorRow(), 25);
+  EXPECT_EQ(s.CursorColumn(), 1);
+}
+
+TEST(TextScreen, ScrollingBesideABlankColumnAndThenBesideAMarkedOne) {
+  // With column 80 blank the window's rows move whole; once column 80 holds a mark they
+  // are copied cell by cell. Either way only the window moves.
+  TextScreen s;
+  s.PlaceCursor(1, 2);
+  s.Write("above");
+  s.SetWindow(1, 5, 79, 25);
+  for (int i = 1; i <= 30; ++i) {
+    s.Write("line " + std::to_string(i));
+    s.NewLine();
+  }
+  EXPECT_EQ(s.RowText(2), "above");
+  EXPECT_EQ(s.RowText(5), "line 11");  // 30 lines in 21 rows, the last line end scrolled too
+  EXPECT_EQ(s.RowText(24), "line 30");
+  EXPECT_EQ(s.RowText(25), "");
+  s.SetWindow(1, 1, 80, 25);
+  s.PlaceCursor(80, 7);
+  s.Write("#");
+  s.SetWindow(1, 5, 79, 25);
+  s.PlaceCursor(1, 21);
+  for (int i = 31; i <= 33; ++i) {
+    s.Write("line " + std::to_string(i));
+    s.NewLine();
+  }
+  EXPECT_EQ(s.RowText(5), "line 14");
+  EXPECT_EQ(s.RowText(7), "line 16" + std::string(72, ' ') + "#");  // the mark did not move
+  EXPECT_EQ(s.RowText(22), "line 31");
+  EXPECT_EQ(s.RowText(24), "line 33");
+  EXPECT_EQ(s.RowText(25), "");
+}
+
+TEST(TextScreen, WrapOnTheBottomRowScrolls) {
+  TextScreen s;
+  s.SetWindow(1, 5, 79, 25);
+  s.PlaceCursor(1, 21);
+  s.Write(std::string(79, 'x'));
+  EXPECT_EQ(s.RowText(24), std::string(79, 'x'));
+  EXPECT_EQ(s.RowText(25), "");
+  EXPECT_EQ(s.CursorRow(), 25);
+}
+
+TEST(TextScreen, ClearBlanksOnlyTheWindowAndHomesTheCursor) {
+  TextScreen s;
+  s.PlaceCursor(1, 3);
+  s.Write("keep");
+  s.PlaceCursor(1, 10);
+  s.Write("gone");
+  s.SetWindow(1, 5, 79, 25);
+  s.SetAttribute(TextScreen::kBrightWhiteAttribute);
+  s.ClearWindow();
+  EXPECT_EQ(s.RowText(3), "keep");
+  EXPECT_EQ(s.RowText(10), "");
+  EXPECT_EQ(s.Cell(1, 10).attribute, TextScreen::kBrightWhiteAttribute);
+  EXPECT_EQ(s.Cell(1, 3).attribute, TextScreen::kNormalAttribute);
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.CursorRow(), 5);
+}
+
+TEST(TextScreen, ControlCharacters) {
+  TextScreen s;
+  s.Write("abc\rX");
+  EXPECT_EQ(s.RowText(1), "Xbc");
+  s.Write("\b\bY");
+  EXPECT_EQ(s.RowText(1), "Ybc");
+  s.Write("\a\x1b");  // bell and ESC leave no mark
+  EXPECT_EQ(s.RowText(1), "Ybc");
+  EXPECT_EQ(s.CursorColumn(), 2);
+  s.Write("\n");
+  EXPECT_EQ(s.CursorRow(), 2);
+  EXPECT_EQ(s.CursorColumn(), 2);
+}
+
+TEST(TextScreen, AnInvalidWindowIsIgnored) {
+  TextScreen s;
+  s.SetWindow(10, 5, 5, 25);
+  s.SetWindow(0, 1, 80, 25);
+  s.SetWindow(1, 1, 81, 25);
+  EXPECT_EQ(s.windowLeft(), 1);
+  EXPECT_EQ(s.windowRight(), 80);
+  EXPECT_EQ(s.windowBottom(), 25);
+}
+
+}  // namespace
+
+}  // namespace micropinch
