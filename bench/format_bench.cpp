@@ -4,13 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <filesystem>
 #include <string>
 
 #include "app/results_table.h"
 #include "console/number_format.h"
 #include "console/output_channels.h"
+#include "host/results_file.h"
 #include "model/pinch_parameters.h"
+#include "support/temp_directory.h"
 
 namespace micropinch {
 
@@ -123,14 +124,13 @@ BENCHMARK(BM_ResultsRowWithLossColumns);
 
 // What the run loop does per row: the screen row on the console, then the row with its
 // loss columns copied to the channel that `out` selects.
-void RowsThroughChannels(benchmark::State& state, int16_t outputMode,
-                         const std::filesystem::path& directory) {
+void RowsThroughChannels(benchmark::State& state, int16_t outputMode, ByteSink& resultsFile) {
   PinchParameters parameters;
   parameters.Out = outputMode;
   NullSink console;
   NullPrinter printer;
   TextStream out;
-  OutputChannels channels(parameters, out, &console, printer, directory);
+  OutputChannels channels(parameters, out, &console, printer, resultsFile);
   channels.AttachScreen();
   size_t i = 0;
   for (auto _ : state) {
@@ -148,18 +148,17 @@ void RowsThroughChannels(benchmark::State& state, int16_t outputMode,
 
 // Out = 2: a printer that takes the bytes in memory.
 void BM_RowOnConsoleAndCopiedToPrinter(benchmark::State& state) {
-  RowsThroughChannels(state, 2, {});
+  NullPrinter unusedResultsFile;
+  RowsThroughChannels(state, 2, unusedResultsFile);
 }
 BENCHMARK(BM_RowOnConsoleAndCopiedToPrinter);
 
 // Out = 3: the results file opened, written and closed for every row, as the channels
 // must so that every row is complete in the file.
 void BM_RowOnConsoleAndCopiedToResultsFile(benchmark::State& state) {
-  const std::filesystem::path directory =
-      std::filesystem::temp_directory_path() / "micropinch-format-bench";
-  std::filesystem::create_directories(directory);
-  RowsThroughChannels(state, 3, directory);
-  std::filesystem::remove_all(directory);
+  TempDirectory directory("format-bench");
+  ResultsFile resultsFile(directory.path);
+  RowsThroughChannels(state, 3, resultsFile);
 }
 BENCHMARK(BM_RowOnConsoleAndCopiedToResultsFile);
 

@@ -86,10 +86,11 @@ void RunLoop(benchmark::State& bench, PinchParameters params, bool withConsole) 
   Console console(keys, sink);
   TextStream out(withConsole ? &console : nullptr);
   MemoryByteSink printer;
+  MemoryByteSink resultsFile;
   PinchState state;
   PlotSeries plots;
   AllocatePlotSeries(plots);
-  OutputChannels channels(params, out, &console, printer, "");
+  OutputChannels channels(params, out, &console, printer, resultsFile);
   if (withConsole) channels.AttachScreen();
   long allocations = 0;
   long rows = 0;

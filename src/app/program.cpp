@@ -16,7 +16,8 @@ namespace micropinch {
 Program::Program(const CommandLine& commandLine, ProgramServices services)
     : commandLine_(commandLine),
       services_(services),
-      channels_(params_, out_, &services.console, services.printer, services.workingDirectory) {}
+      resultsFile_(services.workingDirectory),
+      channels_(params_, out_, &services.console, services.printer, resultsFile_) {}
 
 int Program::Run() {
   AllocatePlotSeries(plots_);

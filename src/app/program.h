@@ -7,6 +7,7 @@
 #include "console/output_channels.h"
 #include "console/text_stream.h"
 #include "host/byte_sink.h"
+#include "host/results_file.h"
 #include "host/termination_handlers.h"
 #include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
@@ -55,6 +56,7 @@ class Program {
   PinchParameters params_;
   PinchState state_;
   PlotSeries plots_;
+  ResultsFile resultsFile_;  // PZ41.OUT in the working directory
   OutputChannels channels_;
   std::string defaultsFileName_;
   char lastKey_ = 0;

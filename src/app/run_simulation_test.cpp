@@ -18,7 +18,8 @@ namespace micropinch {
 
 namespace {
 
-// A whole run of the deuterium focus on a scripted console; the printer is in memory.
+// A whole run of the deuterium focus on a scripted console; the printer and the results
+// file are in memory.
 struct FocusRun : ScriptedConsole {
   FocusRun() {
     params = DeuteriumFocusSetup();
@@ -30,7 +31,7 @@ struct FocusRun : ScriptedConsole {
     DeriveMixtureAndCircuit(params, state);
     InitializeState(params, state);
     TextStream out(&console);
-    OutputChannels channels(params, out, &console, printer, "");
+    OutputChannels channels(params, out, &console, printer, resultsFile);
     channels.AttachScreen();
     RunContext run{params, state, console, out, channels, plots, 0, {}};
     RunEnd end = RunSimulation(run);
@@ -78,6 +79,7 @@ struct FocusRun : ScriptedConsole {
   PinchState state;
   PlotSeries plots;
   MemoryByteSink printer;
+  MemoryByteSink resultsFile{"PZ41.OUT"};
   char lastKey = 0;
 };
 
@@ -139,9 +141,7 @@ TEST_F(RunTest, PromptForEachOutputModeAndWhereTheKeysLead) {
   };
   for (const Case& c : cases) {
     FocusRun t;
-    t.params.Out =
-        c.out == 3 ? 1 : c.out;  // no results file in a unit test: switch to 3 in the run
-    if (c.out == 3) t.keys.HoldPolls(0).Key('f');
+    t.params.Out = c.out;
     t.keys.HoldPolls(3).Key(c.key);
     t.Simulate();
     EXPECT_NE(t.sink.transcript.find(std::string(c.prompt) + c.key + "\n"), std::string::npos)

@@ -3,13 +3,12 @@
 namespace micropinch {
 
 OutputChannels::OutputChannels(const PinchParameters& parameters, TextStream& stream,
-                               TextSink* console, ByteSink& printer,
-                               const std::filesystem::path& directory)
+                               TextSink* console, ByteSink& printer, ByteSink& resultsFile)
     : parameters_(parameters),
       stream_(stream),
       console_(console),
       printer_(printer),
-      resultsFile_(directory) {}
+      resultsFile_(resultsFile) {}
 
 OutputChannels::~OutputChannels() {
   if (target_ == OutputTarget::kPrinter || target_ == OutputTarget::kResultsFile) {

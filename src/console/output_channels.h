@@ -1,13 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "console/device_text_sink.h"
 #include "console/text_stream.h"
 #include "host/byte_sink.h"
-#include "host/results_file.h"
 #include "model/pinch_parameters.h"
 
 namespace micropinch {
@@ -19,12 +17,13 @@ enum class OutputTarget { kNone, kConsole, kPrinter, kResultsFile };
 // The three text output channels: the standard text output stream is attached to the
 // console and, for one block of text at a time, to the printer or to the results file
 // "PZ41.OUT", as the output mode Out of the parameters selects (2 printer, 3 results
-// file, anything else the console only).
+// file, anything else the console only). Both devices are byte sinks: the program's
+// are the printer device and the results file, a test's are in memory.
 //
-// Both devices get CR LF line ends. The results file is emptied (or made) by the first
-// attach of the program run that manages to create it and is appended to by every later
-// one; each block is written out and the file closed at its detach, so every block is
-// complete in the file once detached.
+// Both devices get CR LF line ends. The results file is emptied (ByteSink::Create) by
+// the first attach of the program run that manages to create it and is appended to
+// (Open) by every later one; each block is written out and the file closed at its
+// detach, so every block is complete in the file once detached.
 //
 // A device that fails (cannot be opened, written or closed) costs the block that met the
 // failure, nothing else: what reached the device before stays there, the text of the
@@ -39,10 +38,10 @@ class OutputChannels {
  public:
   // REQUIRES: all arguments outlive the channels. `parameters.Out` is read anew for every
   // block, so a change of it takes effect with the next block. `console` may be null
-  // (nothing is shown); `printer` is opened and closed for every printer block. The
-  // results file lives in `directory`, empty for the current working directory.
+  // (nothing is shown); `printer` is opened and closed for every printer block, and
+  // `resultsFile` for every results-file block.
   OutputChannels(const PinchParameters& parameters, TextStream& stream, TextSink* console,
-                 ByteSink& printer, const std::filesystem::path& directory = {});
+                 ByteSink& printer, ByteSink& resultsFile);
   // Finishes a block still attached, so its text reaches its device.
   ~OutputChannels();
   OutputChannels(const OutputChannels&) = delete;
@@ -101,7 +100,7 @@ class OutputChannels {
   TextStream& stream_;
   TextSink* console_;
   ByteSink& printer_;
-  ResultsFile resultsFile_;
+  ByteSink& resultsFile_;
   DeviceTextSink deviceSink_;
 
   bool resultsFileOpened_ = false;

@@ -2,82 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <stdexcept>
 #include <string>
 
-#include "support/temp_directory.h"
+#include "support/capturing_text_sink.h"
+#include "support/memory_byte_sink.h"
 
 namespace micropinch {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// The console as a transcript: text, and "\n" for each line end.
-class ConsoleTranscript : public TextSink {
- public:
-  void Write(std::string_view text) override { text_ += text; }
-  void EndLine() override { text_ += '\n'; }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
-// A printer in memory that can be told to fail at opening, writing or closing.
-class FakePrinter : public ByteSink {
- public:
-  std::string bytes;  // everything that reached the paper
-  int opens = 0;
-  int writes = 0;
-  int closes = 0;
-  bool failOpen = false;
-  bool failWrite = false;
-  bool failClose = false;
-
-  bool Open(std::string* error) override {
-    ++opens;
-    EXPECT_FALSE(open_) << "opened twice";
-    if (failOpen) return Fail(error, "printer not ready");
-    open_ = true;
-    return true;
-  }
-  bool Write(std::string_view text, std::string* error) override {
-    ++writes;
-    EXPECT_TRUE(open_) << "written while closed";
-    if (failWrite) return Fail(error, "out of paper");
-    bytes += text;
-    return true;
-  }
-  bool Close(std::string* error) override {
-    ++closes;
-    EXPECT_TRUE(open_) << "closed while closed";
-    open_ = false;
-    if (failClose) return Fail(error, "printer gone");
-    return true;
-  }
-  std::string Name() const override { return "LPT1.PRN"; }
-  bool isOpen() const { return open_; }
-
- private:
-  static bool Fail(std::string* error, const char* why) {
-    *error = why;
-    return false;
-  }
-  bool open_ = false;
-};
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class OutputChannelsTest : public testing::Test {
  protected:
   OutputChannelsTest() { channels.AttachScreen(); }
+  // Every test: the channels opened, wrote and closed each device in order.
+  void TearDown() override {
+    EXPECT_EQ(printer.misuse, "");
+    EXPECT_EQ(resultsFile.misuse, "");
+  }
 
   // A results row the way the run loop writes it: the screen text on the console, then
   // the same text copied to the channel Out selects.
@@ -94,8 +36,8 @@ class OutputChannelsTest : public testing::Test {
     for (const char* row : rows) Row(row);
   }
 
-  fs::path ResultsPath() const { return directory.path / "PZ41.OUT"; }
-  std::string Results() const { return ReadWholeFile(ResultsPath()); }
+  const std::string& Results() const { return resultsFile.bytes; }
+  bool ResultsFileTouched() const { return resultsFile.opens + resultsFile.creates > 0; }
   int ConsoleLinesStartingWith(std::string_view start) const {
     int count = 0;
     std::string_view text = console.text();
@@ -112,12 +54,12 @@ class OutputChannelsTest : public testing::Test {
     EXPECT_EQ(stream.target(), &console);
   }
 
-  TempDirectory directory;
   PinchParameters parameters;
   TextStream stream;
-  ConsoleTranscript console;
-  FakePrinter printer;
-  OutputChannels channels{parameters, stream, &console, printer, directory.path};
+  CapturingTextSink console;
+  MemoryByteSink printer{"LPT1.PRN"};
+  MemoryByteSink resultsFile{"PZ41.OUT"};
+  OutputChannels channels{parameters, stream, &console, printer, resultsFile};
 };
 
 TEST_F(OutputChannelsTest, OutOtherThan2And3OpensNothing) {
@@ -129,7 +71,7 @@ TEST_F(OutputChannelsTest, OutOtherThan2And3OpensNothing) {
     EXPECT_EQ(channels.SelectedChannel(), OutputTarget::kConsole) << "Out = " << out;
   }
   EXPECT_EQ(printer.opens, 0);
-  EXPECT_FALSE(fs::exists(ResultsPath()));
+  EXPECT_FALSE(ResultsFileTouched());
   EXPECT_FALSE(channels.resultsFileOpened());
   ExpectBackOnConsole();
 }
@@ -141,22 +83,26 @@ TEST_F(OutputChannelsTest, PrinterGetsEachBlockOpenedAndClosedWithCrLf) {
   EXPECT_EQ(printer.closes, 2);
   EXPECT_FALSE(printer.isOpen());
   EXPECT_EQ(console.text(), "row 1\nrow 2\n");  // the screen text only, no failure
-  EXPECT_FALSE(fs::exists(ResultsPath()));
+  EXPECT_FALSE(ResultsFileTouched());
   ExpectBackOnConsole();
 }
 
 TEST_F(OutputChannelsTest, FirstResultsBlockEmptiesTheFileLaterOnesAppend) {
-  WriteFile(ResultsPath(), "a previous run\r\n");
+  resultsFile.bytes = "a previous run\r\n";
   parameters.Out = 3;
   Row("row 1");
   EXPECT_TRUE(channels.resultsFileOpened());
-  EXPECT_EQ(Results(), "row 1\r\n");  // complete on disk once the block is closed
+  EXPECT_EQ(Results(), "row 1\r\n");  // complete once the block is closed
+  EXPECT_FALSE(resultsFile.isOpen());
   Row("row 2");
   EXPECT_EQ(Results(), "row 1\r\nrow 2\r\n");
   // File switched off and on again: still appended.
   RowsWithOut(1, {"row 3"});
   RowsWithOut(3, {"row 4"});
   EXPECT_EQ(Results(), "row 1\r\nrow 2\r\nrow 4\r\n");
+  EXPECT_EQ(resultsFile.creates, 1);
+  EXPECT_EQ(resultsFile.opens, 2);
+  EXPECT_EQ(resultsFile.closes, 3);
   EXPECT_EQ(console.text(), "row 1\nrow 2\nrow 3\nrow 4\n");
   EXPECT_EQ(printer.opens, 0);
   ExpectBackOnConsole();
@@ -225,61 +171,69 @@ TEST_F(OutputChannelsTest, WriterThatThrowsLeavesItsBlockInTheFile) {
 }
 
 TEST(OutputChannels, EndingTheChannelsFinishesAnAttachedBlock) {
-  TempDirectory directory;
   PinchParameters parameters;
   TextStream stream;
-  FakePrinter printer;
+  MemoryByteSink printer;
+  MemoryByteSink resultsFile;
   {
-    OutputChannels channels(parameters, stream, nullptr, printer, directory.path);
+    OutputChannels channels(parameters, stream, nullptr, printer, resultsFile);
     channels.AttachResultsFile();
     stream.Write("last words");
   }
-  EXPECT_EQ(ReadWholeFile(directory.path / "PZ41.OUT"), "last words");
+  EXPECT_EQ(resultsFile.bytes, "last words");
+  EXPECT_FALSE(resultsFile.isOpen());
+  EXPECT_EQ(resultsFile.misuse, "");
 }
 
 TEST_F(OutputChannelsTest, UnwritableResultsFileIsToldOnceAndTheConsoleGoesOn) {
-  fs::create_directory(ResultsPath());  // a directory where the file should be
+  resultsFile.bytes = "a previous run\r\n";
+  resultsFile.failOpen = true;  // as where a directory stands in the file's place
+  resultsFile.openFailure = "Is a directory";
   RowsWithOut(3, {"row 1", "row 2", "row 3"});
-  const std::string message =
-      "cannot write the results file " + ResultsPath().string() + ": Is a directory\n";
+  const std::string message = "cannot write the results file PZ41.OUT: Is a directory\n";
   EXPECT_EQ(console.text(), "row 1\n" + message + "row 2\nrow 3\n");
   EXPECT_FALSE(channels.resultsFileOpened());
+  EXPECT_EQ(resultsFile.creates, 3);  // each attach tried to empty it anew
+  EXPECT_EQ(resultsFile.opens, 0);
   ExpectBackOnConsole();
 
-  // Once the way is free, the first block that gets through creates the file.
-  fs::remove(ResultsPath());
+  // Once the way is free, the first block that gets through empties the file.
+  resultsFile.failOpen = false;
   RowsWithOut(3, {"row 4", "row 5"});
   EXPECT_EQ(Results(), "row 4\r\nrow 5\r\n");
   EXPECT_TRUE(channels.resultsFileOpened());
+  EXPECT_EQ(resultsFile.creates, 4);
+  EXPECT_EQ(resultsFile.opens, 1);
   EXPECT_EQ(FailureLines(), 1);
 }
 
-TEST_F(OutputChannelsTest, ResultsFileInAMissingDirectory) {
+TEST_F(OutputChannelsTest, AResultsFileThatCannotBeOpenedIsNamedWithTheReason) {
   TextStream otherStream;
-  OutputChannels lost(parameters, otherStream, &console, printer, directory.path / "missing");
+  MemoryByteSink lostFile{"missing/PZ41.OUT"};
+  lostFile.failOpen = true;
+  lostFile.openFailure = "No such file or directory";
+  OutputChannels lost(parameters, otherStream, &console, printer, lostFile);
   parameters.Out = 3;
   lost.CopyToOutChannel([](TextStream& out) { out.Write("row"); });
   lost.CopyToOutChannel([](TextStream& out) { out.Write("row"); });
-  EXPECT_EQ(console.text(), "cannot write the results file " +
-                                (directory.path / "missing" / "PZ41.OUT").string() +
-                                ": No such file or directory\n");
+  EXPECT_EQ(console.text(),
+            "cannot write the results file missing/PZ41.OUT: No such file or directory\n");
+  EXPECT_EQ(lostFile.bytes, "");
 }
 
 // A write that fails half way through the run: the rows before it stay in the file, and
 // once the file can be written again the rows go on at its end.
 TEST_F(OutputChannelsTest, FailingWriteLosesNothingWrittenBefore) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full, a device that is always full";
   RowsWithOut(3, {"row 1", "row 2"});
-  const fs::path kept = directory.path / "kept";
-  fs::rename(ResultsPath(), kept);
-  fs::create_symlink("/dev/full", ResultsPath());
+  resultsFile.failWrite = true;
+  resultsFile.writeFailure = "No space left on device";
   RowsWithOut(3, {"row 3", "row 4"});
   EXPECT_EQ(FailureLines(), 1);
-  EXPECT_EQ(ConsoleLinesStartingWith("cannot write the results file " + ResultsPath().string() +
-                                     ": No space left on device"),
-            1);
-  fs::remove(ResultsPath());
-  fs::rename(kept, ResultsPath());
+  EXPECT_EQ(
+      ConsoleLinesStartingWith("cannot write the results file PZ41.OUT: No space left on device"),
+      1);
+  EXPECT_FALSE(resultsFile.isOpen());  // closed after the failing blocks too
+  resultsFile.failWrite = false;
   RowsWithOut(3, {"row 5"});
   EXPECT_EQ(Results(), "row 1\r\nrow 2\r\nrow 5\r\n");
   EXPECT_EQ(console.text().find("row 1\nrow 2\nrow 3\n"), 0u);
@@ -288,23 +242,26 @@ TEST_F(OutputChannelsTest, FailingWriteLosesNothingWrittenBefore) {
 
 struct PrinterFault {
   const char* name;
-  bool FakePrinter::*flag;
+  bool MemoryByteSink::*flag;
   const char* message;
   int closesPerFailingBlock;
 };
 
 TEST_F(OutputChannelsTest, FailingPrinterIsToldOncePerEpisode) {
   const PrinterFault faults[] = {
-      {"open", &FakePrinter::failOpen, "cannot print on LPT1.PRN: printer not ready", 0},
-      {"write", &FakePrinter::failWrite, "cannot print on LPT1.PRN: out of paper", 1},
-      {"close", &FakePrinter::failClose, "cannot print on LPT1.PRN: printer gone", 1},
+      {"open", &MemoryByteSink::failOpen, "cannot print on LPT1.PRN: printer not ready", 0},
+      {"write", &MemoryByteSink::failWrite, "cannot print on LPT1.PRN: out of paper", 1},
+      {"close", &MemoryByteSink::failClose, "cannot print on LPT1.PRN: printer gone", 1},
   };
   for (const PrinterFault& fault : faults) {
     SCOPED_TRACE(fault.name);
-    FakePrinter device;
-    ConsoleTranscript screen;
+    MemoryByteSink device{"LPT1.PRN"};
+    device.openFailure = "printer not ready";
+    device.writeFailure = "out of paper";
+    device.closeFailure = "printer gone";
+    CapturingTextSink screen;
     TextStream out;
-    OutputChannels printing(parameters, out, &screen, device, directory.path);
+    OutputChannels printing(parameters, out, &screen, device, resultsFile);
     printing.AttachScreen();
     parameters.Out = 2;
     auto row = [&](const char* text) {
@@ -344,6 +301,7 @@ TEST_F(OutputChannelsTest, FailingPrinterIsToldOncePerEpisode) {
     // What reached the printer before each failure is still there.
     EXPECT_EQ(device.bytes.find("ok 1\r\n"), 0u);
     EXPECT_NE(device.bytes.find("ok 2\r\n"), std::string::npos);
+    EXPECT_EQ(device.misuse, "");
     parameters.Out = 0;
   }
 }

@@ -5,13 +5,18 @@
 
 namespace micropinch {
 
-// A device written in blocks: opened, written, closed. The printer is one; a test
-// can put an in-memory one in its place. Each call says whether it worked and, if not,
-// why, in words for the console.
+// A device written in blocks: opened, written, closed. The printer and the results file
+// are two; a test can put an in-memory one in their place. Each call says whether it
+// worked and, if not, why, in words for the console.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
+  // Opens the device for a block, appending to what it holds.
   virtual bool Open(std::string* error) = 0;
+  // Opens the device for a block with everything it held before discarded: the results
+  // file's first block of a program run. A device that cannot be emptied (a printer)
+  // opens as Open does, which is what this default does.
+  virtual bool Create(std::string* error) { return Open(error); }
   virtual bool Write(std::string_view bytes, std::string* error) = 0;
   virtual bool Close(std::string* error) = 0;
   // What the sink writes to, for messages ("LPT1.PRN", "|lp -o raw").

@@ -25,7 +25,7 @@ class ResultsFile : public ByteSink {
   ResultsFile& operator=(const ResultsFile&) = delete;
 
   // REQUIRES: not open.
-  bool Create(std::string* error);
+  bool Create(std::string* error) override;
   bool Open(std::string* error) override;
   bool Write(std::string_view bytes, std::string* error) override;
   // Closes even when it reports a failure; a closed file closes again without complaint.

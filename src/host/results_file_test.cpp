@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+
+#include "support/temp_directory.h"
 
 namespace micropinch {
 
@@ -13,24 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path FreshDirectory() {
-  std::random_device random;
-  fs::path directory =
-      fs::temp_directory_path() /
-      ("micropinch-results-" + std::to_string(random()) + std::to_string(random()));
-  fs::create_directories(directory);
-  return directory;
-}
-
+// The results file in a temporary directory of its own, on the real file system.
 struct ResultsFileTest : testing::Test {
-  ~ResultsFileTest() override {
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
-  }
-  std::string Contents() const {
-    std::ifstream in(directory / "PZ41.OUT", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  fs::path Path() const { return directory.path / "PZ41.OUT"; }
+  std::string Contents() const { return ReadWholeFile(Path()); }
   void Block(bool create, std::string_view bytes) {
     std::string error;
     ASSERT_TRUE(create ? file.Create(&error) : file.Open(&error)) << error;
@@ -38,8 +23,8 @@ struct ResultsFileTest : testing::Test {
     ASSERT_TRUE(file.Close(&error)) << error;
   }
 
-  fs::path directory = FreshDirectory();
-  ResultsFile file{directory};
+  TempDirectory directory{"results"};
+  ResultsFile file{directory.path};
 };
 
 TEST_F(ResultsFileTest, CreateEmptiesOpenAppendsBytesAsGiven) {
@@ -47,7 +32,7 @@ TEST_F(ResultsFileTest, CreateEmptiesOpenAppendsBytesAsGiven) {
   Block(true, "new\r\n");
   Block(false, "more\r\n\x1a");
   EXPECT_EQ(Contents(), "new\r\nmore\r\n\x1a");
-  EXPECT_EQ(file.Name(), (directory / "PZ41.OUT").string());
+  EXPECT_EQ(file.Name(), Path().string());
   EXPECT_EQ(ResultsFile().Name(), "PZ41.OUT");
 }
 
@@ -59,6 +44,46 @@ TEST_F(ResultsFileTest, WriteWhileClosedFailsAndCloseTwiceIsHarmless) {
   EXPECT_TRUE(file.Create(&error));
   EXPECT_TRUE(file.Close(&error));
   EXPECT_TRUE(file.Close(&error));
+}
+
+TEST_F(ResultsFileTest, ADirectoryInTheFilesPlaceIsNamedInTheSystemsWords) {
+  fs::create_directory(Path());
+  std::string error;
+  EXPECT_FALSE(file.Create(&error));
+  EXPECT_EQ(error, "Is a directory");
+  error.clear();
+  EXPECT_FALSE(file.Open(&error));
+  EXPECT_EQ(error, "Is a directory");
+}
+
+TEST_F(ResultsFileTest, AMissingDirectoryIsNamedInTheSystemsWords) {
+  ResultsFile lost(directory.path / "missing");
+  EXPECT_EQ(lost.Name(), (directory.path / "missing" / "PZ41.OUT").string());
+  std::string error;
+  EXPECT_FALSE(lost.Create(&error));
+  EXPECT_EQ(error, "No such file or directory");
+  error.clear();
+  EXPECT_FALSE(lost.Open(&error));
+  EXPECT_EQ(error, "No such file or directory");
+}
+
+// Writes go straight to the file: a full device fails at the write that meets it, and
+// what earlier blocks wrote stays in the file.
+TEST_F(ResultsFileTest, AFailingWriteShowsAtOnceAndKeepsWhatWasWrittenBefore) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full, a device that is always full";
+  Block(true, "row 1\r\n");
+  const fs::path kept = directory.path / "kept";
+  fs::rename(Path(), kept);
+  fs::create_symlink("/dev/full", Path());
+  std::string error;
+  ASSERT_TRUE(file.Open(&error)) << error;
+  EXPECT_FALSE(file.Write("row 2\r\n", &error));
+  EXPECT_EQ(error, "No space left on device");
+  EXPECT_TRUE(file.Close(&error));
+  fs::remove(Path());
+  fs::rename(kept, Path());
+  Block(false, "row 3\r\n");
+  EXPECT_EQ(Contents(), "row 1\r\nrow 3\r\n");
 }
 
 }  // namespace
