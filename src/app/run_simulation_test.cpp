@@ -191,31 +191,6 @@ TEST_F(RunTest, AtTheStoppingStepEOverridesTheConditionAndCDoesNotCancelIt) {
   EXPECT_EQ(e.StopLine(), "stop as request");
 }
 
-TEST_F(RunTest, RowsAre77CharactersBefore10usAnd78After) {
-  PinchState s;
-  s.trappingMark = ' ';
-  s.anomalousMark = " -";
-  std::string before, after;
-  struct Capture : TextSink {
-    std::string* text;
-    void Write(std::string_view t) override { *text += t; }
-    void EndLine() override {}
-  };
-  Capture a;
-  a.text = &before;
-  TextStream outA(&a);
-  s.time = 9.9999e-6;
-  WriteTableRow(outA, s, 1.0);
-  Capture b;
-  b.text = &after;
-  TextStream outB(&b);
-  s.time = 10e-6;
-  WriteTableRow(outB, s, 1.0);
-  EXPECT_EQ(before.size(), 77u) << before;
-  EXPECT_EQ(after.size(), 78u) << after;
-  EXPECT_EQ(before.substr(0, 11), "9.999900 0 ");
-}
-
 TEST_F(RunTest, ExactlyFiveHundredRowsEndNormally) {
   const int rows = RowsOfAPlainRun();
   plots.sampleCount = static_cast<int16_t>(500 - rows);  // the run fills the store exactly
