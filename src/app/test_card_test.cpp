@@ -1,21 +1,17 @@
 #include "app/test_card.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "support/png_read_back.h"
+#include "support/temp_directory.h"
 
 namespace micropinch {
 
 namespace {
 
 struct TestCardFile {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("micropinch-card-" + std::to_string(::getpid()) + ".png"))
-                         .string();
-  ~TestCardFile() { std::filesystem::remove(path); }
+  TempDirectory directory{"card"};
+  std::string path = directory.File("card.png");
   // Pixels of colour c in rows y1..y2, columns x1..x2.
   static int Count(const ReadBackPng& png, int c, int x1, int y1, int x2, int y2) {
     int n = 0;

@@ -1,15 +1,14 @@
 #include "host/framebuffer_device.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/program_exit.h"
+#include "support/temp_directory.h"
 
 namespace micropinch {
 
@@ -403,16 +402,10 @@ namespace {
 
 // A scratch directory for font files, removed afterwards.
 struct FontFolder {
-  std::filesystem::path path;
-  explicit FontFolder(const char* name)
-      : path(std::filesystem::temp_directory_path() /
-             (std::string("micropinch-fonts-") + name + "-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path);
-  }
-  ~FontFolder() { std::filesystem::remove_all(path); }
-  void Put(const char* file, const std::string& text) const {
-    std::ofstream(path / file, std::ios::binary) << text;
-  }
+  TempDirectory directory;
+  const std::filesystem::path& path = directory.path;
+  explicit FontFolder(const char* name) : directory(std::string("fonts-") + name) {}
+  void Put(const char* file, const std::string& text) const { WriteWholeFile(path / file, text); }
 };
 
 struct FontScreen {

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include "host/framebuffer_device.h"
+#include "support/temp_directory.h"
 
 namespace micropinch {
 
@@ -83,8 +82,7 @@ TEST(HersheyFont, DamagedTextIsRefusedWithTheGlyphNamed) {
 
 TEST(HersheyFont, EveryCutOfARealFileParsesOrFailsCleanly) {
   const std::string path = FramebufferDevice::SystemFontDirectory() + "/rowmans.jhf";
-  std::ifstream file(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string text = ReadWholeFile(path);
   HersheyFont whole;
   std::string error;
   ASSERT_TRUE(ParseHersheyFont(text, &whole, &error)) << error;

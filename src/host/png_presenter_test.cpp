@@ -1,19 +1,19 @@
 #include "host/png_presenter.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "support/png_read_back.h"
+#include "support/temp_directory.h"
 
 namespace micropinch {
 
 namespace {
 
 TEST(PngPresenter, NumbersThePicturesAndMakesTheFolder) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("micropinch-png-" + std::to_string(::getpid())) / "deeper";
+  TempDirectory scratch("png");
+  const auto dir = scratch.path / "deeper";
   PngPresenter files(dir.string());
   uint8_t pixels[2] = {1, 2};
   std::string error;
@@ -24,7 +24,6 @@ TEST(PngPresenter, NumbersThePicturesAndMakesTheFolder) {
   EXPECT_EQ(ReadPngFile((dir / "picture-01.png").string()).At(0, 0), 0);
   EXPECT_EQ(ReadPngFile((dir / "picture-03.png").string()).At(0, 0), 2);
   EXPECT_EQ(files.NextPath(), (dir / "picture-04.png").string());
-  std::filesystem::remove_all(dir.parent_path());
 }
 
 TEST(PngPresenter, AFolderThatCannotBeMadeIsAnError) {

@@ -1,22 +1,15 @@
 #include "host/png_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <vector>
 
 #include "support/png_read_back.h"
+#include "support/temp_directory.h"
 
 namespace micropinch {
 
 namespace {
-
-std::string ScratchFile(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          (std::string("micropinch-") + std::to_string(::getpid()) + "-" + name))
-      .string();
-}
 
 TEST(PngWriter, WritesFourBitPaletteColourThatReadsBackPixelForPixel) {
   // Odd width, so the last byte of a row holds one pixel; every colour number and a
@@ -27,11 +20,11 @@ TEST(PngWriter, WritesFourBitPaletteColourThatReadsBackPixelForPixel) {
   pixels[5] = 0x1A;
   PictureView view{width, height, pixels.data(), {}};
   for (int i = 0; i < 16; ++i) view.colours[static_cast<size_t>(i)] = PaletteValueToRgb(i * 4);
-  const std::string path = ScratchFile("pixels.png");
+  TempDirectory scratch("png");
+  const std::string path = scratch.File("pixels.png");
   std::string error;
   ASSERT_TRUE(WritePalettePng(path, view, &error)) << error;
   const ReadBackPng png = ReadPngFile(path);
-  std::filesystem::remove(path);
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.width, width);
   EXPECT_EQ(png.height, height);
@@ -50,7 +43,8 @@ TEST(PngWriter, AFileThatCannotBeMadeIsReportedWithItsPath) {
   EXPECT_FALSE(WritePalettePng("/nonexistent-dir/picture.png", view, &error));
   EXPECT_EQ(error.rfind("/nonexistent-dir/picture.png: ", 0), 0u) << error;
   PictureView empty;
-  EXPECT_FALSE(WritePalettePng(ScratchFile("empty.png"), empty, &error));
+  TempDirectory scratch("png");
+  EXPECT_FALSE(WritePalettePng(scratch.File("empty.png"), empty, &error));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "host/presenter_choice.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "support/png_read_back.h"
+#include "support/temp_directory.h"
 
 namespace micropinch {
 
@@ -28,12 +28,11 @@ class FakeWindow : public PicturePresenter {
 };
 
 struct ChoiceRig {
-  std::filesystem::path plots =
-      std::filesystem::temp_directory_path() / ("micropinch-plots-" + std::to_string(::getpid()));
+  TempDirectory scratch{"plots"};
+  std::filesystem::path plots = scratch.path / "plots";  // made by the PNG files' presenter
   int windowPictures = 0;
   int windowsOpened = 0;
   std::string windowError;  // non-empty: opening the window fails with it
-  ~ChoiceRig() { std::filesystem::remove_all(plots); }
 
   PresenterChoice Choose(bool display, bool withPlots, bool windowAllowed = true) {
     PresenterOptions o;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "support/temp_directory.h"
 
@@ -16,33 +15,21 @@ namespace fs = std::filesystem;
 
 class PrinterDeviceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("micropinch-printer-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   bool PrintBlock(PrinterDevice& printer, std::string_view bytes, std::string* error) {
     return printer.Open(error) && printer.Write(bytes, error) && printer.Close(error);
   }
-  TempDirectory temp_;
+  TempDirectory temp_{"printer"};
   fs::path dir_ = temp_.path;
 };
 
 TEST_F(PrinterDeviceTest, AppendsEveryBlockAndNeverEmpties) {
   fs::path spool = dir_ / "LPT1.PRN";
-  { std::ofstream(spool, std::ios::binary) << "earlier\r\n"; }
+  WriteWholeFile(spool, "earlier\r\n");
   PrinterDevice printer(spool.string());
   std::string error;
   ASSERT_TRUE(PrintBlock(printer, "row 1\r\n", &error)) << error;
   ASSERT_TRUE(PrintBlock(printer, std::string_view("\x1b*\x06\0\xff", 5), &error)) << error;
-  EXPECT_EQ(Read(spool), std::string("earlier\r\nrow 1\r\n\x1b*\x06\0\xff", 21));
+  EXPECT_EQ(ReadWholeFile(spool), std::string("earlier\r\nrow 1\r\n\x1b*\x06\0\xff", 21));
 }
 
 TEST_F(PrinterDeviceTest, NothingPrintedLeavesNoFile) {
@@ -59,7 +46,7 @@ TEST_F(PrinterDeviceTest, OneCommandTakesEveryBlock) {
   ASSERT_TRUE(PrintBlock(printer, "block 1\r\n", &error)) << error;
   ASSERT_TRUE(PrintBlock(printer, "block 2\r\n", &error)) << error;
   ASSERT_TRUE(printer.Finish(&error)) << error;
-  EXPECT_EQ(Read(out), "block 1\r\nblock 2\r\n");
+  EXPECT_EQ(ReadWholeFile(out), "block 1\r\nblock 2\r\n");
 }
 
 TEST_F(PrinterDeviceTest, AFailingCommandIsReported) {

@@ -22,16 +22,6 @@ namespace fs = std::filesystem;
 // A defaults file in a fresh directory of its own.
 class DefaultsFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("micropinch-defaults-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / kDefaultsFileName).string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void WriteRecords(const std::vector<double>& values, std::string extra = "") {
     std::ofstream out(path_, std::ios::binary);
     for (double v : values) {
@@ -53,7 +43,7 @@ class DefaultsFileTest : public testing::Test {
     return v;
   }
 
-  TempDirectory temp_;
+  TempDirectory temp_{"defaults"};
   fs::path dir_ = temp_.path;
   std::string path_ = temp_.File(kDefaultsFileName);
 };

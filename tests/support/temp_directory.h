@@ -45,4 +45,9 @@ inline std::string ReadWholeFile(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Makes (or empties) a file holding exactly `bytes`.
+inline void WriteWholeFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
 }  // namespace micropinch
