@@ -9,23 +9,14 @@
 #include <random>
 #include <string>
 
+#include "support/capturing_text_sink.h"
+
 namespace micropinch {
 
 namespace {
 
-// Collects what a writer puts on the stream; "\n" marks a line end.
-class StringSink : public TextSink {
- public:
-  void Write(std::string_view text) override { text_ += text; }
-  void EndLine() override { text_ += '\n'; }
-  std::string Take() { return std::exchange(text_, {}); }
-
- private:
-  std::string text_;
-};
-
 struct Formats {
-  StringSink sink;
+  CapturingTextSink sink;
   TextStream out{&sink};
 
   std::string Fixed(double x, int width, int decimals) {
