@@ -2,27 +2,14 @@
 // clock read, not a system call. The key source here asks the operating system the
 // way the terminal does (poll on standard input), and counts how often it is asked.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include "console/console.h"
 #include "host/screen_sink.h"
+#include "support/polling_keys.h"
 
 namespace micropinch {
 
 namespace {
-
-class PollingKeys : public KeySource {
- public:
-  bool KeyReady() override {
-    ++asked;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    ::poll(&p, 1, 0);
-    return false;
-  }
-  std::optional<PcKey> WaitKey() override { return std::nullopt; }
-  long asked = 0;
-};
 
 void BM_KeyWaitingWithNoKey(benchmark::State& state) {
   PollingKeys keys;

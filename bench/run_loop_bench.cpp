@@ -4,8 +4,6 @@
 // top of the integration steps. It must stay within a few per cent of them, and it
 // must allocate nothing, neither per step nor per row.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -19,21 +17,11 @@
 #include "model/step_interval.h"
 #include "model/time_step.h"
 #include "support/memory_byte_sink.h"
+#include "support/polling_keys.h"
 
 namespace micropinch {
 
 namespace {
-
-// Asks the operating system whether a key is waiting, as the terminal does.
-class PollingKeys : public KeySource {
- public:
-  bool KeyReady() override {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    ::poll(&p, 1, 0);
-    return false;
-  }
-  std::optional<PcKey> WaitKey() override { return std::nullopt; }
-};
 
 // Mirrors the whole screen when asked, as the terminal backend does before ncurses
 // sends the changes.
