@@ -2,73 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
+
+#include "support/fake_window.h"
+#include "support/scripted_keys.h"
 
 namespace micropinch {
 
 namespace {
 
-// Keys typed at the terminal, taken in order.
-class FakeTerminal : public KeySource {
- public:
-  std::deque<PcKey> keys;
-  bool KeyReady() override { return !keys.empty(); }
-  std::optional<PcKey> WaitKey() override {
-    if (keys.empty()) return std::nullopt;
-    PcKey k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-};
-
-// A window: writes down what it is told and hands out the keys pressed in it.
-class FakeWindow : public PicturePresenter {
- public:
-  std::vector<std::string> log;
-  std::deque<PcKey> keys;
-  bool shown = false;
-  std::string failure;  // non-empty: presenting fails with it
-  int waits = 0;
-
-  void GraphicsOpened(int width, int height) override {
-    shown = true;
-    log.push_back("open " + std::to_string(width) + "x" + std::to_string(height));
-  }
-  void GraphicsClosed() override {
-    shown = false;
-    log.push_back("close");
-  }
-  bool Present(const PictureView& picture, std::string* error) override {
-    log.push_back("present " + std::to_string(picture.At(0, 0)));
-    *error = failure;
-    return failure.empty();
-  }
-  bool TakesKeys() const override { return shown; }
-  std::optional<PcKey> PollKey() override {
-    if (keys.empty()) return std::nullopt;
-    PcKey k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-  void WaitForEvent(int) override {
-    // Nothing arrives in the window while the test waits: a terminal key does.
-    if (++waits == 3) terminalAfterWaits->keys.push_back(PcKey{'t', 0});
-  }
-  FakeTerminal* terminalAfterWaits = nullptr;
-};
-
 struct KeyRig {
   FramebufferDevice device;
-  FakeTerminal terminal;
+  ScriptedKeys terminal;  // keys typed at the terminal
   FakeWindow window;
   std::vector<std::string> errors;
   PictureKeySource keys{terminal, device, window,
                         [this](const std::string& e) { errors.push_back(e); }};
   KeyRig() {
     device.SetPresenter(&window);
-    window.terminalAfterWaits = &terminal;
+    // Nothing arrives in the window while the test waits: a terminal key does.
+    window.whileWaiting = [this](int waits) {
+      if (waits == 3) terminal.Key('t');
+    };
   }
   void OpenGraphics() {
     int driver = 0, mode = 0;
@@ -94,7 +50,7 @@ TEST(PictureKeySource, TheDeviceTellsThePresenterWhenGraphicsStartsAndEnds) {
 
 TEST(PictureKeySource, InTextModeKeysComeFromTheTerminalAndNothingIsPresented) {
   KeyRig rig;
-  rig.terminal.keys = {PcKey{'a', 0}, PcKey{0, scan::kF1}};
+  rig.terminal.Key('a').Extended(scan::kF1);
   EXPECT_EQ(rig.Key(), 'a');
   auto f1 = rig.keys.WaitKey();
   ASSERT_TRUE(f1);
@@ -119,7 +75,7 @@ TEST(PictureKeySource, TerminalKeysWorkWhileTheWindowIsShown) {
   KeyRig rig;
   rig.OpenGraphics();
   EXPECT_EQ(rig.Key(), 't');  // arrives at the terminal while the window stays quiet
-  rig.terminal.keys = {PcKey{'u', 0}};
+  rig.terminal.Key('u');
   rig.window.keys = {PcKey{'w', 0}};
   EXPECT_EQ(rig.Key(), 'w');  // the window is asked first
   EXPECT_EQ(rig.Key(), 'u');
@@ -155,7 +111,7 @@ TEST(PictureKeySource, AfterCloseGraphKeysComeFromTheTerminalAgain) {
   rig.OpenGraphics();
   rig.DrawDot(4);
   rig.device.CloseGraph();
-  rig.terminal.keys = {PcKey{'n', 0}};
+  rig.terminal.Key('n');
   EXPECT_EQ(rig.Key(), 'n');
   EXPECT_EQ(rig.window.log, (std::vector<std::string>{"open 640x480", "close"}));
 }

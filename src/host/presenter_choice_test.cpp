@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/fake_window.h"
 #include "support/png_read_back.h"
 #include "support/temp_directory.h"
 
@@ -11,26 +12,10 @@ namespace micropinch {
 
 namespace {
 
-// Stands in for the picture window.
-class FakeWindow : public PicturePresenter {
- public:
-  explicit FakeWindow(int* presented) : presented_(presented) {}
-  void GraphicsOpened(int, int) override {}
-  void GraphicsClosed() override {}
-  bool Present(const PictureView&, std::string*) override {
-    ++*presented_;
-    return true;
-  }
-  bool TakesKeys() const override { return true; }
-
- private:
-  int* presented_;
-};
-
 struct ChoiceRig {
   TempDirectory scratch{"plots"};
   std::filesystem::path plots = scratch.path / "plots";  // made by the PNG files' presenter
-  int windowPictures = 0;
+  FakeWindow* window = nullptr;  // the window opened last, owned by the choice
   int windowsOpened = 0;
   std::string windowError;  // non-empty: opening the window fails with it
 
@@ -45,7 +30,9 @@ struct ChoiceRig {
         *error = windowError;
         return nullptr;
       }
-      return std::make_unique<FakeWindow>(&windowPictures);
+      auto opened = std::make_unique<FakeWindow>();
+      window = opened.get();
+      return opened;
     };
     return ChoosePresenter(o);
   }
@@ -62,26 +49,32 @@ TEST(PresenterChoice, ADisplayGivesTheWindowAlone) {
   ChoiceRig rig;
   PresenterChoice c = rig.Choose(true, false);
   EXPECT_TRUE(c.message.empty());
+  ASSERT_NE(rig.window, nullptr);
+  EXPECT_EQ(c.presenter.get(), rig.window);  // the window itself, nothing around it
+  c.presenter->GraphicsOpened(640, 480);
   EXPECT_TRUE(c.presenter->TakesKeys());
   std::string error;
   uint8_t pixel = 0;
   c.presenter->Present(PictureView{1, 1, &pixel, {}}, &error);
-  EXPECT_EQ(rig.windowPictures, 1);
+  EXPECT_EQ(rig.window->presents, 1);
 }
 
 TEST(PresenterChoice, ADisplayAndAPlotsFolderGiveTheWindowAndFiles) {
   ChoiceRig rig;
   PresenterChoice c = rig.Choose(true, true);
   EXPECT_TRUE(c.message.empty());
-  EXPECT_TRUE(c.presenter->TakesKeys());
+  ASSERT_NE(rig.window, nullptr);
+  c.presenter->GraphicsOpened(640, 480);
+  EXPECT_TRUE(c.presenter->TakesKeys());  // the window's keys come through
   EXPECT_TRUE(rig.PresentWritesAFile(*c.presenter));
-  EXPECT_EQ(rig.windowPictures, 1);
+  EXPECT_EQ(rig.window->presents, 1);
 }
 
 TEST(PresenterChoice, NoDisplayGivesFilesAndOneLineSayingWhere) {
   ChoiceRig rig;
   PresenterChoice c = rig.Choose(false, true);
   EXPECT_EQ(rig.windowsOpened, 0);
+  c.presenter->GraphicsOpened(640, 480);
   EXPECT_FALSE(c.presenter->TakesKeys());
   EXPECT_EQ(c.message, "No display: the pictures are written as PNG files " +
                            (rig.plots / "picture-NN.png").string());
