@@ -225,7 +225,7 @@ TEST_F(MenuTest, ItemPromptAndRedrawnValue) {
   keys.Type("\n\n3");
   EXPECT_FALSE(Run());
   EXPECT_EQ(Row(14), "?>>item No3 =?");  // waiting for the number
-  keys.Type("1.5\n");
+  // Run again from the start with the number typed: the page shows the new value.
   params = PinchParameters{};
   keys = ScriptedKeys{};
   keys.Type("\n\n3 2.25\n");
@@ -251,7 +251,7 @@ TEST_F(MenuTest, AWordThatIsNoNumberKeepsTheValueAndSaysSo) {
   EXPECT_EQ(params.Z1nuc, 1);
   EXPECT_EQ(Row(10), "\"ten\" is not a number; item 1 keeps its value.");
   EXPECT_EQ(Row(11), "?>>");
-  keys.Type("1 2\n");  // the menu stays usable
+  // Run again with an entry after the word: the menu stays usable and takes it.
   params = PinchParameters{};
   keys = ScriptedKeys{};
   keys.Type("1 ten\n1 2\n");
@@ -368,7 +368,7 @@ TEST_F(MenuTest, AFailedSaveSaysWhyAndTheMenuGoesOn) {
       std::string::npos)
       << sink.transcript;
   EXPECT_EQ(Row(1), "Two component mixture parameters:");
-  keys.Type("1 5\n");  // still usable
+  // Run again with an entry after the failed save: the menu goes on and takes it.
   params = PinchParameters{};
   keys = ScriptedKeys{};
   keys.Type("d1 5\n");
