@@ -43,6 +43,19 @@ wait_for() {
   return 1
 }
 
+# Waits until the command succeeds (up to 10 s), for what the screen does not show,
+# such as a file being written; the description says what never happened.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "$what"
+  return 1
+}
+
 # Waits for the program to end and checks its exit code.
 expect_exit() {
   local want=$1

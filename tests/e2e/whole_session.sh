@@ -7,6 +7,7 @@ source "$(dirname "$0")/common.bash"
 
 cp "$MICROPINCH_SOURCE_DIR/examples/deuterium-focus/setup41.pz" "$WORK/"
 record() { od -An -t f8 -j $((8 * ($1 - 1))) -N 8 "$WORK/setup41.pz" | tr -d ' '; }
+record_is() { [ "$(record "$1")" = "$2" ]; }
 
 start_program
 wait_for "press any key to continue ..."
@@ -29,8 +30,7 @@ wait_for "STRIKE ANY KEY WHEN READY..."
 expect_row 11 "A1, A2 -       Atomic weights of the components of"
 keys d  # ends the wait and is read as the next entry: saves
 wait_for "Two component mixture parameters:"
-for _ in $(seq 50); do [ "$(record 17)" = 1 ] && break; sleep 0.1; done
-[ "$(record 17)" = 1 ] || fail "\"d\" after the help did not save Out = 1 (record 17 is $(record 17))"
+wait_until "\"d\" after the help did not save Out = 1" record_is 17 1
 keys Enter
 
 wait_for "Setup parameters:"
@@ -47,7 +47,8 @@ wait_for "item No7 =?"
 keys "600" Enter
 wait_for "    600"
 keys d
-sleep 0.3
+# The save redraws the page as it was: the file shows when it is done.
+wait_until "\"d\" on the last page did not save T1up = 600" record_is 22 600
 # Leave the last page and type the run-time keys ahead: the run finds them waiting.
 keys Enter p c
 wait_for "Want to see plots (Y/N) ? :"
