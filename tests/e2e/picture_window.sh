@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Opens the picture window on a virtual X server (Xvfb), draws the test card in it,
 # reads the window back from the server and compares it pixel for pixel; also sends
-# keys to the window. Usage: picture_window.sh path/to/micropinch
+# keys to the window. Usage: picture_window.sh path/to/micropinch. Without xvfb-run it
+# exits 77, which CTest reports as a skip.
 set -euo pipefail
 binary_dir="$(dirname "$1")"
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "SKIPPED: xvfb-run is not installed (scripts/deps installs it)"
-  exit 0
+  exit 77  # CTest's skip code for the end-to-end tests
 fi
 export MICROPINCH_XVFB=1
 # Under the leak checker of a sanitizer build: what libdbus keeps is not ours.
