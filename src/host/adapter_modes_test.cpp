@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "host/framebuffer_device.h"
 
 namespace micropinch {
@@ -138,6 +141,43 @@ TEST(AdapterModes, HerculesSecondPageFollowsAtB800) {
   herc.device.Line(8, 1, 15, 1);
   EXPECT_EQ(herc.device.ReadVideoByte(0xB800, 0x2001), 0xFF);
   EXPECT_EQ(herc.device.ReadVideoByte(0xB000, 0x2001), 0);
+}
+
+TEST(AdapterModes, RunsReadAsByteByByte) {
+  // Every mode with pages, banks, two bits per pixel or no memory; the runs start below
+  // the adapter's memory, inside it at odd spellings, and wrap at the end of a segment.
+  const int modes[][2] = {{1, 0}, {1, 4}, {2, 5}, {3, 0}, {3, 1},
+                          {6, 0}, {7, 0}, {8, 5}, {9, 2}, {10, 0}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(testing::Message() << "driver " << m[0] << " mode " << m[1]);
+    Adapter a(m[0], m[1]);
+    const int maxX = a.device.GetMaxX(), maxY = a.device.GetMaxY();
+    for (int page = 0; page < a.device.Mode().pages; ++page) {
+      a.device.SetActivePage(page);
+      for (int i = 0; i < 40; ++i) {
+        a.device.SetColor(1 + (i + page) % a.device.GetMaxColor());
+        a.device.Line(i * 7 % maxX, 0, maxX - i * 13 % maxX, maxY);
+      }
+    }
+    const uint16_t base = a.device.Mode().memory.segment;
+    const struct {
+      uint16_t segment, offset;
+      size_t count;
+    } runs[] = {{base, 0, 0x10000},
+                {static_cast<uint16_t>(base - 0x100), 0x0F00, 0x3000},
+                {static_cast<uint16_t>(base + 0x7FF), 3, 0x9000},
+                {static_cast<uint16_t>(base + 0x200), 0xFFF0, 0x40},
+                {0xB000, 0, 0x10000}};
+    for (const auto& run : runs) {
+      std::vector<uint8_t> fast(run.count), single(run.count);
+      a.device.ReadVideoBytes(run.segment, run.offset, fast);
+      a.device.VideoMemory::ReadVideoBytes(run.segment, run.offset, single);
+      EXPECT_EQ(fast, single) << std::hex << run.segment << ":" << run.offset;
+    }
+    std::vector<uint8_t> whole(0x10000);
+    a.device.ReadVideoBytes(base, 0, whole);
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), 0) == 0x10000, base == 0);
+  }
 }
 
 TEST(AdapterModes, DriverFileNames) {

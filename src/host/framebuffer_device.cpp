@@ -1,7 +1,9 @@
 #include "host/framebuffer_device.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "host/presenter.h"
@@ -41,6 +43,23 @@ Palette DefaultPalette(int maxColour) {
     p.colours = kStandardPalette;
   }
   return p;
+}
+
+// The video byte of perByte pixels of `bits` bits each, the first in the top bits.
+uint8_t PackPixels(const uint8_t* pixels, int perByte, int bits) {
+  const unsigned mask = (1u << bits) - 1u;
+  unsigned byte = 0;
+  for (int k = 0; k < perByte; ++k) byte = (byte << bits) | (pixels[k] & mask);
+  return static_cast<uint8_t>(byte);
+}
+
+// PackPixels of 8 one-bit pixels: bit 0 of pixel k to bit 7 - k. The multiplication
+// moves bit 0 of byte k (bit 8k of a little-endian load) to bit 63 - k without carries.
+uint8_t PackBitZero(const uint8_t* pixels) {
+  if constexpr (std::endian::native != std::endian::little) return PackPixels(pixels, 8, 1);
+  uint64_t v;
+  std::memcpy(&v, pixels, sizeof v);
+  return static_cast<uint8_t>(((v & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }
 
 [[noreturn]] void BgiError(const std::string& what) {
@@ -395,40 +414,76 @@ void FramebufferDevice::OutTextXY(int x, int y, std::string_view text) {
 }
 
 uint8_t FramebufferDevice::ReadVideoByte(uint16_t segment, uint16_t offset) {
+  uint8_t byte = 0;
+  ReadVideoBytes(segment, offset, std::span<uint8_t>(&byte, 1));
+  return byte;
+}
+
+void FramebufferDevice::ReadVideoBytes(uint16_t segment, uint16_t offset, std::span<uint8_t> out) {
   RequireGraphics();
+  size_t done = 0;
+  while (done < out.size()) {
+    // The part of the run up to the point where the 16-bit offset wraps.
+    const auto at = static_cast<uint16_t>(offset + done);
+    const size_t run = std::min(out.size() - done, size_t{0x10000} - at);
+    ReadLinear(static_cast<uint32_t>(segment) * 16u + at, out.subspan(done, run));
+    done += run;
+  }
+}
+
+void FramebufferDevice::ReadLinear(uint32_t address, std::span<uint8_t> out) const {
   const VideoMemoryLayout& layout = mode_->memory;
-  if (layout.segment == 0) return 0;
-  const uint32_t address = static_cast<uint32_t>(segment) * 16u + offset;
   const uint32_t base = static_cast<uint32_t>(layout.segment) * 16u;
-  if (address < base) return 0;
-  const uint32_t page = (address - base) / layout.pageBytes;
-  const uint32_t within = (address - base) % layout.pageBytes;
-  if (page >= pages_.size()) return 0;
-  uint32_t row, column;
-  if (layout.interleave <= 1) {
-    row = within / static_cast<uint32_t>(layout.bytesPerRow);
-    column = within % static_cast<uint32_t>(layout.bytesPerRow);
-  } else {
-    const uint32_t bank = within / kVideoBankBytes;
-    const uint32_t inBank = within % kVideoBankBytes;
-    if (bank >= static_cast<uint32_t>(layout.interleave)) return 0;
-    row = inBank / static_cast<uint32_t>(layout.bytesPerRow) *
-              static_cast<uint32_t>(layout.interleave) +
-          bank;
-    column = inBank % static_cast<uint32_t>(layout.bytesPerRow);
-  }
+  const auto bytesPerRow = static_cast<uint32_t>(layout.bytesPerRow);
+  const auto interleave = static_cast<uint32_t>(layout.interleave);
   const int perByte = 8 / layout.bitsPerPixel;
-  const int x0 = static_cast<int>(column) * perByte;
-  if (row >= static_cast<uint32_t>(mode_->height) || x0 >= mode_->width) return 0;
-  const std::vector<uint8_t>& pixels = pages_[page];
-  const size_t rowStart = row * static_cast<size_t>(mode_->width);
-  const unsigned valueMask = (1u << layout.bitsPerPixel) - 1u;
-  unsigned byte = 0;
-  for (int i = 0; i < perByte; ++i) {
-    byte = (byte << layout.bitsPerPixel) |
-           (pixels[rowStart + static_cast<size_t>(x0 + i)] & valueMask);
+  size_t done = 0;
+  while (done < out.size()) {
+    const std::span<uint8_t> rest = out.subspan(done);
+    if (layout.segment == 0 || address < base) {
+      // No memory, or an address below where the adapter's memory starts: zeros.
+      const size_t n =
+          layout.segment == 0 ? rest.size() : std::min<size_t>(rest.size(), base - address);
+      std::fill_n(rest.begin(), n, uint8_t{0});
+      done += n;
+      address += static_cast<uint32_t>(n);
+      continue;
+    }
+    // Locate the address, and the bytes after it that lie in the same pixel row.
+    const uint32_t page = (address - base) / layout.pageBytes;
+    const uint32_t within = (address - base) % layout.pageBytes;
+    uint32_t row, column;
+    size_t sameRow;
+    bool screenRow = page < pages_.size();
+    if (interleave <= 1) {
+      row = within / bytesPerRow;
+      column = within % bytesPerRow;
+      sameRow = std::min(bytesPerRow - column, layout.pageBytes - within);
+    } else {
+      const uint32_t bank = within / kVideoBankBytes;
+      const uint32_t inBank = within % kVideoBankBytes;
+      row = inBank / bytesPerRow * interleave + bank;
+      column = inBank % bytesPerRow;
+      sameRow =
+          std::min({bytesPerRow - column, kVideoBankBytes - inBank, layout.pageBytes - within});
+      screenRow = screenRow && bank < interleave;
+    }
+    screenRow = screenRow && row < static_cast<uint32_t>(mode_->height);
+    const size_t n = std::min(rest.size(), sameRow);
+    for (size_t i = 0; i < n; ++i) {
+      const int x0 = static_cast<int>(column + i) * perByte;
+      if (!screenRow || x0 >= mode_->width) {
+        rest[i] = 0;
+        continue;
+      }
+      const uint8_t* pixels =
+          pages_[page].data() + row * static_cast<size_t>(mode_->width) + static_cast<size_t>(x0);
+      rest[i] = layout.bitsPerPixel == 1 ? PackBitZero(pixels)
+                                         : PackPixels(pixels, perByte, layout.bitsPerPixel);
+    }
+    done += n;
+    address += static_cast<uint32_t>(n);
   }
-  return static_cast<uint8_t>(byte);
 }
 
 PictureView FramebufferDevice::VisualPicture() const {

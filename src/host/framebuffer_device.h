@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ class FramebufferDevice : public GraphicsDevice, public VideoMemory {
   void OutTextXY(int x, int y, std::string_view text) override;
 
   uint8_t ReadVideoByte(uint16_t segment, uint16_t offset) override;
+  void ReadVideoBytes(uint16_t segment, uint16_t offset, std::span<uint8_t> out) override;
 
   // What the presenters and tests see.
   bool InGraphicsMode() const { return phase_ == Phase::kOpen; }
@@ -103,6 +105,8 @@ class FramebufferDevice : public GraphicsDevice, public VideoMemory {
   void DrawLine(int x1, int y1, int x2, int y2, uint16_t pattern, int thickness, int colour,
                 int writeMode);
   const HersheyFont& Font(int font);
+  // Video memory from the linear address onward, without wrapping.
+  void ReadLinear(uint32_t address, std::span<uint8_t> out) const;
 
   int detectedDriver_;
   std::string systemFontDir_;
