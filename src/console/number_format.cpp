@@ -280,4 +280,38 @@ void WriteMantExp(TextStream& out, double x) {
   out.Write(std::string_view(text, MantExpText(text, x)));
 }
 
+int FormatScientific(char* buffer, size_t size, double value, int digits) {
+  digits = std::clamp(digits, 2, kSignificantDigits);
+  const int width = digits + 8;
+  char text[kSignificantDigits + 12];
+  int n = 0;
+  if (std::isnan(value) || std::isinf(value)) {
+    const std::string_view word = std::isnan(value) ? "NaN" : value < 0 ? "-Inf" : "Inf";
+    n = CopyText(text, word);
+    return Emit(buffer, size, width - n, text, n);
+  }
+  text[n++] = value < 0 ? '-' : ' ';
+  const Decimal18 decimal = Expand18(std::fabs(value));
+  char kept[kSignificantDigits + 1];
+  const int count = KeepDigits(decimal, digits, kept);
+  int exponent = decimal.exponent;
+  if (count > digits) ++exponent;  // 9.96 carried to 10.0: one place up
+  text[n++] = kept[0];
+  text[n++] = '.';
+  std::memcpy(text + n, kept + 1, static_cast<size_t>(digits - 1));
+  n += digits - 1;
+  text[n++] = 'E';
+  text[n++] = exponent < 0 ? '-' : '+';
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  for (int place = 1000; place >= 1; place /= 10)
+    text[n++] = static_cast<char>('0' + magnitude / place % 10);
+  return Emit(buffer, size, 0, text, n);
+}
+
+void WriteScientific(TextStream& out, double value, int digits) {
+  char text[kSignificantDigits + 12];
+  const int n = FormatScientific(text, sizeof text, value, digits);
+  out.Write(std::string_view(text, static_cast<size_t>(std::min<int>(n, sizeof text - 1))));
+}
+
 }  // namespace micropinch

@@ -51,4 +51,14 @@ void WriteInteger(TextStream& out, long value, int width);
 int FormatMantExp(char* buffer, size_t size, double x);
 void WriteMantExp(TextStream& out, double x);
 
+// Scientific field of `digits` significant digits (2 to 18): a sign position (blank for
+// zero and positive values, "-" for negative ones), the first digit, a point, the
+// further digits, "E", the exponent's sign and the exponent in four digits:
+// " 1.5E-0003" for 0.0015 with 2 digits, digits + 8 characters in all. The digits are the
+// 18-digit decimal cut with ties away from zero, as in the fixed-point field; a carry
+// raises the exponent (9.96 with 2 digits is " 1.0E+0001"). Zero is " 0.0...E+0000"; NaN
+// and the infinities are "NaN", "Inf", "-Inf" right-justified in the field's width.
+int FormatScientific(char* buffer, size_t size, double value, int digits);
+void WriteScientific(TextStream& out, double value, int digits);
+
 }  // namespace micropinch

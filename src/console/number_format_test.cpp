@@ -27,6 +27,10 @@ struct Formats {
     WriteMantExp(out, x);
     return sink.Take();
   }
+  std::string Scientific(double x, int digits) {
+    WriteScientific(out, x, digits);
+    return sink.Take();
+  }
   std::string Integer(long x, int width) {
     WriteInteger(out, x, width);
     return sink.Take();
@@ -257,6 +261,35 @@ std::string OracleFixed(double x, int decimals) {
   std::string result = (x < 0 ? "-" : "") + integer;
   if (decimals > 0) result += "." + kept.substr(kept.size() - decimals);
   return result;
+}
+
+TEST(NumberFormat, ScientificFieldOfTheRangeDialogue) {
+  struct Case {
+    double x;
+    int digits;
+    const char* text;
+  } cases[] = {
+      {0.0015, 2, " 1.5E-0003"},
+      {-0.0015, 2, "-1.5E-0003"},
+      {0.0, 2, " 0.0E+0000"},
+      {9.96, 2, " 1.0E+0001"},  // the carry raises the exponent
+      {9.94, 2, " 9.9E+0000"},
+      {0.125, 2, " 1.3E-0001"},  // a tie of the decimal goes away from zero
+      {-0.125, 2, "-1.3E-0001"},
+      {1.05, 2, " 1.1E+0000"},  // 1.05 is 1.0500000000000000444: up
+      {2.5e-300, 2, " 2.5E-0300"},
+      {1.7976931348623157e308, 2, " 1.8E+0308"},
+      {4.9e-324, 2, " 4.9E-0324"},
+      {12.345678901234567, 15, " 1.23456789012346E+0001"},
+      {0.31234567, 15, " 3.12345670000000E-0001"},
+      {kInf, 2, "       Inf"},
+      {-kInf, 2, "      -Inf"},
+      {kNaN, 15, "                    NaN"},
+  };
+  Formats f;
+  for (const Case& c : cases) EXPECT_EQ(f.Scientific(c.x, c.digits), c.text) << c.x;
+  EXPECT_EQ(f.Scientific(1.0, 2).size(), 10u);
+  EXPECT_EQ(f.Scientific(1.0, 15).size(), 23u);
 }
 
 TEST(NumberFormat, FixedFieldAgreesWithExactDecimalArithmetic) {
