@@ -1,11 +1,9 @@
 #include "params/defaults_file.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 
+#include "host/file_replace.h"
 #include "params/record_codec.h"
 
 namespace micropinch {
@@ -143,21 +141,11 @@ bool SaveDefaults(const std::string& fileName, const PinchParameters& params, st
     bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
   }
 
-  // Write beside the old file, then put the new one in its place in one step.
-  std::string temporary = fileName + ".new";
-  auto fail = [&] {
-    *error = "Cannot save the defaults to " + fileName + ": " + std::strerror(errno) + ".";
-    std::remove(temporary.c_str());
+  std::string reason;
+  if (!ReplaceFileContents(fileName, bytes, &reason)) {
+    *error = "Cannot save the defaults to " + fileName + ": " + reason + ".";
     return false;
-  };
-  errno = 0;
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (out == nullptr) return fail();
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  written = std::fflush(out) == 0 && written;
-  written = std::fclose(out) == 0 && written;
-  if (!written) return fail();
-  if (std::rename(temporary.c_str(), fileName.c_str()) != 0) return fail();
+  }
   return true;
 }
 
