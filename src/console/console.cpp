@@ -37,6 +37,11 @@ void Console::EndLine() {
   sink_.LineEnd();
 }
 
+void Console::RestoreScreen(const TextScreen& saved) {
+  screen_.RestoreFrom(saved);
+  Present();
+}
+
 void Console::Present() {
   if (screen_.changes() == presentedChanges_) return;
   presentedChanges_ = screen_.changes();

@@ -70,6 +70,9 @@ class Console : public TextSink {
   void Present();
 
   const TextScreen& screen() const { return screen_; }
+  // Puts back a screen taken earlier with screen() (a copy): what was written since is
+  // gone, and the backend shows the screen as it was at its next present.
+  void RestoreScreen(const TextScreen& saved);
 
  private:
   int TakeKey(unsigned char extendedLead);

@@ -57,6 +57,13 @@ class TextScreen {
   // Counts every change of the cells or the cursor, so a backend can tell whether the
   // screen needs presenting again.
   unsigned long changes() const { return changes_; }
+  // Takes the cells, window, cursor and attribute of `saved` (a copy of this screen made
+  // earlier), and counts it as a change, so the next present shows it.
+  void RestoreFrom(const TextScreen& saved) {
+    const unsigned long changes = changes_;
+    *this = saved;
+    changes_ = changes + 1;
+  }
 
  private:
   int Index(int column, int row) const { return rowOf_[row - 1] * kScreenColumns + (column - 1); }

@@ -26,6 +26,22 @@ TEST(PngPresenter, NumbersThePicturesAndMakesTheFolder) {
   EXPECT_EQ(files.NextPath(), (dir / "picture-04.png").string());
 }
 
+TEST(PngPresenter, NamedPicturesCarryTheirRepetitionAndNumber) {
+  TempDirectory scratch("png");
+  PngPresenter files(scratch.path.string());
+  uint8_t pixel = 5;
+  std::string error;
+  files.NamePicture(1, 7);
+  ASSERT_TRUE(files.Present(PictureView{1, 1, &pixel, {}}, &error)) << error;
+  files.NamePicture(12, 12);
+  ASSERT_TRUE(files.Present(PictureView{1, 1, &pixel, {}}, &error)) << error;
+  ASSERT_TRUE(files.Present(PictureView{1, 1, &pixel, {}}, &error)) << error;  // unnamed
+  EXPECT_TRUE(ReadPngFile((scratch.path / "plot-r01-p07.png").string()).ok);
+  EXPECT_TRUE(ReadPngFile((scratch.path / "plot-r12-p12.png").string()).ok);
+  EXPECT_TRUE(ReadPngFile((scratch.path / "picture-03.png").string()).ok);
+  EXPECT_EQ(files.Pattern(), (scratch.path / "plot-rRR-pPP.png").string());
+}
+
 TEST(PngPresenter, AFolderThatCannotBeMadeIsAnError) {
   PngPresenter files("/proc/no-such-folder");
   uint8_t pixel = 0;

@@ -18,6 +18,9 @@ class PicturePresenter {
   virtual void GraphicsOpened(int width, int height) = 0;
   // Back to the text console.
   virtual void GraphicsClosed() = 0;
+  // The next picture presented is picture `picture` of repetition `repetition` of the
+  // result plots (for the names of picture files).
+  virtual void NamePicture(int /*repetition*/, int /*picture*/) {}
   // Shows the picture; false with *error when it could not be shown or written.
   virtual bool Present(const PictureView& picture, std::string* error) = 0;
   // True when keys can come from the presenter (a window has the focus to take them).

@@ -30,6 +30,10 @@ class WindowAndFiles : public PicturePresenter {
     if (!shown) *error = windowError;
     return shown && written;
   }
+  void NamePicture(int repetition, int picture) override {
+    window_->NamePicture(repetition, picture);
+    files_->NamePicture(repetition, picture);
+  }
   bool TakesKeys() const override { return window_->TakesKeys(); }
   std::optional<PcKey> PollKey() override { return window_->PollKey(); }
   void WaitForEvent(int timeoutMs) override { window_->WaitForEvent(timeoutMs); }

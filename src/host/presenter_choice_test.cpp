@@ -77,7 +77,7 @@ TEST(PresenterChoice, NoDisplayGivesFilesAndOneLineSayingWhere) {
   c.presenter->GraphicsOpened(640, 480);
   EXPECT_FALSE(c.presenter->TakesKeys());
   EXPECT_EQ(c.message, "No display: the pictures are written as PNG files " +
-                           (rig.plots / "picture-NN.png").string());
+                           (rig.plots / "plot-rRR-pPP.png").string());
   EXPECT_TRUE(rig.PresentWritesAFile(*c.presenter));
 }
 
@@ -85,7 +85,7 @@ TEST(PresenterChoice, WithoutAPlotsFolderFilesGoToTheCurrentDirectory) {
   ChoiceRig rig;
   PresenterChoice c = rig.Choose(false, false);
   EXPECT_EQ(c.message, "No display: the pictures are written as PNG files " +
-                           (std::filesystem::current_path() / "picture-NN.png").string());
+                           (std::filesystem::current_path() / "plot-rRR-pPP.png").string());
 }
 
 TEST(PresenterChoice, AWindowThatFailsToOpenFallsBackToFilesAndSaysWhy) {
@@ -96,7 +96,7 @@ TEST(PresenterChoice, AWindowThatFailsToOpenFallsBackToFilesAndSaysWhy) {
   EXPECT_EQ(c.message,
             "No picture window (cannot open display :99): the pictures are written as "
             "PNG files " +
-                (rig.plots / "picture-NN.png").string());
+                (rig.plots / "plot-rRR-pPP.png").string());
   EXPECT_TRUE(rig.PresentWritesAFile(*c.presenter));
 }
 

@@ -74,16 +74,18 @@ bool PixelFits(double pixel) {
 PlotLibrary::PlotLibrary(GraphicsDevice& device, MouseSupport& mouse)
     : device_(device), mouse_(mouse) {}
 
-void PlotLibrary::OpenGraphics(const int16_t& requestedDriver, int16_t& mode,
+bool PlotLibrary::OpenGraphics(const int16_t& requestedDriver, int16_t& mode,
                                std::string_view driverPath) {
   int driver = requestedDriver;
   int deviceMode = mode;
   device_.InitGraph(driver, deviceMode, driverPath);
-  mode = static_cast<int16_t>(deviceMode);
   context_.driver = static_cast<int16_t>(driver);
+  if (driver < 0) return false;
+  mode = static_cast<int16_t>(deviceMode);
   context_.highestMode = static_cast<int16_t>(device_.GetMaxMode());
   StartGraphicsMode(mode);
   context_.saveAreasAllocated = true;
+  return true;
 }
 
 void PlotLibrary::StartGraphicsMode(int16_t& mode) {

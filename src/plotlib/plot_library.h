@@ -39,8 +39,10 @@ class PlotLibrary {
   // Opens the device: requestedDriver (0 detects the adapter) is only read; mode is
   // passed to the device, which may set it (its best mode after detection), and is
   // clamped to the highest mode by StartGraphicsMode. driverPath is where the device
-  // looks for its files first.
-  void OpenGraphics(const int16_t& requestedDriver, int16_t& mode, std::string_view driverPath);
+  // looks for its files first. False when the device reports that it could not start
+  // (a negative driver number, kept in the context's driver): the library then calls
+  // the device no further, where it would otherwise end the program at its next call.
+  bool OpenGraphics(const int16_t& requestedDriver, int16_t& mode, std::string_view driverPath);
   // Enters the mode (clamped to the highest and written back), takes the screen's
   // facts, and makes window 0 and scale 0 current with write mode 0 and pages 0.
   void StartGraphicsMode(int16_t& mode);

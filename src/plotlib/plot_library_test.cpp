@@ -132,6 +132,17 @@ TEST(PlotLibraryOpen, VideoSegmentOfEachAdapter) {
   }
 }
 
+TEST(PlotLibraryOpen, ADeviceThatCannotStartIsCalledNoFurther) {
+  PlotRig rig;
+  const int16_t noSuchDriver = 42;
+  int16_t mode = 0;
+  EXPECT_FALSE(rig.plot.OpenGraphics(noSuchDriver, mode, ""));
+  EXPECT_LT(rig.plot.context().driver, 0);
+  EXPECT_EQ(rig.device.Lines(), (std::vector<std::string>{"InitGraph(42,0)"}));
+  rig.plot.SaveGraphState();  // no save areas: nothing happens, nothing ends the program
+  EXPECT_EQ(rig.device.calls.size(), 1u);
+}
+
 TEST(PlotLibraryOpen, CloseOnHerculesGivesTheMouseItsVideoModeByteBack) {
   PlotRig rig(graphics_driver::kHercMono, /*withMouse=*/true);
   rig.Open();
