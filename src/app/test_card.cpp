@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "app/axes_card.h"
 #include "host/framebuffer_device.h"
 #include "host/png_writer.h"
 #include "host/program_exit.h"
@@ -197,7 +198,8 @@ bool WriteTestCard(const std::string& pngPath, const std::string& fontDir, std::
     *error = e.what();
     return false;
   }
-  return WritePalettePng(pngPath, device.VisualPicture(), error);
+  return WritePalettePng(pngPath, device.VisualPicture(), error) &&
+         WriteAxesCard(AxesCardPath(pngPath), fontDir, error);
 }
 
 }  // namespace micropinch

@@ -14,7 +14,8 @@ namespace micropinch {
 void DrawTestCard(GraphicsDevice& device);
 
 // Draws the test card on the host's graphics device (fonts looked for in fontDir first)
-// and writes it to pngPath. False with *error when a font or the file fails.
+// and writes it to pngPath, and the axes card (app/axes_card.h) beside it, to
+// AxesCardPath(pngPath). False with *error when a font or a file fails.
 bool WriteTestCard(const std::string& pngPath, const std::string& fontDir, std::string* error);
 
 }  // namespace micropinch
