@@ -33,7 +33,7 @@ struct AxesBench {
   PlotLibrary plot{device, mouse};
 };
 
-// Time against current: 15 x labels and 7 y labels with their multipliers.
+// Time against current: 12 x labels and 6 y labels with their multipliers.
 void BM_DrawAxesLinear(benchmark::State& state) {
   AxesBench b(0, -1e5, 5e-6, 1e5, axis::kLinear);
   for (auto _ : state) {
@@ -43,7 +43,7 @@ void BM_DrawAxesLinear(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawAxesLinear)->Unit(benchmark::kMicrosecond);
 
-// Six decades of time against five of density, every decade labelled, minor ticks.
+// Six decades of time against five of density: decade labels and minor ticks on both.
 void BM_DrawAxesLogarithmic(benchmark::State& state) {
   AxesBench b(1e-9, 1e15, 1e-3, 1e20, axis::kLogarithmic);
   for (auto _ : state) {
