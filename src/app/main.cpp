@@ -10,10 +10,12 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/picture_screen.h"
 #include "app/program.h"
 #include "app/test_card.h"
 #include "console/console.h"
 #include "host/absent_mouse_driver.h"
+#include "host/presenter_choice.h"
 #include "host/printer_device.h"
 #include "host/program_exit.h"
 #include "host/terminal.h"
@@ -79,11 +81,19 @@ int RunProgram(int argc, char** argv) {
     sink = transcript.get();
   }
 
-  Console console(*keys, *sink);
+  // The graphics screen of the plots; its key source shows a picture whenever the
+  // program waits for a key in graphics mode, and takes keys from the picture window.
+  PresenterOptions presentation;
+  presentation.plotsDirectory = cl.plotsDir;
+  presentation.windowAllowed = !cl.batch;
+  presentation.displayAvailable = DisplayAvailable();
+  PictureScreen pictures(*keys, presentation);
+
+  Console console(pictures.keys(), *sink);
   AbsentMouseDriver mouseDriver;  // this host has no PC mouse driver
   MouseSupport mouse{&mouseDriver, &handlers};
   MouseStartup(mouse);
-  Program program(cl, ProgramServices{console, printer, handlers, ""});
+  Program program(cl, ProgramServices{console, printer, handlers, "", &pictures, &mouse});
   int exitCode = 0;
   std::string message;
   try {

@@ -1,15 +1,20 @@
 #include "app/program.h"
 
 #include <cctype>
+#include <string>
 
 #include "app/intro_screen.h"
 #include "app/results_table.h"
 #include "app/run_simulation.h"
+#include "host/program_exit.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
 #include "params/defaults_file.h"
 #include "params/parameter_listing.h"
 #include "params/parameter_menu.h"
+#include "plotlib/hard_copy.h"
+#include "plotlib/plot_library.h"
+#include "plots/result_plots.h"
 
 namespace micropinch {
 
@@ -32,6 +37,7 @@ int Program::Run() {
   int exitCode = RunAndReport();
   if (exitCode != kExitNormal) return exitCode;
   lastKey_ = AskForPlots();
+  if (lastKey_ == 'Y') ShowPlots(true);
   return kExitNormal;
 }
 
@@ -54,7 +60,11 @@ int Program::RunBatch(std::FILE* errors) {
   }
   ComputeEscapeLogFactor(state_);
   DeriveMixtureAndCircuit(params_, state_);
-  return RunAndReport();
+  const int exitCode = RunAndReport();
+  if (exitCode == kExitNormal && !commandLine_.plotsDir.empty() && plots_.sampleCount > 0) {
+    if (!ShowPlots(false)) return kExitPlotsNotWritten;
+  }
+  return exitCode;
 }
 
 // From the initial conditions to the run summary.
@@ -106,6 +116,58 @@ char Program::AskForPlots() {
   out_.Write(answer);
   out_.EndLine();
   return answer;
+}
+
+bool Program::ShowPlots(bool interactive) {
+  if (!services_.pictures || !services_.mouse || plots_.sampleCount < 1) return false;
+  PictureScreen& screen = *services_.pictures;
+  PlotLibrary plot(screen.device(), *services_.mouse);
+  std::string presentError;
+  screen.OnPresentError([this](const std::string& error) {
+    out_.Write("The picture cannot be shown: " + error);
+    out_.EndLine();
+  });
+  ResultPlotsServices io{
+      services_.console,
+      out_,
+      plot,
+      commandLine_.driverPath,
+      [&](int repetition, int picture) {
+        screen.NamePicture(repetition, picture);
+        if (!interactive && !screen.PresentNow(&presentError)) {
+          out_.Write("Picture " + std::to_string(picture) + " was not written: " + presentError);
+          out_.EndLine();
+        }
+      },
+      [&](std::string* error) {
+        const PlotContext& c = plot.context();
+        const HardCopyScreen copy{c.driver, c.maxX, c.maxY, c.videoSegment};
+        return HardCopy(copy, screen.device(), services_.printer, 0, 6, error);
+      },
+      [&] { return screen.Note(); },
+  };
+  try {
+    if (!interactive) {
+      const bool written = WriteResultPictures(io, plots_);
+      if (written && !screen.Note().empty()) {
+        out_.Write(screen.Note());
+        out_.EndLine();
+      }
+      return written && presentError.empty();
+    }
+    ShowResultPlots(io, plots_);
+    return true;
+  } catch (const ProgramExit& e) {
+    // The graphics device ends the program on a failure of its own (a font it cannot
+    // read); the run's results are written by now, so the plots end and the program
+    // ends normally.
+    if (std::string(e.what()).rfind("BGI Error", 0) != 0) throw;
+    if (screen.device().InGraphicsMode()) screen.device().CloseGraph();
+    out_.EndLine();
+    out_.Write(std::string("The plots cannot be shown: ") + e.what());
+    out_.EndLine();
+    return false;
+  }
 }
 
 }  // namespace micropinch

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/picture_screen.h"
 #include "console/console.h"
 #include "console/output_channels.h"
 #include "console/text_stream.h"
@@ -11,6 +12,7 @@
 #include "host/termination_handlers.h"
 #include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
+#include "plotlib/mouse.h"
 #include "plots/plot_series.h"
 
 namespace micropinch {
@@ -21,12 +23,17 @@ struct ProgramServices {
   ByteSink& printer;
   TerminationHandlers& terminationHandlers;
   std::string workingDirectory;  // where PZ41.OUT goes; empty: the current directory
+  // The graphics screen of the result plots and the mouse support; without a screen
+  // the program shows no plots.
+  PictureScreen* pictures = nullptr;
+  MouseSupport* mouse = nullptr;
 };
 
 // Exit codes of the program.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitTooManyRows = 1;
 inline constexpr int kExitRefusedSetup = 2;
+inline constexpr int kExitPlotsNotWritten = 3;  // batch --plots: a picture could not be written
 
 // The owner of the program's records for the whole run, and its top-level sequence.
 class Program {
@@ -49,6 +56,9 @@ class Program {
   void ShowTableHeader();
   void CopyParameterListing();
   char AskForPlots();
+  // The result plots, interactive or (batch) written as files. False when they could
+  // not be shown.
+  bool ShowPlots(bool interactive);
 
   CommandLine commandLine_;
   ProgramServices services_;
