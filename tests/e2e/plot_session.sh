@@ -20,8 +20,11 @@ trap 'kill $xvfb 2>/dev/null || true; cleanup' EXIT
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-# Under the leak checker of a sanitizer build: what libdbus keeps is not ours.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/picture_window.lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# In a sanitizer build the leak checker stays off for this one process: at its end SDL
+# unloads the X libraries it loaded, and what they keep (Xlib's caches, libdbus) is
+# reported from modules that no longer have a name, so no suppression can match it. Our
+# own code is leak-checked by the unit tests of the plots and of the picture window.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 cp "$MICROPINCH_SOURCE_DIR/examples/iron-vacuum-spark/setup41.pz" "$WORK/"
 start_program --plots pics
