@@ -62,7 +62,8 @@ std::string UsageText() {
          "  --printer TARGET  the printer: a device or file (appended to), or |COMMAND,\n"
          "                    a pipe to a command such as \"|lp -o raw\"\n"
          "                    (default $MICROPINCH_PRINTER, else the file LPT1.PRN)\n"
-         "  --plots DIR       write each result picture as a PNG file into DIR\n"
+         "  --plots DIR       write each result picture as a PNG file into DIR; with\n"
+         "                    --batch, all pictures of the run, without dialogue\n"
          "  --test-card FILE  draw the graphics test card into the PNG file FILE, and the\n"
          "                    axes card beside it (FILE.png gives FILE-axes.png), and end\n"
          "  --help            show this text and end\n"
@@ -70,6 +71,7 @@ std::string UsageText() {
          "\n"
          "Exit codes: 0 normal end; 1 too many table rows, a fatal error or ended input;\n"
          "2 a setup the batch mode refuses or a command line it cannot understand;\n"
+         "3 --batch --plots could not write the pictures;\n"
          "130 ended with Ctrl-C.\n";
 }
 
