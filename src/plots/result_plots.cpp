@@ -79,6 +79,10 @@ void ShowResultPlots(ResultPlotsServices& io, PlotSeries& series) {
     io.console.Present();
     const TextScreen textScreen = io.console.screen();
     if (!OpenPictures(io)) return;
+    if (io.presentationNote) {  // where the pictures go, while they are shown
+      const std::string note = io.presentationNote();
+      if (!note.empty()) Line(io.out, note);
+    }
     ShowPictures(io, series, ranges, repetition, true);
     io.plot.CloseGraphics();
     io.console.RestoreScreen(textScreen);

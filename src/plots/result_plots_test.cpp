@@ -134,11 +134,13 @@ TEST(ResultPlots, TheListingOfADeuteriumFocusRun) {
       "Want to store (Y/N)\n"
       "\n"
       "Want to change values (Y/N) ? : \n"
+      "Pictures go nowhere in this test.\n"
       "Picture 1 of 12, Plasma Parameters: P prints it, any other key goes on.\n";
   EXPECT_EQ(t.substr(0, listing.size()), listing);
   // Without trapping the optical depth never changes: no picture 11.
   EXPECT_EQ(rig.drawn.size(), 11u);
   EXPECT_EQ(t.find("Picture 11 of 12"), std::string::npos);
+  // Where the pictures go is said while they are shown and again after them.
   EXPECT_NE(t.find("Pictures go nowhere in this test.\nRepeat plots ? (y/n): "), std::string::npos);
 }
 
