@@ -77,6 +77,17 @@ TEST_F(ConsoleTest, LineInputKeepsAtMost126Characters) {
   EXPECT_EQ(Row(2), std::string(45, 'a') + "b");
 }
 
+TEST_F(ConsoleTest, LineInputEchoesBytesBeyondAsciiAsQuestionMarksAndKeepsThem) {
+  // A UTF-8 character arrives as a key per byte: each shows as one "?" (the screen is
+  // what the terminal shows), and Backspace takes back one byte and one cell.
+  const std::string eAcute = "\xc3\xa9", fullwidthFive = "\xef\xbc\x95";
+  console.Write("=? ");
+  keys.Type(eAcute + "1 " + fullwidthFive).Key(8).Type("\n");
+  EXPECT_EQ(console.ReadTextLine(), eAcute + "1 " + fullwidthFive.substr(0, 2));
+  EXPECT_EQ(Row(1), "=? ??1 ??");
+  EXPECT_EQ(sink.transcript, "=? " + eAcute + "1 " + fullwidthFive.substr(0, 2) + "\n");
+}
+
 TEST_F(ConsoleTest, BackspaceGoesBackOverAWrappedLine) {
   console.PlaceCursor(79, 1);
   keys.Type("xyz").Key(8).Key(8).Type("Q\n");

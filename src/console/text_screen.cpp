@@ -5,6 +5,16 @@
 
 namespace micropinch {
 
+namespace {
+
+// A printable ASCII character, one cell on every terminal.
+bool IsPlainAscii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 32 && byte < 128;
+}
+
+}  // namespace
+
 TextScreen::TextScreen() {
   cells_.fill(ScreenCell{});
   for (int row = 0; row < kScreenRows; ++row) rowOf_[row] = static_cast<uint8_t>(row);
@@ -54,8 +64,7 @@ void TextScreen::Write(std::string_view text) {
     ScreenCell* cell = &cells_[Index(cursorColumn_, cursorRow_)];
     const char* const stop = next + std::min<std::ptrdiff_t>(end - next, right_ - cursorColumn_);
     const char* const start = next;
-    while (next != stop && static_cast<unsigned char>(*next) >= 32)
-      *cell++ = ScreenCell{*next++, attribute_};
+    while (next != stop && IsPlainAscii(*next)) *cell++ = ScreenCell{*next++, attribute_};
     cursorColumn_ += static_cast<int>(next - start);
     if (next != end) Put(*next++);  // a control character, or the last column
   }
@@ -77,6 +86,7 @@ void TextScreen::Put(char c) {
       break;
   }
   if (static_cast<unsigned char>(c) < 32) return;  // bell and other controls: no cell
+  if (!IsPlainAscii(c)) c = '?';
   cells_[Index(cursorColumn_, cursorRow_)] = ScreenCell{c, attribute_};
   if (cursorColumn_ < right_) {
     ++cursorColumn_;

@@ -34,7 +34,10 @@ class TextScreen {
   // moves the cursor to the start of the next row; past the bottom row the window
   // scrolls up by one. '\r' returns to the window's first column, '\n' moves down a
   // row (scrolling at the bottom), '\b' moves one column left within the row; the
-  // bell and other control characters leave the screen as it is.
+  // bell and other control characters leave the screen as it is. A byte beyond ASCII
+  // (a part of a UTF-8 character typed into a line) takes its cell as '?': a terminal
+  // would show a multi-byte character in fewer cells, or a stray byte in several, and
+  // what it shows would no longer be this screen.
   void Write(std::string_view text);
   void Put(char c);
   // Carriage return and line feed: the start of the next row, scrolling at the bottom.

@@ -133,6 +133,30 @@ TEST(TextScreen, ControlCharacters) {
   EXPECT_EQ(s.CursorColumn(), 2);
 }
 
+struct WriteCase {
+  const char* text;
+  const char* row;  // what the row shows
+  int cursorColumn;
+};
+
+TEST(TextScreen, EveryByteBeyondAsciiTakesOneCellAsAQuestionMark) {
+  const WriteCase cases[] = {
+      {"\xc3\xa9.", "??.", 4},     // e acute in UTF-8, then an ASCII character
+      {"\xef\xbc\x95", "???", 4},  // a fullwidth digit five
+      {"a\x80z\xff", "a?z?", 5},   // lone bytes at both ends of the range
+      {"~\x7f", "~\x7f", 3},       // the last ASCII codes stay as they are
+  };
+  for (const WriteCase& c : cases) {
+    TextScreen written;
+    written.Write(c.text);
+    EXPECT_EQ(written.RowText(1), c.row) << c.text;
+    EXPECT_EQ(written.CursorColumn(), c.cursorColumn) << c.text;
+    TextScreen put;  // one character at a time, as the line input echoes
+    for (const char* p = c.text; *p != '\0'; ++p) put.Put(*p);
+    EXPECT_EQ(put.RowText(1), c.row) << c.text;
+  }
+}
+
 TEST(TextScreen, AnInvalidWindowIsIgnored) {
   TextScreen s;
   s.SetWindow(10, 5, 5, 25);

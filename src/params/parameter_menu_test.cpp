@@ -259,6 +259,22 @@ TEST_F(MenuTest, AWordThatIsNoNumberKeepsTheValueAndSaysSo) {
   EXPECT_EQ(params.Z1nuc, 2);
 }
 
+TEST_F(MenuTest, AWordBeyondAsciiIsQuotedAsTheScreenShowsIt) {
+  // "e acute, 1" and a fullwidth five: one "?" for every byte, in the echo and in the
+  // quoted word, so every later row starts where the terminal shows it.
+  const std::string eAcute = "\xc3\xa9", fullwidthFive = "\xef\xbc\x95";
+  GivenDefaults(WorkedExample());
+  keys.Type("1" + eAcute + "1\n1" + fullwidthFive);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Row(10), "\"??1\" is not a number; item 1 keeps its value.");
+  EXPECT_EQ(Row(11), "?>>item No1 =? ???");
+  keys = ScriptedKeys{};
+  keys.Type("1" + eAcute + "1\n1xyz\n");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Row(10), "\"xyz\" is not a number; item 1 keeps its value.");
+  EXPECT_EQ(params.Z1nuc, 1);
+}
+
 TEST_F(MenuTest, AnEmptyEntryLineWaitsForANumber) {
   GivenDefaults(WorkedExample());
   keys.Type("1\n\n  \n7\n");
