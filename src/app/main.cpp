@@ -107,6 +107,7 @@ int RunProgram(int argc, char** argv) {
   }
   console.Present();
   handlers.RunAll();
+  if (transcript) transcript->CursorMoved();  // the last words on a line of their own
   std::fflush(stdout);
   if (!message.empty()) std::printf("%s\n", message.c_str());
   std::string printerError;
