@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace micropinch {
@@ -121,8 +122,34 @@ std::optional<PcKey> PcKeyFromCurses(int ch) {
   return std::nullopt;  // mouse, resize and keys a PC keyboard has no code for
 }
 
+namespace {
+
+// Whether the terminal type in TERM is one ncurses can draw a whole screen on: it must
+// know the type, and the terminal must be able to place its cursor (ncurses takes a
+// "dumb" terminal too, and then shows nothing until the program ends). Looked up
+// without touching the terminal.
+bool ScreenTerminal(std::string* error) {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    *error = "the terminal type is unknown (check TERM)";
+    return false;
+  }
+  const char* place = tigetstr(const_cast<char*>("cup"));
+  const bool canPlace = place != nullptr && place != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!canPlace) {
+    const char* type = std::getenv("TERM");
+    *error = std::string("the terminal type ") + (type ? type : "") +
+             " cannot place the cursor (check TERM)";
+  }
+  return canPlace;
+}
+
+}  // namespace
+
 std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return nullptr;  // no error
+  if (!ScreenTerminal(error)) return nullptr;
   std::unique_ptr<Terminal> t(new Terminal());
   g_restore.haveModes = ::tcgetattr(STDIN_FILENO, &g_restore.savedModes) == 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);
