@@ -21,6 +21,7 @@ TextScreen::TextScreen() {
 }
 
 void TextScreen::SetWindow(int left, int top, int right, int bottom) {
+  ShowRowsAsWritten();
   if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right ||
       top > bottom) {
     return;
@@ -35,6 +36,7 @@ void TextScreen::SetWindow(int left, int top, int right, int bottom) {
 }
 
 void TextScreen::ClearWindow() {
+  ShowRowsAsWritten();
   for (int row = top_; row <= bottom_; ++row) {
     for (int column = left_; column <= right_; ++column) {
       cells_[Index(column, row)] = ScreenCell{' ', attribute_};
@@ -46,6 +48,7 @@ void TextScreen::ClearWindow() {
 }
 
 void TextScreen::PlaceCursor(int column, int row) {
+  ShowRowsAsWritten();
   int absColumn = left_ + column - 1;
   int absRow = top_ + row - 1;
   if (column < 1 || row < 1 || absColumn > right_ || absRow > bottom_) return;
@@ -55,6 +58,7 @@ void TextScreen::PlaceCursor(int column, int row) {
 }
 
 void TextScreen::Write(std::string_view text) {
+  ShowRowsAsWritten();
   ++changes_;
   const char* next = text.data();
   const char* const end = next + text.size();
@@ -71,6 +75,7 @@ void TextScreen::Write(std::string_view text) {
 }
 
 void TextScreen::Put(char c) {
+  ShowRowsAsWritten();
   ++changes_;
   switch (c) {
     case '\r':
@@ -97,6 +102,7 @@ void TextScreen::Put(char c) {
 }
 
 void TextScreen::NewLine() {
+  ShowRowsAsWritten();
   ++changes_;
   cursorColumn_ = left_;
   LineFeed();
@@ -127,6 +133,7 @@ bool TextScreen::OutsideColumnsAlike() const {
 }
 
 void TextScreen::ScrollUp() {
+  if (scrolled_) scrolled_->Push(&cells_[Index(left_, top_)], right_ - left_ + 1);
   if (OutsideColumnsAlike()) {
     std::rotate(&rowOf_[top_ - 1], &rowOf_[top_], &rowOf_[bottom_]);
     std::fill_n(&cells_[Index(left_, bottom_)], right_ - left_ + 1, ScreenCell{' ', attribute_});
@@ -136,6 +143,29 @@ void TextScreen::ScrollUp() {
     std::copy_n(&cells_[Index(left_, row + 1)], right_ - left_ + 1, &cells_[Index(left_, row)]);
   }
   std::fill_n(&cells_[Index(left_, bottom_)], right_ - left_ + 1, ScreenCell{' ', attribute_});
+}
+
+int TextScreen::ShowRowsBack(int back) {
+  const int shownRows = cursorRow_ - top_;  // the window's rows above the cursor's
+  if (scrolled_ == nullptr || shownRows <= 0) return 0;
+  const int width = right_ - left_ + 1;
+  const int earlier = scrolled_->size();
+  back = std::clamp(back, 0, earlier);
+  if (rowsBack_ == 0) {
+    if (back == 0) return 0;
+    for (int i = 0; i < shownRows; ++i) scrolled_->Hold(i, &cells_[Index(left_, top_ + i)], width);
+  }
+  // Row i of the window shows line earlier - back + i of the kept rows followed by the
+  // rows as written.
+  for (int i = 0; i < shownRows; ++i) {
+    const int line = earlier - back + i;
+    const ScreenCell* cells =
+        line < earlier ? scrolled_->Row(line) : scrolled_->Held(line - earlier);
+    std::copy_n(cells, width, &cells_[Index(left_, top_ + i)]);
+  }
+  rowsBack_ = back;
+  ++changes_;
+  return back;
 }
 
 std::string TextScreen::RowText(int row) const {
