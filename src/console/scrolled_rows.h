@@ -18,10 +18,8 @@ class ScrolledRows {
 
   // Keeps `count` cells (at most kScreenColumns; fewer are padded with blanks).
   void Push(const ScreenCell* cells, int count);
-  void Clear() { size_ = 0; }
 
   int size() const { return size_; }
-  int capacity() const { return capacity_; }
   // The i-th row kept, 0 the oldest: kScreenColumns cells. REQUIRES: 0 <= i < size().
   const ScreenCell* Row(int i) const { return &cells_[Slot(i) * kScreenColumns]; }
 

@@ -59,7 +59,10 @@ class TextScreen {
 
   // From now on each row that scrolls out of the top of the window is kept in `rows`
   // (nullptr: no longer), which must outlive its use here.
-  void KeepScrolledRows(ScrolledRows* rows) { scrolled_ = rows; }
+  void KeepScrolledRows(ScrolledRows* rows) {
+    ShowRowsAsWritten();
+    scrolled_ = rows;
+  }
   // Shows in the window's rows above the cursor's row what they held `back` rows
   // earlier, reaching into the kept rows, for reading again what has scrolled away;
   // the cursor's row, the rows below it and the cursor stay. 0 shows the rows as

@@ -219,6 +219,10 @@ TEST(TextScreen, BackAndForthEndsOnTheRowsAsWrittenAndWritingShowsThemFirst) {
   EXPECT_EQ(s.RowText(24), "row 40");
   EXPECT_EQ(s.RowText(25), "prompt ? Y");
   EXPECT_EQ(kept.size(), 20);  // showing them kept no row twice
+  s.ShowRowsBack(3);
+  s.KeepScrolledRows(nullptr);  // no longer kept: the rows as written come back first
+  EXPECT_EQ(s.RowText(5), "row 21");
+  EXPECT_EQ(s.rowsBack(), 0);
 }
 
 TEST(TextScreen, AFullStoreKeepsTheNewestRows) {
