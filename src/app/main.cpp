@@ -26,6 +26,16 @@
 namespace micropinch {
 namespace {
 
+// The standard output is redirected and the terminal would stay blank: say where the
+// console text goes instead and where the keys come from.
+void SayWhereTheTranscriptGoes() {
+  std::fprintf(stderr,
+               "micropinch: the standard output is not a terminal: writing a plain transcript "
+               "to %s and reading the keys from the standard input%s\n",
+               DescribeOutput(STDOUT_FILENO).c_str(),
+               ::isatty(STDIN_FILENO) ? ", a line at a time when Enter is pressed" : "");
+}
+
 int RunProgram(int argc, char** argv) {
   CommandLine cl = ParseCommandLine(argc, argv);
   if (!cl.error.empty()) {
@@ -65,6 +75,8 @@ int RunProgram(int argc, char** argv) {
     terminal = Terminal::Open(&why);
     if (!why.empty())
       std::fprintf(stderr, "micropinch: %s; writing a plain transcript instead\n", why.c_str());
+    else if (!terminal && !::isatty(STDOUT_FILENO))
+      SayWhereTheTranscriptGoes();
   }
   if (terminal) {
     keys = terminal.get();
@@ -75,7 +87,7 @@ int RunProgram(int argc, char** argv) {
     if (cl.batch) {
       streamKeys = std::make_unique<NoKeys>();
     } else {
-      streamKeys = std::make_unique<StreamKeys>(STDIN_FILENO);
+      streamKeys = std::make_unique<StreamKeys>(STDIN_FILENO, stdout);
     }
     keys = streamKeys.get();
     sink = transcript.get();
@@ -107,6 +119,7 @@ int RunProgram(int argc, char** argv) {
   }
   console.Present();
   handlers.RunAll();
+  if (transcript) transcript->CursorMoved();  // the last words on a line of their own
   std::fflush(stdout);
   if (!message.empty()) std::printf("%s\n", message.c_str());
   std::string printerError;

@@ -88,6 +88,7 @@ void Program::ShowTableHeader() {
   out_.EndLine();
   out_.EndLine();
   console.SetTextWindow(1, 5, 79, 25);
+  console.KeepScrolledRows(&tableRows_);
 }
 
 // The three parameter tables and the full header, to the printer or the results file
@@ -105,16 +106,25 @@ void Program::CopyParameterListing() {
   });
 }
 
+// The plot question. While it waits, PgUp, PgDn, Home and End page the table window
+// over every row of the run; the question stays on its row, and the answer shows the
+// window as written again.
 char Program::AskForPlots() {
+  Console& console = services_.console;
   out_.Write("Want to see plots (Y/N) ? : ");
   int k;
   do {
-    k = services_.console.GetKey();
-    if (k < 128) k = std::toupper(k);
+    k = console.GetKey();
+    if (k == 0) {
+      console.ScrollWindowView(console.GetKey());
+    } else if (k < 128) {
+      k = std::toupper(k);
+    }
   } while (k != 'Y' && k != 'N');
   char answer = static_cast<char>(k);
   out_.Write(answer);
   out_.EndLine();
+  console.KeepScrolledRows(nullptr);
   return answer;
 }
 

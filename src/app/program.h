@@ -6,6 +6,7 @@
 #include "app/picture_screen.h"
 #include "console/console.h"
 #include "console/output_channels.h"
+#include "console/scrolled_rows.h"
 #include "console/text_stream.h"
 #include "host/byte_sink.h"
 #include "host/results_file.h"
@@ -67,6 +68,10 @@ class Program {
   PinchState state_;
   PlotSeries plots_;
   ResultsFile resultsFile_;  // PZ41.OUT in the working directory
+  // The rows that scroll out of the table window, for paging back over the whole run
+  // at the plot question: every row the plot store allows, and a screen more for the
+  // run-time prompts, the stop message and the summary.
+  ScrolledRows tableRows_{kPlotSeriesCapacity + kScreenRows};
   OutputChannels channels_;
   std::string defaultsFileName_;
   char lastKey_ = 0;

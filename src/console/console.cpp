@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <limits>
+
 #include "host/program_exit.h"
 
 namespace micropinch {
@@ -40,6 +42,27 @@ void Console::EndLine() {
 void Console::RestoreScreen(const TextScreen& saved) {
   screen_.RestoreFrom(saved);
   Present();
+}
+
+bool Console::ScrollWindowView(int scanCode) {
+  const int page = screen_.CursorRow() - screen_.windowTop();  // the rows above the prompt
+  const int back = screen_.rowsBack();
+  switch (scanCode) {
+    case scan::kPageUp:
+      screen_.ShowRowsBack(back + page);
+      return true;
+    case scan::kPageDown:
+      screen_.ShowRowsBack(back > page ? back - page : 0);
+      return true;
+    case scan::kHome:
+      screen_.ShowRowsBack(std::numeric_limits<int>::max());
+      return true;
+    case scan::kEnd:
+      screen_.ShowRowsBack(0);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void Console::Present() {

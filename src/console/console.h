@@ -66,6 +66,16 @@ class Console : public TextSink {
   // Reads one line with echo and returns it whole.
   std::string ReadTextLine();
 
+  // From now on the rows that scroll out of the top of the text window are kept in
+  // `rows` (nullptr: no longer), for ScrollWindowView; `rows` must outlive its use.
+  void KeepScrolledRows(ScrolledRows* rows) { screen_.KeepScrolledRows(rows); }
+  // Pages the text window's rows above the cursor's row over the rows kept, for a key
+  // without a character code: PgUp and PgDn a window's height back or forth, Home to
+  // the first row kept, End to the rows as written. The cursor's row, where a prompt
+  // waits, stays. False for any other scan code, which changes nothing. Only the
+  // screen changes: a transcript gets nothing.
+  bool ScrollWindowView(int scanCode);
+
   // Shows the screen on the backend now if it changed.
   void Present();
 

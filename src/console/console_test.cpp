@@ -77,6 +77,17 @@ TEST_F(ConsoleTest, LineInputKeepsAtMost126Characters) {
   EXPECT_EQ(Row(2), std::string(45, 'a') + "b");
 }
 
+TEST_F(ConsoleTest, LineInputEchoesBytesBeyondAsciiAsQuestionMarksAndKeepsThem) {
+  // A UTF-8 character arrives as a key per byte: each shows as one "?" (the screen is
+  // what the terminal shows), and Backspace takes back one byte and one cell.
+  const std::string eAcute = "\xc3\xa9", fullwidthFive = "\xef\xbc\x95";
+  console.Write("=? ");
+  keys.Type(eAcute + "1 " + fullwidthFive).Key(8).Type("\n");
+  EXPECT_EQ(console.ReadTextLine(), eAcute + "1 " + fullwidthFive.substr(0, 2));
+  EXPECT_EQ(Row(1), "=? ??1 ??");
+  EXPECT_EQ(sink.transcript, "=? " + eAcute + "1 " + fullwidthFive.substr(0, 2) + "\n");
+}
+
 TEST_F(ConsoleTest, BackspaceGoesBackOverAWrappedLine) {
   console.PlaceCursor(79, 1);
   keys.Type("xyz").Key(8).Key(8).Type("Q\n");
@@ -99,6 +110,41 @@ TEST_F(ConsoleTest, ReadNumberLineReportsAWordThatIsNoNumber) {
   EXPECT_FALSE(e.ok);
   EXPECT_EQ(e.word, "ten");
   EXPECT_EQ(keys.remaining(), 0u);  // the whole line was taken
+}
+
+struct ViewCase {
+  unsigned char scan;
+  const char* row5;  // the window's first row after the key
+};
+
+TEST_F(ConsoleTest, PageKeysMoveTheWindowOverTheKeptRowsAndTheTranscriptGetsNothing) {
+  // 70 lines in the window of rows 5..25 with a prompt on row 25: 50 rows scrolled away,
+  // a page is the 20 rows above the prompt.
+  ScrolledRows kept(600);
+  console.SetTextWindow(1, 5, 79, 25);
+  console.KeepScrolledRows(&kept);
+  for (int i = 1; i <= 70; ++i) {
+    console.Write("row " + std::to_string(i));
+    console.EndLine();
+  }
+  console.Write("prompt : ");
+  const std::string transcript = sink.transcript;
+  const ViewCase steps[] = {
+      {scan::kPageUp, "row 31"},   {scan::kPageUp, "row 11"},   {scan::kPageUp, "row 1"},
+      {scan::kPageDown, "row 21"}, {scan::kEnd, "row 51"},      {scan::kHome, "row 1"},
+      {scan::kPageDown, "row 21"}, {scan::kPageDown, "row 41"}, {scan::kPageDown, "row 51"},
+  };
+  for (const ViewCase& step : steps) {
+    EXPECT_TRUE(console.ScrollWindowView(step.scan)) << int(step.scan);
+    EXPECT_EQ(Row(5), step.row5) << int(step.scan);
+    EXPECT_EQ(Row(25), "prompt :") << int(step.scan);
+  }
+  console.ScrollWindowView(scan::kHome);
+  for (unsigned char other : {scan::kUp, scan::kDown, scan::kF1, scan::kDelete}) {
+    EXPECT_FALSE(console.ScrollWindowView(other)) << int(other);
+    EXPECT_EQ(Row(5), "row 1") << int(other);
+  }
+  EXPECT_EQ(sink.transcript, transcript);
 }
 
 TEST_F(ConsoleTest, BellReachesTheBackendAndLeavesNoCell) {

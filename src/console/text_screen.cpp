@@ -5,12 +5,23 @@
 
 namespace micropinch {
 
+namespace {
+
+// A printable ASCII character, one cell on every terminal.
+bool IsPlainAscii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 32 && byte < 128;
+}
+
+}  // namespace
+
 TextScreen::TextScreen() {
   cells_.fill(ScreenCell{});
   for (int row = 0; row < kScreenRows; ++row) rowOf_[row] = static_cast<uint8_t>(row);
 }
 
 void TextScreen::SetWindow(int left, int top, int right, int bottom) {
+  ShowRowsAsWritten();
   if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right ||
       top > bottom) {
     return;
@@ -25,6 +36,7 @@ void TextScreen::SetWindow(int left, int top, int right, int bottom) {
 }
 
 void TextScreen::ClearWindow() {
+  ShowRowsAsWritten();
   for (int row = top_; row <= bottom_; ++row) {
     for (int column = left_; column <= right_; ++column) {
       cells_[Index(column, row)] = ScreenCell{' ', attribute_};
@@ -36,6 +48,7 @@ void TextScreen::ClearWindow() {
 }
 
 void TextScreen::PlaceCursor(int column, int row) {
+  ShowRowsAsWritten();
   int absColumn = left_ + column - 1;
   int absRow = top_ + row - 1;
   if (column < 1 || row < 1 || absColumn > right_ || absRow > bottom_) return;
@@ -45,6 +58,7 @@ void TextScreen::PlaceCursor(int column, int row) {
 }
 
 void TextScreen::Write(std::string_view text) {
+  ShowRowsAsWritten();
   ++changes_;
   const char* next = text.data();
   const char* const end = next + text.size();
@@ -54,14 +68,14 @@ void TextScreen::Write(std::string_view text) {
     ScreenCell* cell = &cells_[Index(cursorColumn_, cursorRow_)];
     const char* const stop = next + std::min<std::ptrdiff_t>(end - next, right_ - cursorColumn_);
     const char* const start = next;
-    while (next != stop && static_cast<unsigned char>(*next) >= 32)
-      *cell++ = ScreenCell{*next++, attribute_};
+    while (next != stop && IsPlainAscii(*next)) *cell++ = ScreenCell{*next++, attribute_};
     cursorColumn_ += static_cast<int>(next - start);
     if (next != end) Put(*next++);  // a control character, or the last column
   }
 }
 
 void TextScreen::Put(char c) {
+  ShowRowsAsWritten();
   ++changes_;
   switch (c) {
     case '\r':
@@ -77,6 +91,7 @@ void TextScreen::Put(char c) {
       break;
   }
   if (static_cast<unsigned char>(c) < 32) return;  // bell and other controls: no cell
+  if (!IsPlainAscii(c)) c = '?';
   cells_[Index(cursorColumn_, cursorRow_)] = ScreenCell{c, attribute_};
   if (cursorColumn_ < right_) {
     ++cursorColumn_;
@@ -87,6 +102,7 @@ void TextScreen::Put(char c) {
 }
 
 void TextScreen::NewLine() {
+  ShowRowsAsWritten();
   ++changes_;
   cursorColumn_ = left_;
   LineFeed();
@@ -117,6 +133,7 @@ bool TextScreen::OutsideColumnsAlike() const {
 }
 
 void TextScreen::ScrollUp() {
+  if (scrolled_) scrolled_->Push(&cells_[Index(left_, top_)], right_ - left_ + 1);
   if (OutsideColumnsAlike()) {
     std::rotate(&rowOf_[top_ - 1], &rowOf_[top_], &rowOf_[bottom_]);
     std::fill_n(&cells_[Index(left_, bottom_)], right_ - left_ + 1, ScreenCell{' ', attribute_});
@@ -126,6 +143,29 @@ void TextScreen::ScrollUp() {
     std::copy_n(&cells_[Index(left_, row + 1)], right_ - left_ + 1, &cells_[Index(left_, row)]);
   }
   std::fill_n(&cells_[Index(left_, bottom_)], right_ - left_ + 1, ScreenCell{' ', attribute_});
+}
+
+int TextScreen::ShowRowsBack(int back) {
+  const int shownRows = cursorRow_ - top_;  // the window's rows above the cursor's
+  if (scrolled_ == nullptr || shownRows <= 0) return 0;
+  const int width = right_ - left_ + 1;
+  const int earlier = scrolled_->size();
+  back = std::clamp(back, 0, earlier);
+  if (rowsBack_ == 0) {
+    if (back == 0) return 0;
+    for (int i = 0; i < shownRows; ++i) scrolled_->Hold(i, &cells_[Index(left_, top_ + i)], width);
+  }
+  // Row i of the window shows line earlier - back + i of the kept rows followed by the
+  // rows as written.
+  for (int i = 0; i < shownRows; ++i) {
+    const int line = earlier - back + i;
+    const ScreenCell* cells =
+        line < earlier ? scrolled_->Row(line) : scrolled_->Held(line - earlier);
+    std::copy_n(cells, width, &cells_[Index(left_, top_ + i)]);
+  }
+  rowsBack_ = back;
+  ++changes_;
+  return back;
 }
 
 std::string TextScreen::RowText(int row) const {

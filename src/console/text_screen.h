@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/scrolled_rows.h"
 #include "host/screen_sink.h"
 
 namespace micropinch {
@@ -34,7 +35,10 @@ class TextScreen {
   // moves the cursor to the start of the next row; past the bottom row the window
   // scrolls up by one. '\r' returns to the window's first column, '\n' moves down a
   // row (scrolling at the bottom), '\b' moves one column left within the row; the
-  // bell and other control characters leave the screen as it is.
+  // bell and other control characters leave the screen as it is. A byte beyond ASCII
+  // (a part of a UTF-8 character typed into a line) takes its cell as '?': a terminal
+  // would show a multi-byte character in fewer cells, or a stray byte in several, and
+  // what it shows would no longer be this screen.
   void Write(std::string_view text);
   void Put(char c);
   // Carriage return and line feed: the start of the next row, scrolling at the bottom.
@@ -53,22 +57,46 @@ class TextScreen {
   int windowRight() const { return right_; }
   int windowBottom() const { return bottom_; }
 
+  // From now on each row that scrolls out of the top of the window is kept in `rows`
+  // (nullptr: no longer), which must outlive its use here.
+  void KeepScrolledRows(ScrolledRows* rows) {
+    ShowRowsAsWritten();
+    scrolled_ = rows;
+  }
+  // Shows in the window's rows above the cursor's row what they held `back` rows
+  // earlier, reaching into the kept rows, for reading again what has scrolled away;
+  // the cursor's row, the rows below it and the cursor stay. 0 shows the rows as
+  // written again. `back` is limited to the rows kept; returns the `back` now shown.
+  // Writing, clearing, placing the cursor or setting the window first shows the rows
+  // as written.
+  int ShowRowsBack(int back);
+  int rowsBack() const { return rowsBack_; }
+
   ScreenView View() const;
   // Counts every change of the cells or the cursor, so a backend can tell whether the
   // screen needs presenting again.
   unsigned long changes() const { return changes_; }
   // Takes the cells, window, cursor and attribute of `saved` (a copy of this screen made
   // earlier), and counts it as a change, so the next present shows it.
+  // The rows kept by KeepScrolledRows stay kept; `saved` is shown as it was written.
   void RestoreFrom(const TextScreen& saved) {
+    ShowRowsBack(0);
     const unsigned long changes = changes_;
+    ScrolledRows* const scrolled = scrolled_;
     *this = saved;
     changes_ = changes + 1;
+    scrolled_ = scrolled;
+    rowsBack_ = 0;
   }
 
  private:
   int Index(int column, int row) const { return rowOf_[row - 1] * kScreenColumns + (column - 1); }
   void LineFeed();
   void ScrollUp();
+  // Before anything is written: the rows as written, when earlier ones are shown.
+  void ShowRowsAsWritten() {
+    if (rowsBack_ != 0) ShowRowsBack(0);
+  }
   bool OutsideColumnsAlike() const;
 
   std::array<ScreenCell, kScreenColumns * kScreenRows> cells_;
@@ -80,6 +108,8 @@ class TextScreen {
   int cursorColumn_ = 1, cursorRow_ = 1;
   uint8_t attribute_ = kNormalAttribute;
   unsigned long changes_ = 0;
+  ScrolledRows* scrolled_ = nullptr;
+  int rowsBack_ = 0;  // how far back the rows above the cursor's row are shown
 };
 
 }  // namespace micropinch

@@ -133,6 +133,123 @@ TEST(TextScreen, ControlCharacters) {
   EXPECT_EQ(s.CursorColumn(), 2);
 }
 
+struct WriteCase {
+  const char* text;
+  const char* row;  // what the row shows
+  int cursorColumn;
+};
+
+TEST(TextScreen, EveryByteBeyondAsciiTakesOneCellAsAQuestionMark) {
+  const WriteCase cases[] = {
+      {"\xc3\xa9.", "??.", 4},     // e acute in UTF-8, then an ASCII character
+      {"\xef\xbc\x95", "???", 4},  // a fullwidth digit five
+      {"a\x80z\xff", "a?z?", 5},   // lone bytes at both ends of the range
+      {"~\x7f", "~\x7f", 3},       // the last ASCII codes stay as they are
+  };
+  for (const WriteCase& c : cases) {
+    TextScreen written;
+    written.Write(c.text);
+    EXPECT_EQ(written.RowText(1), c.row) << c.text;
+    EXPECT_EQ(written.CursorColumn(), c.cursorColumn) << c.text;
+    TextScreen put;  // one character at a time, as the line input echoes
+    for (const char* p = c.text; *p != '\0'; ++p) put.Put(*p);
+    EXPECT_EQ(put.RowText(1), c.row) << c.text;
+  }
+}
+
+// The results table's window below a header, with `lines` lines written into it and
+// a prompt on the row after them.
+void FillTableWindow(TextScreen& s, int lines) {
+  s.PlaceCursor(1, 3);
+  s.Write("header");
+  s.SetWindow(1, 5, 79, 25);
+  for (int i = 1; i <= lines; ++i) {
+    s.Write("row " + std::to_string(i));
+    s.NewLine();
+  }
+  s.Write("prompt ? ");
+}
+
+struct BackCase {
+  int asked;
+  int shown;          // the rows back that the screen then shows
+  const char* row5;   // the window's first row
+  const char* row24;  // the row above the prompt
+};
+
+TEST(TextScreen, RowsThatScrolledOutOfTheWindowAreShownAgainAboveTheCursorsRow) {
+  // 40 lines in the 21 rows: 20 scrolled away, rows 21..40 on rows 5..24, the prompt on
+  // row 25. Each case asks from the rows as written.
+  const BackCase cases[] = {
+      {5, 5, "row 16", "row 35"}, {20, 20, "row 1", "row 20"}, {1000, 20, "row 1", "row 20"},
+      {0, 0, "row 21", "row 40"}, {-3, 0, "row 21", "row 40"},
+  };
+  for (const BackCase& c : cases) {
+    TextScreen s;
+    ScrolledRows kept(100);
+    s.KeepScrolledRows(&kept);
+    FillTableWindow(s, 40);
+    ASSERT_EQ(kept.size(), 20);
+    EXPECT_EQ(s.ShowRowsBack(c.asked), c.shown) << c.asked;
+    EXPECT_EQ(s.rowsBack(), c.shown) << c.asked;
+    EXPECT_EQ(s.RowText(5), c.row5) << c.asked;
+    EXPECT_EQ(s.RowText(24), c.row24) << c.asked;
+    EXPECT_EQ(s.RowText(25), "prompt ?") << c.asked;
+    EXPECT_EQ(s.RowText(3), "header") << c.asked;
+    EXPECT_EQ(s.CursorRow(), 25);
+    EXPECT_EQ(s.CursorColumn(), 10);
+  }
+}
+
+TEST(TextScreen, BackAndForthEndsOnTheRowsAsWrittenAndWritingShowsThemFirst) {
+  TextScreen s;
+  ScrolledRows kept(100);
+  s.KeepScrolledRows(&kept);
+  FillTableWindow(s, 40);
+  TextScreen written = s;
+  s.ShowRowsBack(20);
+  s.ShowRowsBack(7);
+  EXPECT_EQ(s.RowText(5), "row 14");
+  s.ShowRowsBack(0);
+  for (int row = 1; row <= kScreenRows; ++row) EXPECT_EQ(s.RowText(row), written.RowText(row));
+  s.ShowRowsBack(12);
+  s.Write("Y");
+  EXPECT_EQ(s.rowsBack(), 0);
+  EXPECT_EQ(s.RowText(5), "row 21");
+  EXPECT_EQ(s.RowText(24), "row 40");
+  EXPECT_EQ(s.RowText(25), "prompt ? Y");
+  EXPECT_EQ(kept.size(), 20);  // showing them kept no row twice
+  s.ShowRowsBack(3);
+  s.KeepScrolledRows(nullptr);  // no longer kept: the rows as written come back first
+  EXPECT_EQ(s.RowText(5), "row 21");
+  EXPECT_EQ(s.rowsBack(), 0);
+}
+
+TEST(TextScreen, AFullStoreKeepsTheNewestRows) {
+  TextScreen s;
+  ScrolledRows kept(30);
+  s.KeepScrolledRows(&kept);
+  FillTableWindow(s, 60);  // 40 scrolled away, the last 30 of them kept
+  EXPECT_EQ(s.ShowRowsBack(1000), 30);
+  EXPECT_EQ(s.RowText(5), "row 11");
+  EXPECT_EQ(s.RowText(24), "row 30");
+}
+
+TEST(TextScreen, NothingToShowBackWithoutAStoreOrWithAWindowThatNeverScrolled) {
+  TextScreen without;
+  FillTableWindow(without, 40);
+  EXPECT_EQ(without.ShowRowsBack(5), 0);
+  EXPECT_EQ(without.RowText(5), "row 21");
+
+  TextScreen unscrolled;
+  ScrolledRows kept(100);
+  unscrolled.KeepScrolledRows(&kept);
+  FillTableWindow(unscrolled, 10);
+  EXPECT_EQ(unscrolled.ShowRowsBack(5), 0);
+  EXPECT_EQ(unscrolled.RowText(5), "row 1");
+  EXPECT_EQ(unscrolled.RowText(15), "prompt ?");
+}
+
 TEST(TextScreen, AnInvalidWindowIsIgnored) {
   TextScreen s;
   s.SetWindow(10, 5, 5, 25);

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace micropinch {
 
@@ -42,6 +44,11 @@ void WriteAll(const char* data, size_t n) {
     data += w;
     n -= static_cast<size_t>(w);
   }
+}
+
+// True when the terminal has fewer rows or columns than the text screen.
+bool TooSmall() {
+  return LINES < kScreenRows || COLS < kScreenColumns;
 }
 
 void RestoreFromSignal(int sig) {
@@ -121,8 +128,34 @@ std::optional<PcKey> PcKeyFromCurses(int ch) {
   return std::nullopt;  // mouse, resize and keys a PC keyboard has no code for
 }
 
+namespace {
+
+// Whether the terminal type in TERM is one ncurses can draw a whole screen on: it must
+// know the type, and the terminal must be able to place its cursor (ncurses takes a
+// "dumb" terminal too, and then shows nothing until the program ends). Looked up
+// without touching the terminal.
+bool ScreenTerminal(std::string* error) {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    *error = "the terminal type is unknown (check TERM)";
+    return false;
+  }
+  const char* place = tigetstr(const_cast<char*>("cup"));
+  const bool canPlace = place != nullptr && place != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!canPlace) {
+    const char* type = std::getenv("TERM");
+    *error = std::string("the terminal type ") + (type ? type : "") +
+             " cannot place the cursor (check TERM)";
+  }
+  return canPlace;
+}
+
+}  // namespace
+
 std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return nullptr;  // no error
+  if (!ScreenTerminal(error)) return nullptr;
   std::unique_ptr<Terminal> t(new Terminal());
   g_restore.haveModes = ::tcgetattr(STDIN_FILENO, &g_restore.savedModes) == 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);
@@ -148,10 +181,10 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
   AppendCapability("sgr0");
   AppendCapability("cnorm");
   AppendCapability("rmcup");
-  for (auto& row : t->shown_) {
-    for (auto& cell : row) cell = ScreenCell{'\0', 0};  // nothing shown yet
-  }
+  t->Forget();  // nothing shown yet
   t->active_ = true;
+  t->tooSmall_ = TooSmall();
+  if (t->tooSmall_) t->ShowSizeNotice();
   g_restore.screenLength = 0;
   g_restore.active = 1;
   for (int sig : kRestoringSignals) std::signal(sig, RestoreFromSignal);
@@ -171,34 +204,71 @@ void Terminal::Restore() {
   WriteAll(g_restore.screenText, g_restore.screenLength);
 }
 
+void Terminal::Forget() {
+  for (auto& row : shown_) {
+    for (auto& cell : row) cell = ScreenCell{'\0', 0};
+  }
+}
+
+void Terminal::ShowSizeNotice() {
+  erase();
+  const std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
+  const std::string notice[] = {
+      "micropinch needs a terminal of " + std::to_string(kScreenColumns) + " x " +
+          std::to_string(kScreenRows) + " characters;",
+      "this one has " + size + ". Enlarge it to go on.",
+      "(Ctrl-C ends the program.)",
+      "",
+      keyRefused_ ? "The key was not taken: the screen cannot be shown yet." : "",
+  };
+  int row = 0;
+  for (const std::string& line : notice) mvaddnstr(row++, 0, line.c_str(), COLS);
+  move(LINES - 1, 0);
+  refresh();
+}
+
 std::optional<PcKey> Terminal::Decode(int ch) {
   if (ch == KEY_RESIZE) {
     // The terminal's contents are not to be trusted after a resize: draw it all again.
-    for (auto& row : shown_) {
-      for (auto& cell : row) cell = ScreenCell{'\0', 0};
-    }
+    Forget();
     clearok(stdscr, TRUE);
-    if (lastView_.rows[0] != nullptr) {
+    tooSmall_ = TooSmall();
+    keyRefused_ = false;
+    if (tooSmall_) {
+      ShowSizeNotice();
+    } else if (lastView_.rows[0] != nullptr) {
       Present(lastView_);
     } else {
       refresh();
     }
     return std::nullopt;
   }
-  return PcKeyFromCurses(ch);
+  std::optional<PcKey> key = PcKeyFromCurses(ch);
+  // A key typed while the screen cannot be shown answers nothing the user has seen;
+  // Ctrl-C (3) still ends the program.
+  if (key && tooSmall_ && key->character != 3) {
+    if (!keyRefused_) {
+      keyRefused_ = true;
+      ShowSizeNotice();
+    }
+    return std::nullopt;
+  }
+  return key;
 }
 
 bool Terminal::KeyReady() {
   if (haveKey_) return true;
   if (!active_) return false;
   nodelay(stdscr, TRUE);
-  int ch = getch();
-  if (ch == ERR) return false;
-  if (auto key = Decode(ch)) {
-    key_ = *key;
-    haveKey_ = true;
+  for (;;) {
+    int ch = getch();
+    if (ch == ERR) return false;
+    if (auto key = Decode(ch)) {
+      key_ = *key;
+      haveKey_ = true;
+      return true;
+    }
   }
-  return haveKey_;
 }
 
 std::optional<PcKey> Terminal::WaitKey() {
@@ -222,6 +292,10 @@ std::optional<PcKey> Terminal::WaitKey() {
 void Terminal::Present(const ScreenView& view) {
   if (!active_) return;
   lastView_ = view;
+  if (tooSmall_) {
+    UpdateScreenText(view);
+    return;  // the size notice stays until the terminal is large enough
+  }
   for (int row = 0; row < kScreenRows && row < LINES; ++row) {
     for (int column = 0; column < kScreenColumns && column < COLS; ++column) {
       const ScreenCell& cell = view.At(row, column);

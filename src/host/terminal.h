@@ -13,6 +13,10 @@ namespace micropinch {
 // and the text screen mirrored onto it. The terminal runs raw, so Ctrl-C and Ctrl-Z
 // arrive as the characters 3 and 26.
 //
+// A terminal smaller than the text screen shows instead a notice that the program
+// needs 80 x 25 and takes no key but Ctrl-C, until it is resized to hold the screen;
+// the screen is then drawn as the program left it.
+//
 // Restore() gives the terminal back as it was and writes the last screen's text onto
 // it, so the run summary stays readable after the program has ended. A terminating or
 // fatal signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
@@ -33,9 +37,15 @@ class Terminal : public KeySource, public ScreenSink {
 
  private:
   Terminal() = default;
+  // Takes one key code from ncurses: a resize redraws, a key is mapped to its PC key
+  // (nothing while the terminal is too small).
   std::optional<PcKey> Decode(int ch);
+  void Forget();  // the terminal's contents are unknown: the next present draws them all
+  void ShowSizeNotice();
 
   bool active_ = false;
+  bool tooSmall_ = false;    // fewer rows or columns than the text screen
+  bool keyRefused_ = false;  // a key was typed while too small, and said so
   bool haveKey_ = false;
   PcKey key_{};
   ScreenCell shown_[kScreenRows][kScreenColumns];

@@ -1,6 +1,7 @@
 #include "host/transcript.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,10 +50,26 @@ bool StreamKeys::KeyReady() {
 }
 
 std::optional<PcKey> StreamKeys::WaitKey() {
+  if (!haveByte_ && transcript_) std::fflush(transcript_);
   if (!haveByte_ && (ended_ || !ReadByte())) return std::nullopt;
   haveByte_ = false;
   unsigned char c = byte_ == '\n' ? 13 : byte_;
   return PcKey{c, 0};
+}
+
+std::string DescribeOutput(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) {
+    if (S_ISFIFO(info.st_mode)) return "a pipe";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+  }
+  // Linux names what a descriptor is open on in /proc.
+  char path[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
+  if (n > 0 && n < static_cast<ssize_t>(sizeof path) && path[0] == '/')
+    return std::string(path, static_cast<size_t>(n));
+  return "descriptor " + std::to_string(fd);
 }
 
 }  // namespace micropinch

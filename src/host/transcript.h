@@ -25,12 +25,13 @@ class TranscriptSink : public ScreenSink {
   bool lineOpen_ = false;
 };
 
-// Keys read from a standard input that is not a terminal (a pipe or a file): one
-// byte a key, a line feed is Enter. End of input ends the input; until then the
-// keys only count as waiting once they have arrived.
+// Keys read from a stream (a pipe, a file, or a terminal in its line mode): one byte a
+// key, a line feed is Enter. End of input ends the input; until then the keys only
+// count as waiting once they have arrived. Before it waits for a key it flushes
+// `transcript` (when given), so that the prompt the key answers is out to be read.
 class StreamKeys : public KeySource {
  public:
-  explicit StreamKeys(int fd) : fd_(fd) {}
+  explicit StreamKeys(int fd, std::FILE* transcript = nullptr) : fd_(fd), transcript_(transcript) {}
   bool KeyReady() override;
   std::optional<PcKey> WaitKey() override;
 
@@ -38,10 +39,15 @@ class StreamKeys : public KeySource {
   bool ReadByte();
 
   int fd_;
+  std::FILE* transcript_;
   bool ended_ = false;
   bool haveByte_ = false;
   unsigned char byte_ = 0;
 };
+
+// Where a transcript written to `fd` goes, for a notice: the path of the file or
+// device it is open on, "a pipe" or "a socket".
+std::string DescribeOutput(int fd);
 
 // No keyboard at all: never a key waiting; waiting for one ends the input.
 class NoKeys : public KeySource {

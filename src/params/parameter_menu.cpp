@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -181,17 +182,24 @@ bool StoreItem(PinchParameters& p, const MenuItem& item, double v, std::string* 
 }
 
 void EnterItem(MenuContext& m, MenuPage& page, int digit) {
+  const MenuItem& target = kItems[page.number - 1][digit - 1];
   m.out.Write("item No");
   m.out.Write(static_cast<char>('0' + digit));
   m.out.Write(" =? ");
   NumberEntry entry = m.console.ReadNumberLine();
   std::string item = "item " + std::to_string(digit);
+  if (target.store == Store::kNothing) {
+    // The item asks for its value as every other does, but the page has no field there.
+    page.notices.push_back("Item " + std::to_string(digit) +
+                           " is not used on this page; nothing was changed.");
+    return;
+  }
   if (!entry.ok) {
     page.notices.push_back("\"" + entry.word + "\" is not a number; " + item + " keeps its value.");
     return;
   }
   std::string problem;
-  if (!StoreItem(m.params, kItems[page.number - 1][digit - 1], entry.value, &problem)) {
+  if (!StoreItem(m.params, target, entry.value, &problem)) {
     page.notices.push_back("The value of " + item + " " + problem + "; it keeps its value.");
   }
 }
@@ -220,6 +228,13 @@ void ShowHelp(MenuContext& m, const MenuPage& page) {
   WaitStrikeAnyKey(m);
 }
 
+// The file a save wrote, as a full path: a name of its own says nothing of the folder.
+std::string WhereSaved(const std::string& fileName) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(fileName, error);
+  return error ? fileName : full.string();
+}
+
 // One page: drawn, a key, the key handled, drawn again, until Enter or Ctrl-Z.
 void RunPage(MenuContext& m, MenuPage& page) {
   for (;;) {
@@ -230,7 +245,12 @@ void RunPage(MenuContext& m, MenuPage& page) {
       EnterItem(m, page, k - '0');
     } else if (k == 'D') {
       std::string error;
-      if (!SaveDefaults(m.defaultsFileName, m.params, &error)) page.notices.push_back(error);
+      if (SaveDefaults(m.defaultsFileName, m.params, &error)) {
+        page.notices.push_back("The defaults were saved to " + WhereSaved(m.defaultsFileName) +
+                               ".");
+      } else {
+        page.notices.push_back(error);
+      }
     } else if (k == 'H') {
       ShowHelp(m, page);
     }

@@ -21,7 +21,8 @@ struct MenuContext {
 
 // The three-page dialogue in which the user reviews and edits the parameters before
 // the run: the mixture, the discharge set-up, the program parameters. Loads the
-// defaults file first; "d" saves all three pages to it. Returns when the last page is
+// defaults file first; "d" saves all three pages to it, and a notice under the page
+// names the file written (or why it could not be). Returns when the last page is
 // left with a parameter set the model can run; a set it cannot run is named on
 // leaving, and the dialogue starts again on the first page with every value kept.
 void RunParameterMenu(MenuContext& menu);

@@ -233,15 +233,23 @@ TEST_F(MenuTest, ItemPromptAndRedrawnValue) {
   EXPECT_EQ(Row(8).substr(0, 21), "   0.50   0.00   2.25");
 }
 
-TEST_F(MenuTest, ProgramItemsFourAndFiveChangeNothing) {
-  GivenDefaults(WorkedExample());
-  keys.Type("\n\n4 99\n5 77\n");
-  EXPECT_FALSE(Run());
-  PinchParameters expected = WorkedExample();
-  EXPECT_EQ(params.T1low, expected.T1low);
-  EXPECT_EQ(params.t0, expected.t0);
-  EXPECT_EQ(params.Rs, expected.Rs);
-  EXPECT_EQ(Row(14), "?>>");
+TEST_F(MenuTest, ProgramItemsFourAndFiveChangeNothingAndSaySo) {
+  const char* entries[] = {"4 99\n", "5 77\n", "4 abc\n"};  // a word is no different
+  for (const char* entry : entries) {
+    params = PinchParameters{};
+    GivenDefaults(WorkedExample());
+    keys = ScriptedKeys{};
+    keys.Type(std::string("\n\n") + entry);
+    EXPECT_FALSE(Run());
+    const PinchParameters expected = WorkedExample();  // the fields on both sides
+    EXPECT_EQ(params.t0, expected.t0) << entry;
+    EXPECT_EQ(params.T1low, expected.T1low) << entry;
+    EXPECT_EQ(params.Rs, expected.Rs) << entry;
+    EXPECT_EQ(Row(14), "Item " + std::string(1, entry[0]) +
+                           " is not used on this page; nothing was changed.")
+        << entry;
+    EXPECT_EQ(Row(15), "?>>") << entry;
+  }
 }
 
 TEST_F(MenuTest, AWordThatIsNoNumberKeepsTheValueAndSaysSo) {
@@ -257,6 +265,22 @@ TEST_F(MenuTest, AWordThatIsNoNumberKeepsTheValueAndSaysSo) {
   keys.Type("1 ten\n1 2\n");
   EXPECT_FALSE(Run());
   EXPECT_EQ(params.Z1nuc, 2);
+}
+
+TEST_F(MenuTest, AWordBeyondAsciiIsQuotedAsTheScreenShowsIt) {
+  // "e acute, 1" and a fullwidth five: one "?" for every byte, in the echo and in the
+  // quoted word, so every later row starts where the terminal shows it.
+  const std::string eAcute = "\xc3\xa9", fullwidthFive = "\xef\xbc\x95";
+  GivenDefaults(WorkedExample());
+  keys.Type("1" + eAcute + "1\n1" + fullwidthFive);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Row(10), "\"??1\" is not a number; item 1 keeps its value.");
+  EXPECT_EQ(Row(11), "?>>item No1 =? ???");
+  keys = ScriptedKeys{};
+  keys.Type("1" + eAcute + "1\n1xyz\n");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Row(10), "\"xyz\" is not a number; item 1 keeps its value.");
+  EXPECT_EQ(params.Z1nuc, 1);
 }
 
 TEST_F(MenuTest, AnEmptyEntryLineWaitsForANumber) {
@@ -338,8 +362,8 @@ TEST_F(MenuTest, CursorKeysActThroughTheirScanCodes) {
   EXPECT_FALSE(Run());
   ASSERT_TRUE(fs::exists(defaults_));
   EXPECT_EQ(fs::file_size(defaults_), 216u);
-  EXPECT_EQ(Row(10), "?>>");  // the save redraws the page
-  EXPECT_EQ(Row(11), "");
+  EXPECT_EQ(Row(10), "The defaults were saved to " + defaults_ + ".");
+  EXPECT_EQ(Row(11), "?>>");
 }
 
 TEST_F(MenuTest, SaveStoresAllThreePagesAndReloadsBitForBit) {
@@ -348,13 +372,30 @@ TEST_F(MenuTest, SaveStoresAllThreePagesAndReloadsBitForBit) {
   EXPECT_FALSE(Run());
   EXPECT_EQ(fs::file_size(defaults_), 216u);
   EXPECT_EQ(Row(1), "Two component mixture parameters:");
-  EXPECT_EQ(Row(10), "?>>");  // no message
+  EXPECT_EQ(Row(10), "The defaults were saved to " + defaults_ + ".");
+  EXPECT_EQ(Row(11), "?>>");
   PinchParameters reloaded;
   LoadDefaults(defaults_, reloaded);
   EXPECT_EQ(EncodeDouble(reloaded.ksi1), EncodeDouble(0.3));
   EXPECT_EQ(EncodeDouble(reloaded.ksi2), EncodeDouble(1 - 0.3));
   EXPECT_EQ(EncodeDouble(reloaded.t0), EncodeDouble(1.5e-6));  // a page 3 value
   EXPECT_EQ(reloaded.im, 50);                                  // a page 2 value
+}
+
+TEST_F(MenuTest, TheSaveNoticeNamesTheFolderOfAFileNamedWithoutOne) {
+  // The program saves to "setup41.pz" in the current folder: the notice says which.
+  GivenDefaults(WorkedExample());
+  const fs::path before = fs::current_path();
+  fs::current_path(temp_.path);
+  defaults_ = kDefaultsFileName;
+  keys.Type("\nd");
+  const bool returned = Run();
+  const fs::path folder = fs::current_path();
+  fs::current_path(before);
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(Row(1), "Setup parameters:");
+  EXPECT_EQ(Row(11), "The defaults were saved to " + (folder / kDefaultsFileName).string() + ".");
+  EXPECT_EQ(Row(12), "?>>");
 }
 
 TEST_F(MenuTest, AFailedSaveSaysWhyAndTheMenuGoesOn) {

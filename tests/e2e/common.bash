@@ -20,14 +20,18 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Starts micropinch with the given arguments in an 80 x 25 pane, in $WORK; the exit
-# code lands in $WORK/exit-code when it ends.
+# Starts micropinch with the given arguments (shell words: a redirection may be among
+# them) in an 80 x 25 pane, in $WORK; the exit code lands in $WORK/exit-code when it
+# ends. PANE_COLUMNS and PANE_ROWS give the pane another size, PROGRAM_ENV variable
+# assignments for the program ("TERM=dumb").
 start_program() {
-  tmux -L "$SOCKET" -f /dev/null new-session -d -s e2e -x 80 -y 25 \
-    "cd '$WORK' && stty -g > '$WORK/modes-before'; '$BIN' $*; echo \$? > '$WORK/exit-code.tmp'; stty -g > '$WORK/modes-after'; mv '$WORK/exit-code.tmp' '$WORK/exit-code'; sleep 600"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -s e2e -x "${PANE_COLUMNS:-80}" -y "${PANE_ROWS:-25}" \
+    "cd '$WORK' && stty -g > '$WORK/modes-before'; ${PROGRAM_ENV:-} '$BIN' $*; echo \$? > '$WORK/exit-code.tmp'; stty -g > '$WORK/modes-after'; mv '$WORK/exit-code.tmp' '$WORK/exit-code'; sleep 600"
 }
 
 screen() { tmux -L "$SOCKET" capture-pane -p -t e2e; }
+# The pane with the lines that the terminal wrapped joined again.
+joined_screen() { tmux -L "$SOCKET" capture-pane -p -J -t e2e; }
 row() { screen | sed -n "${1}p"; }
 keys() { tmux -L "$SOCKET" send-keys -t e2e "$@"; }
 

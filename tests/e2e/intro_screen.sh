@@ -38,5 +38,11 @@ printf 'k' | (cd "$WORK" && "$BIN") > "$WORK/transcript.txt" || code=$?
 grep -qxF "press any key to continue ...K" "$WORK/transcript.txt" || fail "the key was not echoed in upper case"
 grep -qxF "Two component mixture parameters:" "$WORK/transcript.txt" || fail "no menu after the intro"
 grep -qF "The keyboard input has ended." "$WORK/transcript.txt" || fail "no word on the ended input"
+# Input that ends at the intro's prompt: the prompt's line is ended before the word.
+code=0
+printf '' | (cd "$WORK" && "$BIN") > "$WORK/ended.txt" || code=$?
+[ "$code" = 1 ] || fail "input ended at the intro: exit code $code, expected 1"
+[ "$(tail -n 2 "$WORK/ended.txt")" = $'press any key to continue ...\nThe keyboard input has ended.' ] ||
+  fail "the intro's prompt and the word on the ended input: $(tail -n 2 "$WORK/ended.txt")"
 grep -q $'\x1b' "$WORK/transcript.txt" && fail "escape sequences in the transcript"
 finish

@@ -28,8 +28,11 @@ expect_row 7 "  1       4       2     1.000      1       1       4      2     0.
 keys h
 wait_for "STRIKE ANY KEY WHEN READY..."
 expect_row 11 "A1, A2 -       Atomic weights of the components of"
-keys d  # ends the wait and is read as the next entry: saves
-wait_for "Two component mixture parameters:"
+keys d  # ends the wait and is read as the next entry: saves, and says where
+saved="The defaults were saved to $(cd "$WORK" && pwd -P)/setup41.pz."
+wait_for "$saved"
+expect_row 1 "Two component mixture parameters:"
+expect_row 10 "$saved"
 wait_until "\"d\" after the help did not save Out = 1" record_is 17 1
 keys Enter
 
@@ -47,7 +50,7 @@ wait_for "item No7 =?"
 keys "600" Enter
 wait_for "    600"
 keys d
-# The save redraws the page as it was: the file shows when it is done.
+wait_for "$saved"
 wait_until "\"d\" on the last page did not save T1up = 600" record_is 22 600
 # Leave the last page and type the run-time keys ahead: the run finds them waiting.
 keys Enter p c
