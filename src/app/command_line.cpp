@@ -71,7 +71,8 @@ std::string UsageText() {
          "\n"
          "Exit codes: 0 normal end; 1 too many table rows, a fatal error or ended input;\n"
          "2 a setup the batch mode refuses or a command line it cannot understand;\n"
-         "3 --batch --plots could not write the pictures;\n"
+         "3 --batch --plots could not write the pictures; 4 a batch run's printer,\n"
+         "results file or standard output did not get all of its text;\n"
          "130 ended with Ctrl-C.\n";
 }
 

@@ -122,8 +122,19 @@ int RunProgram(int argc, char** argv) {
   if (transcript) transcript->CursorMoved();  // the last words on a line of their own
   std::fflush(stdout);
   if (!message.empty()) std::printf("%s\n", message.c_str());
+  // The job of the hard copies; the run's job ended with the run. Told apart from the
+  // data of standard output.
   std::string printerError;
-  if (!printer.Finish(&printerError)) std::printf("micropinch: %s\n", printerError.c_str());
+  if (!printer.Finish(&printerError)) {
+    std::fprintf(stderr, "micropinch: cannot print on %s: %s\n", printer.Name().c_str(),
+                 printerError.c_str());
+  }
+  // A batch run's data is its standard output: when that could not be written whole,
+  // the run lost output as it does with the printer or the results file.
+  if (cl.batch && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    std::fprintf(stderr, "micropinch: cannot write the standard output\n");
+    if (exitCode == kExitNormal || exitCode == kExitPlotsNotWritten) exitCode = kExitOutputLost;
+  }
   return exitCode;
 }
 

@@ -18,6 +18,35 @@
 
 namespace micropinch {
 
+namespace {
+
+// Lines for a stream such as standard error, each written out at its end.
+class FileLines : public TextSink {
+ public:
+  explicit FileLines(std::FILE* file) : file_(file) {}
+  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), file_); }
+  void EndLine() override {
+    std::fputc('\n', file_);
+    std::fflush(file_);
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Failures told on a sink of the caller's while it lasts, on the console again afterwards.
+struct FailuresToldOn {
+  FailuresToldOn(OutputChannels& channels, TextSink* sink, TextSink* afterwards)
+      : channels(channels), afterwards(afterwards) {
+    channels.TellFailuresOn(sink);
+  }
+  ~FailuresToldOn() { channels.TellFailuresOn(afterwards); }
+  OutputChannels& channels;
+  TextSink* afterwards;
+};
+
+}  // namespace
+
 Program::Program(const CommandLine& commandLine, ProgramServices services)
     : commandLine_(commandLine),
       services_(services),
@@ -60,11 +89,14 @@ int Program::RunBatch(std::FILE* errors) {
   }
   ComputeEscapeLogFactor(state_);
   DeriveMixtureAndCircuit(params_, state_);
+  FileLines errorLines(errors);
+  FailuresToldOn told(channels_, &errorLines, &services_.console);
   const int exitCode = RunAndReport();
-  if (exitCode == kExitNormal && !commandLine_.plotsDir.empty() && plots_.sampleCount > 0) {
-    if (!ShowPlots(false)) return kExitPlotsNotWritten;
-  }
-  return exitCode;
+  if (exitCode != kExitNormal) return exitCode;
+  const bool plotsWritten =
+      commandLine_.plotsDir.empty() || plots_.sampleCount < 1 || ShowPlots(false);
+  if (channels_.outputLost()) return kExitOutputLost;
+  return plotsWritten ? kExitNormal : kExitPlotsNotWritten;
 }
 
 // From the initial conditions to the run summary.

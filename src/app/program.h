@@ -35,6 +35,8 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitTooManyRows = 1;
 inline constexpr int kExitRefusedSetup = 2;
 inline constexpr int kExitPlotsNotWritten = 3;  // batch --plots: a picture could not be written
+// batch: the printer or the results file did not get all of the run's text
+inline constexpr int kExitOutputLost = 4;
 
 // The owner of the program's records for the whole run, and its top-level sequence.
 class Program {
@@ -44,7 +46,8 @@ class Program {
   // The interactive sequence: intro, menu, run, plot question. Returns the exit code.
   int Run();
   // The batch run: the setup file, the run, no keyboard. Returns the exit code; a
-  // setup that cannot be read or run is refused with a message on `errors`.
+  // setup that cannot be read or run is refused with a message on `errors`, and the
+  // failures of the printer and the results file are told there, apart from the data.
   int RunBatch(std::FILE* errors);
 
   const PinchParameters& parameters() const { return params_; }

@@ -85,6 +85,7 @@ RunEnd RunSimulation(RunContext& run) {
       run.out.EndLine();
       run.out.Write("Too many points to save; try to increase IM.\a");
       run.out.EndLine();
+      run.channels.FinishRun();
       return RunEnd::kSampleStoreFull;
     }
     run.channels.CopyToOutChannel([&](TextStream& out) {
@@ -107,6 +108,7 @@ RunEnd RunSimulation(RunContext& run) {
   run.out.EndLine();
   WriteRunSummary(run.out, s);
   run.channels.CopyToOutChannel([&](TextStream& out) { WriteRunSummary(out, s); });
+  run.channels.FinishRun();
   return RunEnd::kStopped;
 }
 

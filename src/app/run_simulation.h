@@ -32,7 +32,9 @@ enum class RunEnd {
 
 // Drives the model from the initial state to a stop: intervals of im steps, one table
 // row after each (console, and printer or results file as Out says), a plot sample per
-// row, the run-time keys after every step, the stop message and the run summary.
+// row, the run-time keys after every step, the stop message and the run summary. Last,
+// the printer's and the results file's jobs are ended and their failures repeated
+// (OutputChannels::FinishRun), also after a full plot store.
 RunEnd RunSimulation(RunContext& run);
 
 // The message of a stop code (1 to 4).

@@ -234,6 +234,35 @@ TEST_F(RunTest, AnUndefinedStateStopsTheRunWithoutARowOfIt) {
   EXPECT_EQ(sink.transcript.find("Inf"), std::string::npos);
 }
 
+// A printer that failed during the run is named again after the run's last words, where
+// the user still sees it, and its job is ended with the run.
+TEST_F(RunTest, AFailureOfThePrinterIsRepeatedAfterTheLastWordsOfTheRun) {
+  struct Case {
+    const char* name;
+    int16_t im;
+    const char* lastWords;  // what the run wrote last before the repetition
+  };
+  const Case cases[] = {
+      {"a stop", 10, "Qrad(T2)="},
+      {"a full plot store", 0, "Too many points to save; try to increase IM.\a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusRun run;
+    run.params.Out = 2;
+    run.params.im = c.im;
+    run.printer.failWrite = true;
+    run.printer.writeFailure = "out of paper";
+    run.Simulate();
+    auto lines = run.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "micropinch: cannot print on memory: out of paper");
+    EXPECT_EQ(lines[lines.size() - 2].substr(0, std::string(c.lastWords).size()), c.lastWords);
+    EXPECT_EQ(run.printer.finishes, 1);
+    EXPECT_EQ(run.resultsFile.finishes, 1);
+  }
+}
+
 }  // namespace
 
 }  // namespace micropinch

@@ -7,6 +7,7 @@ OutputChannels::OutputChannels(const PinchParameters& parameters, TextStream& st
     : parameters_(parameters),
       stream_(stream),
       console_(console),
+      failureSink_(console),
       printer_(printer),
       resultsFile_(resultsFile) {}
 
@@ -54,7 +55,7 @@ void OutputChannels::AttachResultsFile() {
   BeginDeviceBlock(OutputTarget::kResultsFile, opened);
 }
 
-ByteSink& OutputChannels::Device(OutputTarget target) {
+ByteSink& OutputChannels::Device(OutputTarget target) const {
   if (target == OutputTarget::kPrinter) return printer_;
   return resultsFile_;
 }
@@ -92,21 +93,46 @@ void OutputChannels::DetachOutput() {
   blockFailed_ = false;
 }
 
+std::string OutputChannels::FailureLine(OutputTarget channel) const {
+  std::string line = channel == OutputTarget::kPrinter
+                         ? "micropinch: cannot print on "
+                         : "micropinch: cannot write the results file ";
+  line += Device(channel).Name();
+  if (!error_.empty()) line += ": " + error_;
+  return line;
+}
+
+void OutputChannels::KeepFailure(std::string line) {
+  for (const std::string& kept : failures_) {
+    if (kept == line) return;
+  }
+  failures_.push_back(std::move(line));
+}
+
+void OutputChannels::TellLine(const std::string& line) {
+  if (!failureSink_) return;
+  failureSink_->Write(line);
+  failureSink_->EndLine();
+}
+
 void OutputChannels::TellFailure(OutputTarget channel) {
   if (failingChannel_ == channel) return;  // this episode is told already
   failingChannel_ = channel;
-  if (!console_) return;
-  if (channel == OutputTarget::kPrinter) {
-    console_->Write("cannot print on ");
-  } else {
-    console_->Write("cannot write the results file ");
+  std::string line = FailureLine(channel);
+  TellLine(line);
+  KeepFailure(std::move(line));
+}
+
+void OutputChannels::FinishRun() {
+  if (target_ != OutputTarget::kConsole) AttachScreen();
+  const size_t toldBefore = failures_.size();
+  for (OutputTarget channel : {OutputTarget::kPrinter, OutputTarget::kResultsFile}) {
+    error_.clear();
+    if (!Device(channel).Finish(&error_)) KeepFailure(FailureLine(channel));
   }
-  console_->Write(Device(channel).Name());
-  if (!error_.empty()) {
-    console_->Write(": ");
-    console_->Write(error_);
-  }
-  console_->EndLine();
+  failingChannel_ = OutputTarget::kNone;
+  const bool repeatAll = failureSink_ == console_;
+  for (size_t i = repeatAll ? 0 : toldBefore; i < failures_.size(); ++i) TellLine(failures_[i]);
 }
 
 }  // namespace micropinch

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/device_text_sink.h"
 #include "console/text_stream.h"
@@ -27,13 +28,14 @@ enum class OutputTarget { kNone, kConsole, kPrinter, kResultsFile };
 //
 // A device that fails (cannot be opened, written or closed) costs the block that met the
 // failure, nothing else: what reached the device before stays there, the text of the
-// block is dropped, and the console and the program go on. The failure is told on the
-// console in one line, "cannot print on LPT1.PRN: No such device" or "cannot write the
-// results file PZ41.OUT: Is a directory", once per failure episode: an episode of a
-// channel lasts while its blocks keep failing and ends with its first block that reaches
-// the device whole, or with a block copied while Out selects another channel (the user
-// switched). So a file that stays unwritable costs one line, not one per row, and the user
-// who switches the file off and on again hears about it again.
+// block is dropped, and the console and the program go on. The failure is told in one
+// line, "micropinch: cannot print on LPT1.PRN: No such device" or "micropinch: cannot
+// write the results file PZ41.OUT: Is a directory", once per failure episode: an episode
+// of a channel lasts while its blocks keep failing and ends with its first block that
+// reaches the device whole, or with a block copied while Out selects another channel
+// (the user switched). So a file that stays unwritable costs one line, not one per row,
+// and the user who switches the file off and on again hears about it again. The end of
+// the run (FinishRun) keeps the failures in view, since the table scrolls them away.
 class OutputChannels {
  public:
   // REQUIRES: all arguments outlive the channels. `parameters.Out` is read anew for every
@@ -64,6 +66,20 @@ class OutputChannels {
   // while a device block is still open finishes that block first.
   void DetachOutput();
 
+  // Where failures are told as they happen: the console unless set here. Another sink
+  // (standard error in batch mode) keeps them out of the text of the table. May be null.
+  void TellFailuresOn(TextSink* sink) { failureSink_ = sink; }
+  // Ends the run's jobs on both devices (ByteSink::Finish: a printer command is waited
+  // for and judged) and keeps the failures in view. On the console, which has scrolled
+  // the first telling away with the table, each distinct failure line of the run is
+  // written again, once, below what the run wrote last; on another failure sink, only
+  // the failures that ending the jobs met, the others having been told there already.
+  void FinishRun();
+  // A block or job of the run did not reach its device whole.
+  bool outputLost() const { return !failures_.empty(); }
+  // Each distinct failure line of the run, in the order met.
+  const std::vector<std::string>& failures() const { return failures_; }
+
   // Copies one block to the channel Out selects: detach, attach the printer or the results
   // file, writer(stream), detach, attach the console. Does nothing (beyond ending a failure
   // episode) when Out selects the console only. `writer` is any callable taking the
@@ -92,13 +108,19 @@ class OutputChannels {
     }
   };
 
-  ByteSink& Device(OutputTarget target);
+  ByteSink& Device(OutputTarget target) const;
   void BeginDeviceBlock(OutputTarget target, bool opened);
   void TellFailure(OutputTarget channel);
+  // The line that tells a failure of `channel` with the reason in error_.
+  std::string FailureLine(OutputTarget channel) const;
+  // Keeps a failure line for the end of the run, unless the run has met it before.
+  void KeepFailure(std::string line);
+  void TellLine(const std::string& line);
 
   const PinchParameters& parameters_;
   TextStream& stream_;
   TextSink* console_;
+  TextSink* failureSink_;
   ByteSink& printer_;
   ByteSink& resultsFile_;
   DeviceTextSink deviceSink_;
@@ -110,6 +132,7 @@ class OutputChannels {
   std::string error_;         // its words, for the console
   std::string closeError_;
   OutputTarget failingChannel_ = OutputTarget::kNone;  // failure told, episode going on
+  std::vector<std::string> failures_;
 };
 
 }  // namespace micropinch

@@ -48,7 +48,7 @@ class OutputChannelsTest : public testing::Test {
     }
     return count;
   }
-  int FailureLines() const { return ConsoleLinesStartingWith("cannot "); }
+  int FailureLines() const { return ConsoleLinesStartingWith("micropinch: cannot "); }
   void ExpectBackOnConsole() {
     EXPECT_EQ(channels.target(), OutputTarget::kConsole);
     EXPECT_EQ(stream.target(), &console);
@@ -190,7 +190,8 @@ TEST_F(OutputChannelsTest, UnwritableResultsFileIsToldOnceAndTheConsoleGoesOn) {
   resultsFile.failOpen = true;  // as where a directory stands in the file's place
   resultsFile.openFailure = "Is a directory";
   RowsWithOut(3, {"row 1", "row 2", "row 3"});
-  const std::string message = "cannot write the results file PZ41.OUT: Is a directory\n";
+  const std::string message =
+      "micropinch: cannot write the results file PZ41.OUT: Is a directory\n";
   EXPECT_EQ(console.text(), "row 1\n" + message + "row 2\nrow 3\n");
   EXPECT_FALSE(channels.resultsFileOpened());
   EXPECT_EQ(resultsFile.creates, 3);  // each attach tried to empty it anew
@@ -216,8 +217,9 @@ TEST_F(OutputChannelsTest, AResultsFileThatCannotBeOpenedIsNamedWithTheReason) {
   parameters.Out = 3;
   lost.CopyToOutChannel([](TextStream& out) { out.Write("row"); });
   lost.CopyToOutChannel([](TextStream& out) { out.Write("row"); });
-  EXPECT_EQ(console.text(),
-            "cannot write the results file missing/PZ41.OUT: No such file or directory\n");
+  EXPECT_EQ(
+      console.text(),
+      "micropinch: cannot write the results file missing/PZ41.OUT: No such file or directory\n");
   EXPECT_EQ(lostFile.bytes, "");
 }
 
@@ -229,9 +231,9 @@ TEST_F(OutputChannelsTest, FailingWriteLosesNothingWrittenBefore) {
   resultsFile.writeFailure = "No space left on device";
   RowsWithOut(3, {"row 3", "row 4"});
   EXPECT_EQ(FailureLines(), 1);
-  EXPECT_EQ(
-      ConsoleLinesStartingWith("cannot write the results file PZ41.OUT: No space left on device"),
-      1);
+  EXPECT_EQ(ConsoleLinesStartingWith(
+                "micropinch: cannot write the results file PZ41.OUT: No space left on device"),
+            1);
   EXPECT_FALSE(resultsFile.isOpen());  // closed after the failing blocks too
   resultsFile.failWrite = false;
   RowsWithOut(3, {"row 5"});
@@ -249,9 +251,12 @@ struct PrinterFault {
 
 TEST_F(OutputChannelsTest, FailingPrinterIsToldOncePerEpisode) {
   const PrinterFault faults[] = {
-      {"open", &MemoryByteSink::failOpen, "cannot print on LPT1.PRN: printer not ready", 0},
-      {"write", &MemoryByteSink::failWrite, "cannot print on LPT1.PRN: out of paper", 1},
-      {"close", &MemoryByteSink::failClose, "cannot print on LPT1.PRN: printer gone", 1},
+      {"open", &MemoryByteSink::failOpen, "micropinch: cannot print on LPT1.PRN: printer not ready",
+       0},
+      {"write", &MemoryByteSink::failWrite, "micropinch: cannot print on LPT1.PRN: out of paper",
+       1},
+      {"close", &MemoryByteSink::failClose, "micropinch: cannot print on LPT1.PRN: printer gone",
+       1},
   };
   for (const PrinterFault& fault : faults) {
     SCOPED_TRACE(fault.name);
@@ -304,6 +309,77 @@ TEST_F(OutputChannelsTest, FailingPrinterIsToldOncePerEpisode) {
     EXPECT_EQ(device.misuse, "");
     parameters.Out = 0;
   }
+}
+
+// The lines the end of the run writes on the console: what follows `text` there.
+std::string After(const std::string& all, const std::string& text) {
+  const size_t at = all.rfind(text);
+  return at == std::string::npos ? "(not found: " + text + ")" : all.substr(at + text.size());
+}
+
+TEST_F(OutputChannelsTest, AWholeRunEndsBothJobsAndLosesNothing) {
+  RowsWithOut(3, {"row 1"});
+  RowsWithOut(2, {"row 2", "summary"});
+  channels.FinishRun();
+  EXPECT_EQ(printer.finishes, 1);
+  EXPECT_EQ(resultsFile.finishes, 1);
+  EXPECT_FALSE(channels.outputLost());
+  EXPECT_EQ(console.text(), "row 1\nrow 2\nsummary\n");
+  ExpectBackOnConsole();
+}
+
+// The failures have scrolled away with the table: the end of the run repeats each one,
+// once, below the summary, however many episodes it had.
+TEST_F(OutputChannelsTest, TheEndOfTheRunRepeatsEachFailureOnceBelowTheSummary) {
+  printer.failWrite = true;
+  printer.writeFailure = "No space left on device";
+  resultsFile.failOpen = true;
+  resultsFile.openFailure = "Is a directory";
+  RowsWithOut(2, {"row 1", "row 2"});
+  RowsWithOut(3, {"row 3"});
+  RowsWithOut(2, {"row 4"});  // a second episode of the same failure
+  printer.failWrite = false;
+  RowsWithOut(2, {"summary"});
+  const std::string printerLine = "micropinch: cannot print on LPT1.PRN: No space left on device\n";
+  const std::string fileLine =
+      "micropinch: cannot write the results file PZ41.OUT: Is a directory\n";
+  EXPECT_EQ(FailureLines(), 3);  // told as they happened
+  channels.FinishRun();
+  EXPECT_EQ(After(console.text(), "summary\n"), printerLine + fileLine);
+  EXPECT_TRUE(channels.outputLost());
+  EXPECT_EQ(channels.failures().size(), 2u);
+}
+
+// A job that turns out to have failed only at its end (a printer command that ended
+// with an error) is told after the summary, once.
+TEST_F(OutputChannelsTest, AJobThatFailsAtItsEndIsToldOnceAfterTheSummary) {
+  printer.failFinish = true;
+  printer.finishFailure = "the command failed with exit status 1";
+  RowsWithOut(2, {"row 1", "summary"});
+  EXPECT_FALSE(channels.outputLost());
+  channels.FinishRun();
+  EXPECT_EQ(After(console.text(), "summary\n"),
+            "micropinch: cannot print on LPT1.PRN: the command failed with exit status 1\n");
+  EXPECT_TRUE(channels.outputLost());
+}
+
+// Batch mode: the failures go to standard error, each told once as it happens, and
+// the console's text (the data on standard output) holds only what the run wrote.
+TEST_F(OutputChannelsTest, FailuresToldOnAnotherSinkStayOutOfTheConsole) {
+  CapturingTextSink errors;
+  channels.TellFailuresOn(&errors);
+  printer.failOpen = true;
+  resultsFile.failFinish = true;
+  resultsFile.finishFailure = "lost";
+  RowsWithOut(2, {"row 1", "row 2"});
+  RowsWithOut(3, {"summary"});
+  EXPECT_EQ(errors.text(), "micropinch: cannot print on LPT1.PRN: device not ready\n");
+  channels.FinishRun();
+  EXPECT_EQ(console.text(), "row 1\nrow 2\nsummary\n");
+  EXPECT_EQ(errors.text(),
+            "micropinch: cannot print on LPT1.PRN: device not ready\n"
+            "micropinch: cannot write the results file PZ41.OUT: lost\n");
+  EXPECT_TRUE(channels.outputLost());
 }
 
 }  // namespace

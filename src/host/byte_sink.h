@@ -7,7 +7,8 @@ namespace micropinch {
 
 // A device written in blocks: opened, written, closed. The printer and the results file
 // are two; a test can put an in-memory one in their place. Each call says whether it
-// worked and, if not, why, in words for the console.
+// worked and, if not, why: the reason alone ("No space left on device"), since the
+// line that tells the user names the device.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
@@ -19,6 +20,11 @@ class ByteSink {
   virtual bool Create(std::string* error) { return Open(error); }
   virtual bool Write(std::string_view bytes, std::string* error) = 0;
   virtual bool Close(std::string* error) = 0;
+  // Ends the device's job, between blocks: at the end of a run and at the program's end.
+  // False when the job turns out to have failed (a printer command that ended with an
+  // error); a failure that an earlier call of the job returned is not returned again.
+  // The next block starts a new job.
+  virtual bool Finish(std::string* /*error*/) { return true; }
   // What the sink writes to, for messages ("LPT1.PRN", "|lp -o raw").
   virtual std::string Name() const = 0;
 };

@@ -1,10 +1,14 @@
 #include "host/plain_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace micropinch {
 
@@ -15,7 +19,50 @@ bool Fail(std::string* error) {
   return false;
 }
 
+long NowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits until `fd` can take bytes, up to `limitMs`; false when it could not in time.
+bool WaitUntilWritable(int fd, long limitMs) {
+  const long deadline = NowMs() + limitMs;
+  for (long left = limitMs; left > 0; left = deadline - NowMs()) {
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready > 0) return true;  // writable, or an error that the next write reports
+    if (ready < 0 && errno != EINTR) return false;
+  }
+  return false;
+}
+
 }  // namespace
+
+void SurviveBrokenPipes() {
+  static bool done = false;
+  if (done) return;
+  std::signal(SIGPIPE, SIG_IGN);
+  done = true;
+}
+
+bool WriteThrough(int fd, std::string_view bytes, bool* stalled, std::string* error) {
+  while (!bytes.empty()) {
+    errno = 0;
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!*stalled && WaitUntilWritable(fd, kStallLimitMs)) continue;
+      *stalled = true;
+      if (error) *error = kStalledTarget;
+      return false;
+    }
+    if (n <= 0) return Fail(error);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  *stalled = false;
+  return true;
+}
 
 PlainFile::~PlainFile() {
   Close(nullptr);
@@ -23,12 +70,24 @@ PlainFile::~PlainFile() {
 
 bool PlainFile::Open(const char* path, Mode mode, std::string* error) {
   Close(nullptr);
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::kCreate ? O_TRUNC : O_APPEND);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_APPEND |
+                    (mode == Mode::kCreate ? O_TRUNC : 0);
   do {
     errno = 0;
     fd_ = ::open(path, flags, 0666);
   } while (fd_ < 0 && errno == EINTR);
-  return fd_ >= 0 || Fail(error);
+  struct stat info {};
+  if (fd_ < 0) {
+    if (errno == ENXIO && ::stat(path, &info) == 0 && S_ISFIFO(info.st_mode)) {
+      if (error) *error = kNoReader;
+      return false;
+    }
+    return Fail(error);
+  }
+  if (::fstat(fd_, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+    SurviveBrokenPipes();
+  }
+  return true;
 }
 
 bool PlainFile::Write(std::string_view bytes, std::string* error) {
@@ -36,14 +95,7 @@ bool PlainFile::Write(std::string_view bytes, std::string* error) {
     if (error) *error = "not open";
     return false;
   }
-  while (!bytes.empty()) {
-    errno = 0;
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail(error);
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  return WriteThrough(fd_, bytes, &stalled_, error);
 }
 
 bool PlainFile::Close(std::string* error) {

@@ -5,10 +5,41 @@
 
 namespace micropinch {
 
+// How long a target may take nothing before a write gives it up, in milliseconds: a
+// printer that is off line, a pipe that nobody reads. It is waited for once; see
+// WriteThrough.
+inline constexpr int kStallLimitMs = 1000;
+
+// The words for a target that has taken nothing for kStallLimitMs.
+inline constexpr const char* kStalledTarget = "it has taken nothing for 1 s";
+
+// The words for a named pipe that no program has open for reading: such a pipe cannot
+// be opened for writing without waiting, and the program does not wait.
+inline constexpr const char* kNoReader = "no program is reading from it";
+
+// Writes all of `bytes` to `fd`, which may be non-blocking. A target that is full is
+// waited for until it takes bytes again, but not longer than kStallLimitMs without
+// progress; then the write fails and *stalled remembers it, so that a later write that
+// finds the target still full fails at once instead of waiting again. A write that
+// completes clears *stalled. On failure *error (when not null) holds the system's words,
+// or kStalledTarget.
+bool WriteThrough(int fd, std::string_view bytes, bool* stalled, std::string* error);
+
+// The program keeps running when a pipe's reader goes away: a write to it then fails
+// with "Broken pipe" instead of ending the program with SIGPIPE. Called before the
+// first write to a pipe, a named pipe or a socket; later calls do nothing.
+void SurviveBrokenPipes();
+
 // A file written straight through the operating system, for the program's text
 // devices (the results file, a printer that is a file or a device): no stdio buffer and
 // no allocation, so a block costs an open, its writes and a close, and a failure shows
 // at the call that meets it. Errors come back as the system's words for them.
+//
+// Nothing here waits without bound: the file is opened non-blocking, so a named pipe
+// without a reader fails at once (kNoReader), and a target that takes nothing fails
+// after kStallLimitMs (WriteThrough). Every write goes to the end of the file, also
+// after kCreate emptied it, so that what another program appends meanwhile is never
+// written over.
 class PlainFile {
  public:
   enum class Mode { kCreate, kAppend };  // kCreate empties an existing file
@@ -23,9 +54,15 @@ class PlainFile {
   // Closes even when it reports a failure; closing a closed file does nothing.
   bool Close(std::string* error);
   bool isOpen() const { return fd_ >= 0; }
+  // The open file's descriptor, -1 when closed: for a lock on it.
+  int descriptor() const { return fd_; }
+  // Forgets that the target stalled, so that the next write waits for it again: for a
+  // new print job.
+  void ForgetStall() { stalled_ = false; }
 
  private:
   int fd_ = -1;
+  bool stalled_ = false;  // kept from block to block; see WriteThrough
 };
 
 }  // namespace micropinch

@@ -1,10 +1,16 @@
 #include "host/printer_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
+#include "support/in_child.h"
 #include "support/temp_directory.h"
 
 namespace micropinch {
@@ -72,9 +78,147 @@ TEST_F(PrinterDeviceTest, ATargetThatCannotBeOpenedIsReported) {
   PrinterDevice printer(dir_.string());  // a directory
   std::string error;
   EXPECT_FALSE(printer.Open(&error));
-  EXPECT_NE(error.find(dir_.string()), std::string::npos) << error;
+  EXPECT_EQ(error, "Is a directory");  // the reason alone: the line that tells it names it
   EXPECT_FALSE(printer.Write("x", &error));
   EXPECT_TRUE(printer.Close(&error));  // nothing open: nothing to close
+}
+
+// One block the way the output channels print it, in a job of its own: the first
+// failure that any call met, empty when the job worked.
+std::string PrintJob(PrinterDevice& printer, std::string_view bytes) {
+  std::string failure, error;
+  if (printer.Open(&failure)) {
+    printer.Write(bytes, &failure);
+    if (!printer.Close(&error) && failure.empty()) failure = error;
+  }
+  if (!printer.Finish(&error) && failure.empty()) failure = error;
+  return failure;
+}
+
+// What the shell says about a command it cannot find, in its own words.
+std::string ShellSaysNotFound(const std::string& command) {
+  std::string said;
+  if (std::FILE* shell = ::popen(("sh -c " + command + " 2>&1").c_str(), "r")) {
+    char line[256];
+    if (std::fgets(line, sizeof line, shell)) said = line;
+    ::pclose(shell);
+  }
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+  return said;
+}
+
+// Runs a print job in a child whose standard output and error are a file, and says
+// what went wrong: the job's failure when it was not `expected`, or what the command
+// put on the program's own output.
+std::string JobInChild(const std::string& target, const std::string& expected,
+                       const fs::path& stray) {
+  return InChild(std::chrono::seconds(30), [&]() -> std::string {
+    const int file = ::open(stray.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0) return "cannot catch the output";
+    ::dup2(file, STDOUT_FILENO);
+    ::dup2(file, STDERR_FILENO);
+    PrinterDevice printer(target);
+    const std::string failure = PrintJob(printer, "row 1\r\nrow 2\r\n");
+    if (failure != expected) return "failure '" + failure + "'";
+    const std::string onOurOutput = ReadWholeFile(stray);
+    return onOurOutput.empty() ? "" : "on the program's output: " + onOurOutput;
+  });
+}
+
+// A command's own output never reaches the program's standard output or error, where
+// the full-screen display is; when it fails, its last line is part of the reason.
+TEST_F(PrinterDeviceTest, ACommandsEndIsJudgedAndItsOutputKeptOffTheScreen) {
+  struct Case {
+    std::string target, failure;
+  };
+  const Case cases[] = {
+      {"|cat > /dev/null", ""},
+      {"|cat > /dev/null; echo request id is lp-1", ""},
+      {"|false", "the command failed with exit status 1"},
+      {"|nonexistcmd",
+       "the command failed with exit status 127: " + ShellSaysNotFound("nonexistcmd")},
+      {"|echo on stdout; echo on stderr >&2; exit 2",
+       "the command failed with exit status 2: on stderr"},
+      {"|true", "the command ended before it had read everything"},
+      {"|kill -9 $$", "the command was ended by signal 9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JobInChild(c.target, c.failure, dir_ / "stray"), "") << c.target;
+  }
+}
+
+TEST_F(PrinterDeviceTest, AFailedJobStartsItsCommandNoMoreButTheNextJobDoes) {
+  const fs::path starts = dir_ / "starts";
+  PrinterDevice printer("|echo started >> '" + starts.string() + "'; exit 3");
+  auto block = [&printer](std::string* error) {
+    const bool opened = printer.Open(error);
+    if (!opened) return false;
+    const bool written = printer.Write("row\r\n", error);
+    std::string closing;
+    const bool closed = printer.Close(&closing);
+    if (written && !closed) *error = closing;
+    return written && closed;
+  };
+  auto startsSoFar = [&starts] {
+    const std::string log = ReadWholeFile(starts);
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  // The command fails at once; some blocks may reach the pipe before it has ended.
+  std::string error;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (block(&error) && std::chrono::steady_clock::now() < deadline) usleep(10000);
+  EXPECT_EQ(error, "the command failed with exit status 3");
+  for (int i = 0; i < 3; ++i) {
+    error.clear();
+    EXPECT_FALSE(block(&error));
+    EXPECT_EQ(error, "the command failed with exit status 3");
+  }
+  EXPECT_TRUE(printer.Finish(&error)) << "told once, by the block that met it";
+  EXPECT_EQ(startsSoFar(), 1);
+  // A new job: the command runs again.
+  EXPECT_EQ(PrintJob(printer, "row\r\n"), "the command failed with exit status 3");
+  EXPECT_EQ(startsSoFar(), 2);
+}
+
+TEST_F(PrinterDeviceTest, ACommandThatTakesNothingFailsTheJobAndDoesNotHangIt) {
+  EXPECT_EQ(InChild(std::chrono::seconds(30),
+                    []() -> std::string {
+                      PrinterDevice printer("|exec sleep 3");
+                      std::string error;
+                      if (!printer.Open(&error)) return "not opened: " + error;
+                      if (printer.Write(std::string(1 << 20, 'x'), &error)) return "written";
+                      if (error != kStalledTarget) return "write said: " + error;
+                      printer.Close(&error);
+                      error.clear();
+                      if (printer.Open(&error)) return "the failed job opened again";
+                      if (error != kStalledTarget) return "open said: " + error;
+                      return printer.Finish(&error) ? "" : "told again: " + error;
+                    }),
+            "");
+}
+
+TEST_F(PrinterDeviceTest, ANamedPipeWithoutAReaderFailsAtOnce) {
+  const fs::path pipe = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(InChild(std::chrono::seconds(20),
+                    [&pipe]() -> std::string {
+                      PrinterDevice printer(pipe.string());
+                      std::string error;
+                      if (printer.Open(&error)) return "opened";
+                      return error == kNoReader ? "" : "said: " + error;
+                    }),
+            "");
+}
+
+// The reason alone: the line that tells the user names the printer once.
+TEST_F(PrinterDeviceTest, AFullDeviceGivesTheReasonAlone) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  PrinterDevice printer("/dev/full");
+  std::string error;
+  ASSERT_TRUE(printer.Open(&error)) << error;
+  EXPECT_FALSE(printer.Write("row\r\n", &error));
+  EXPECT_EQ(error, "No space left on device");
+  EXPECT_TRUE(printer.Close(&error));
 }
 
 TEST(ChoosePrinterTarget, OptionThenEnvironmentThenSpoolFile) {

@@ -11,12 +11,23 @@ namespace micropinch {
 
 // The results file "PZ41.OUT": plain text, exactly the bytes written to it, no header.
 // Opened for one block at a time: Create empties it (or makes it) and opens it for
-// writing, Open appends at its end (making it if it is missing). Writes go straight to
-// the file, unbuffered, so a failure shows at the write that meets it and whatever was
-// written before stays in the file. Errors come back as the system's words for them.
+// writing, Open appends at its end (making it if it is missing). Every write goes to the
+// end of the file, unbuffered, so a failure shows at the write that meets it and whatever
+// was written before stays in the file. Errors come back as the system's words for them.
+// Nothing waits: a named pipe without a reader, or one that takes nothing, fails as
+// PlainFile says.
+//
+// One run at a time: runs started together in one folder would otherwise empty the file
+// under each other and mix their rows. The run whose Create empties the file holds it
+// (an advisory lock, on a regular file only) until Finish, the end of its run; a Create
+// while another run holds it fails with kTakenByAnotherRun, and so does every later
+// Create of this program run, so that the other run's file is never emptied half-way
+// through or after it is complete. Blocks open the file by its name, as before; the lock
+// is held by a descriptor of its own, open for appending from Create to Finish.
 class ResultsFile : public ByteSink {
  public:
   static constexpr std::string_view kFileName = "PZ41.OUT";
+  static constexpr const char* kTakenByAnotherRun = "another run is writing it";
 
   // The file lives in `directory`; empty means the current working directory.
   explicit ResultsFile(const std::filesystem::path& directory = {});
@@ -30,12 +41,20 @@ class ResultsFile : public ByteSink {
   bool Write(std::string_view bytes, std::string* error) override;
   // Closes even when it reports a failure; a closed file closes again without complaint.
   bool Close(std::string* error) override;
+  // The end of the run: the file is left to other runs.
+  bool Finish(std::string* error) override;
   // The path as the user reads it: "PZ41.OUT", or "DIR/PZ41.OUT".
   std::string Name() const override { return path_.string(); }
 
  private:
+  // Takes the file for this run; false when it cannot be opened or another run has it.
+  bool TakeForTheRun(std::string* error);
+  void LeaveToOtherRuns();
+
   std::filesystem::path path_;
-  PlainFile file_;
+  PlainFile file_;             // open for one block
+  PlainFile held_;             // holds the lock, from Create to Finish
+  bool takenByOther_ = false;  // a Create found the file held by another run
 };
 
 }  // namespace micropinch

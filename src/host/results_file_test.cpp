@@ -1,9 +1,12 @@
 #include "host/results_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "support/in_child.h"
 #include "support/temp_directory.h"
 
 namespace micropinch {
@@ -84,6 +87,74 @@ TEST_F(ResultsFileTest, AFailingWriteShowsAtOnceAndKeepsWhatWasWrittenBefore) {
   fs::rename(kept, Path());
   Block(false, "row 3\r\n");
   EXPECT_EQ(Contents(), "row 1\r\nrow 3\r\n");
+}
+
+// The first block of a run empties the file; another program that appends meanwhile
+// (a second run in the same folder) is not written over: every write goes to the end.
+TEST_F(ResultsFileTest, TheFirstBlockIsAppendedAfterWhatOthersWroteMeanwhile) {
+  WriteWholeFile(Path(), "an earlier run\r\n");
+  std::string error;
+  ASSERT_TRUE(file.Create(&error)) << error;
+  {
+    std::ofstream other(Path(), std::ios::binary | std::ios::app);
+    other << "row of another program\r\n";
+  }
+  ASSERT_TRUE(file.Write("listing\r\n", &error)) << error;
+  ASSERT_TRUE(file.Close(&error)) << error;
+  EXPECT_EQ(Contents(), "row of another program\r\nlisting\r\n");
+}
+
+// Two runs in one folder: the one that emptied the file first keeps it for its run,
+// and the other is refused, then and for the rest of its run, also once the first has
+// ended, so that the first run's file stays whole.
+TEST_F(ResultsFileTest, ARunThatFindsTheFileTakenNeverEmptiesIt) {
+  Block(true, "listing of run 1\r\n");
+  ResultsFile second{directory.path};
+  std::string error;
+  EXPECT_FALSE(second.Create(&error));
+  EXPECT_EQ(error, ResultsFile::kTakenByAnotherRun);
+  Block(false, "row of run 1\r\n");
+  ASSERT_TRUE(file.Finish(&error)) << error;
+  error.clear();
+  EXPECT_FALSE(second.Create(&error));
+  EXPECT_EQ(error, ResultsFile::kTakenByAnotherRun);
+  EXPECT_EQ(Contents(), "listing of run 1\r\nrow of run 1\r\n");
+
+  // A run that starts after the first one ended takes the file over.
+  ResultsFile third{directory.path};
+  ASSERT_TRUE(third.Create(&error)) << error;
+  ASSERT_TRUE(third.Write("listing of run 3\r\n", &error)) << error;
+  ASSERT_TRUE(third.Close(&error)) << error;
+  EXPECT_EQ(Contents(), "listing of run 3\r\n");
+}
+
+// Holding a file for a run is about its contents: a device in the file's place has none,
+// and any number of runs may write to it.
+TEST_F(ResultsFileTest, ADeviceInTheFilesPlaceIsNotTaken) {
+  fs::create_symlink("/dev/null", Path());
+  ResultsFile second{directory.path};
+  std::string error;
+  ASSERT_TRUE(file.Create(&error)) << error;
+  ASSERT_TRUE(second.Create(&error)) << error;
+  EXPECT_TRUE(second.Write("row\r\n", &error)) << error;
+  EXPECT_TRUE(file.Close(&error));
+  EXPECT_TRUE(second.Close(&error));
+}
+
+// A named pipe in the file's place that no program reads: the blocks fail at once, they
+// do not wait for a reader.
+TEST_F(ResultsFileTest, ANamedPipeWithoutAReaderFailsAtOnce) {
+  ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
+  EXPECT_EQ(InChild(std::chrono::seconds(20),
+                    [this]() -> std::string {
+                      std::string error;
+                      if (file.Create(&error)) return "created";
+                      if (error != kNoReader) return "create said: " + error;
+                      error.clear();
+                      if (file.Open(&error)) return "opened";
+                      return error == kNoReader ? "" : "open said: " + error;
+                    }),
+            "");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ void TranscriptSink::Text(std::string_view text) {
 
 void TranscriptSink::LineEnd() {
   std::fputc('\n', out_);
+  std::fflush(out_);
   lineOpen_ = false;
 }
 

@@ -11,7 +11,9 @@ namespace micropinch {
 // The console as a plain transcript: the text and line ends the program writes, in
 // order, with no escape sequences. Used by the batch mode and whenever the standard
 // output is not a terminal. A cursor placement or a cleared window after text on the
-// same line starts a new line, so texts never run into each other.
+// same line starts a new line, so texts never run into each other. Each line is written
+// out at its end, whatever buffering the stream has, so that a program ended by a
+// signal leaves a transcript that ends with a whole line (a whole row of the table).
 class TranscriptSink : public ScreenSink {
  public:
   explicit TranscriptSink(std::FILE* out) : out_(out) {}

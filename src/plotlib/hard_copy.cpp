@@ -74,6 +74,13 @@ uint8_t ModeOf(uint8_t density) {
   return m == 0 || m == 5 ? 4 : m;
 }
 
+// A printer's reason comes alone; the line that tells it names the printer:
+// "LPT1.PRN: No space left on device". Returns false, for the failure.
+bool NamePrinter(const ByteSink& printer, std::string* error) {
+  *error = printer.Name() + ": " + *error;
+  return false;
+}
+
 }  // namespace
 
 bool HardCopy(const HardCopyScreen& screen, VideoMemory& memory, ByteSink& printer, uint8_t invert,
@@ -96,7 +103,7 @@ bool HardCopy(const HardCopyScreen& screen, VideoMemory& memory, ByteSink& print
   std::vector<uint8_t> rows(8 * rowBytes);  // the band's 8 pixel rows, as memory holds them
   std::string out;
   out.reserve(3 + 5 + columns + 1 + 2);
-  if (!printer.Open(error)) return false;
+  if (!printer.Open(error)) return NamePrinter(printer, error);
   for (int b = 0; b < bands; ++b) {
     for (int k = 0; k < 8; ++k) {
       const uint32_t offset = layout->Offset(8 * b + k);
@@ -129,10 +136,10 @@ bool HardCopy(const HardCopyScreen& screen, VideoMemory& memory, ByteSink& print
     if (!printer.Write(out, error)) {
       std::string ignored;  // the write's failure is the one to report
       printer.Close(&ignored);
-      return false;
+      return NamePrinter(printer, error);
     }
   }
-  return printer.Close(error);
+  return printer.Close(error) || NamePrinter(printer, error);
 }
 
 }  // namespace micropinch

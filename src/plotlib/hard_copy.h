@@ -59,8 +59,9 @@ struct HardCopyScreen {
 // line-spacing commands go with the first and last band) and closed. Returns false with
 // *error set, one line in words for the screen, when the driver has no memory layout
 // to read (the IBM 8514, driver 6, and unknown drivers: then nothing is printed), or
-// when the printer fails to open, to take a band or to close (then the printer's own
-// words; what it took before stays printed, and it is closed).
+// when the printer fails to open, to take a band or to close (then the printer's name
+// and its own words, "LPT1.PRN: No space left on device"; what it took before stays
+// printed, and it is closed).
 //
 // REQUIRES: error != nullptr.
 bool HardCopy(const HardCopyScreen& screen, VideoMemory& memory, ByteSink& printer, uint8_t invert,

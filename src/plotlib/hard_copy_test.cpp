@@ -407,7 +407,7 @@ TEST(HardCopy, PrinterThatCannotOpen) {
   printer.failOpen = true;
   std::string error;
   EXPECT_FALSE(HardCopy(a.Screen(), a.device, printer, 0, 6, &error));
-  EXPECT_EQ(error, printer.openFailure);
+  EXPECT_EQ(error, printer.Name() + ": " + printer.openFailure);
   EXPECT_EQ(printer.writes, 0);
   EXPECT_EQ(printer.bytes, "earlier rows\r\n");
   EXPECT_EQ(printer.misuse, "");
@@ -436,7 +436,7 @@ TEST(HardCopy, PrinterThatFailsKeepsWhatItTookAndIsClosed) {
     printer.bytes = "earlier rows\r\n";
     std::string error;
     EXPECT_FALSE(HardCopy(a.Screen(), a.device, printer, 0, 6, &error));
-    EXPECT_EQ(error, printer.writeFailure);
+    EXPECT_EQ(error, printer.Name() + ": " + printer.writeFailure);
     EXPECT_EQ(printer.writes, good + 1);  // nothing more after the failure
     EXPECT_FALSE(printer.isOpen());
     EXPECT_EQ(printer.misuse, "");
@@ -451,7 +451,7 @@ TEST(HardCopy, PrinterThatFailsToClose) {
   printer.failClose = true;
   std::string error;
   EXPECT_FALSE(HardCopy(a.Screen(), a.device, printer, 0, 6, &error));
-  EXPECT_EQ(error, printer.closeFailure);
+  EXPECT_EQ(error, printer.Name() + ": " + printer.closeFailure);
   EXPECT_EQ(printer.writes, 60);
 }
 

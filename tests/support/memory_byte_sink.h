@@ -9,7 +9,7 @@
 namespace micropinch {
 
 // A printer or results file in memory for tests: keeps every byte that reached it,
-// counts the calls, and fails at opening, writing or closing when told to. Create
+// counts the calls, and fails at opening, writing, closing or finishing when told to. Create
 // empties the bytes, as the results file's first block of a run does; a failing open
 // fails Open and Create alike and leaves the bytes as they were. Calls out of order
 // (opened twice, written or closed while closed) are written down in `misuse` rather
@@ -42,16 +42,23 @@ class MemoryByteSink : public ByteSink {
     if (failClose) return Fail(error, closeFailure);
     return true;
   }
+  bool Finish(std::string* error) override {
+    ++finishes;
+    if (open_) misuse += "finished while open; ";
+    if (failFinish) return Fail(error, finishFailure);
+    return true;
+  }
   std::string Name() const override { return name_; }
   bool isOpen() const { return open_; }
 
   std::string bytes;   // everything that reached the device, in order
   std::string misuse;  // empty while the calls came in a sensible order
-  int opens = 0, creates = 0, writes = 0, closes = 0;
-  bool failOpen = false, failWrite = false, failClose = false;
+  int opens = 0, creates = 0, writes = 0, closes = 0, finishes = 0;
+  bool failOpen = false, failWrite = false, failClose = false, failFinish = false;
   std::string openFailure = "device not ready";  // the words of each failure
   std::string writeFailure = "device full";
   std::string closeFailure = "device gone";
+  std::string finishFailure = "the job failed";
 
  private:
   bool OpenBlock(std::string* error) {
