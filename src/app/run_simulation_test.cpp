@@ -11,6 +11,7 @@
 #include "app/results_table.h"
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
+#include "params/defaults_file.h"
 #include "support/memory_byte_sink.h"
 #include "support/scripted_console.h"
 
@@ -233,6 +234,55 @@ TEST_F(RunTest, AnUndefinedStateStopsTheRunWithoutARowOfIt) {
   EXPECT_EQ(sink.transcript.find("NaN"), std::string::npos);
   EXPECT_EQ(sink.transcript.find("Inf"), std::string::npos);
 }
+
+// An example setup from examples/NAME/setup41.pz with one value changed.
+struct ExampleChange {
+  const char* example;
+  const char* change;
+  void (*apply)(PinchParameters&);
+};
+
+void PrintTo(const ExampleChange& c, std::ostream* os) {
+  *os << c.example << " with " << c.change;
+}
+
+class NonFiniteRows : public testing::TestWithParam<ExampleChange> {};
+
+// Setups whose numbers leave the range of doubles during the run, run without the
+// validation the program puts before it: no row on the screen or in the results file,
+// and no summary, shows a value that is not a finite number; the run stops with a
+// message that names the undefined quantity.
+TEST_P(NonFiniteRows, AreNeverPrinted) {
+  const ExampleChange& c = GetParam();
+  FocusRun t;
+  const std::string file =
+      std::string(MICROPINCH_SOURCE_DIR) + "/examples/" + c.example + "/setup41.pz";
+  ASSERT_EQ(LoadDefaults(file, t.params).recordsRead, kDefaultsRecords) << file;
+  c.apply(t.params);
+  t.params.Out = 3;
+  EXPECT_EQ(t.Simulate(), RunEnd::kStopped);
+  const std::string file_text = t.resultsFile.bytes;
+  // The number formats write a value that is not finite as "Inf", "-Inf" or "NaN".
+  for (const char* word : {"Inf", "NaN"}) {
+    EXPECT_EQ(t.sink.transcript.find(word), std::string::npos) << word << "\n" << t.sink.transcript;
+    EXPECT_EQ(file_text.find(word), std::string::npos) << word << "\n" << file_text;
+  }
+  EXPECT_EQ(t.state.stopCode, kStopUndefinedState);
+  EXPECT_EQ(t.StopLine().rfind("The state became undefined: ", 0), 0u) << t.StopLine();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, NonFiniteRows,
+    testing::Values(
+        // The shell's edge lies 170 fall-off radii out: a density of 1e-56 cm^-3 whose
+        // Ohmic heating splits into -Inf and Inf.
+        ExampleChange{"deuterium-focus", "Rdist = 0.003",
+                      [](PinchParameters& p) { p.Rdist = 0.003; }},
+        // A capacity of 1e-300 uF drives the current to 1e299 A, and dB = I^2 ... to Inf.
+        ExampleChange{"neon-focus", "C = 1e-300", [](PinchParameters& p) { p.C = 1e-300; }},
+        // Electrodes 1e-300 cm apart drain the column until dB is 0/0.
+        ExampleChange{"iron-radiative-collapse", "H = 1e-300",
+                      [](PinchParameters& p) { p.H = 1e-300; }}));
 
 }  // namespace
 
