@@ -44,14 +44,25 @@ StepStatus CheckStateDefined(const PinchState& s) {
   if (!IsPositiveFinite(s.temperature))
     return StepStatus::Failed(F::kTemperatureNotPositiveFinite, s.temperature);
   // The values of a row as the table writes them, in its column order, then the summary.
+  const double time = s.time * 1e6;
+  const double ne = s.electronDensity * 1e20;
+  const double ni = s.linearIonDensity * 1e20;
+  const double bennett = BennettRatio(s);
+  // x * 0 is 0 for every finite x and NaN for an infinity or NaN: one sum tells whether
+  // all of them are finite, without a branch for each in every step.
+  const double probe = time * 0.0 + ne * 0.0 + ni * 0.0 + bennett * 0.0 + s.velocity * 0.0 +
+                       s.opticalDepth * 0.0 + s.Qcoul * 0.0 + s.Qan * 0.0 + s.Qmag * 0.0 +
+                       s.Qouf * 0.0 + s.Qrad * 0.0 + s.radEnergy1 * 0.0 + s.radEnergy2 * 0.0 +
+                       s.neTau1 * 0.0 + s.neTau2 * 0.0;
+  if (probe == 0.0) return StepStatus::Fine();
   const struct {
     StepFailure failure;
     double value;
   } shown[] = {
-      {F::kTimeNotFinite, s.time * 1e6},
-      {F::kElectronDensityNotFinite, s.electronDensity * 1e20},
-      {F::kIonLineDensityNotFinite, s.linearIonDensity * 1e20},
-      {F::kBennettRatioNotFinite, BennettRatio(s)},
+      {F::kTimeNotFinite, time},
+      {F::kElectronDensityNotFinite, ne},
+      {F::kIonLineDensityNotFinite, ni},
+      {F::kBennettRatioNotFinite, bennett},
       {F::kVelocityNotFinite, -s.velocity},
       {F::kOpticalDepthNotFinite, s.opticalDepth},
       {F::kCoulombHeatingNotFinite, s.Qcoul},
