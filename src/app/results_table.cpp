@@ -4,11 +4,6 @@
 
 namespace micropinch {
 
-double BennettRatio(const PinchState& s) {
-  return 3.12e-11 * (s.current * s.current) /
-         ((s.linearIonDensity + s.linearElectronDensity) * s.temperature);
-}
-
 void WriteTableRow(TextStream& out, const PinchState& s, double bennettRatio) {
   WriteFixed(out, s.time * 1e6, 7, 6);
   out.Write(' ');

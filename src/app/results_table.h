@@ -2,6 +2,7 @@
 
 #include "console/text_stream.h"
 #include "model/pinch_state.h"
+#include "model/state_helpers.h"  // BennettRatio, the column "dB"
 
 namespace micropinch {
 
@@ -12,10 +13,6 @@ namespace micropinch {
 inline constexpr const char* kHeaderLine1 =
     " t,mks  st,cr R,cm   T,eV    Ne,cm-3 Ni,cm-1 CUR,A  an   dB   V,cm/s    tau";
 inline constexpr const char* kHeaderLine2 = "    Qcoul  Qan,W/cm Qmag  Qouf,W/cm Qrad  ";
-
-// Magnetic pressure of the current over the kinetic pressure of all particles,
-// mu0*I^2/8pi against (Ni + Ne)*kT per unit length: 1 in Bennett equilibrium.
-double BennettRatio(const PinchState& state);
 
 // The columns "t,mks" to "tau", without a line end: 77 characters while the time is
 // below 10 us, one more from then on.

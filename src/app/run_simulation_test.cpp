@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "app/results_table.h"
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
+#include "model/parameter_validation.h"
+#include "params/defaults_file.h"
 #include "support/memory_byte_sink.h"
 #include "support/scripted_console.h"
 
@@ -261,6 +264,111 @@ TEST_F(RunTest, AFailureOfThePrinterIsRepeatedAfterTheLastWordsOfTheRun) {
     EXPECT_EQ(run.printer.finishes, 1);
     EXPECT_EQ(run.resultsFile.finishes, 1);
   }
+}
+
+// An example setup from examples/NAME/setup41.pz with one value changed.
+struct ExampleChange {
+  const char* example;
+  const char* change;
+  void (*apply)(PinchParameters&);
+};
+
+void PrintTo(const ExampleChange& c, std::ostream* os) {
+  *os << c.example << " with " << c.change;
+}
+
+class NonFiniteRows : public testing::TestWithParam<ExampleChange> {};
+
+// Setups whose numbers leave the range of doubles during the run, run without the
+// validation the program puts before it: no row on the screen or in the results file,
+// and no summary, shows a value that is not a finite number; the run stops with a
+// message that names the undefined quantity.
+TEST_P(NonFiniteRows, AreNeverPrinted) {
+  const ExampleChange& c = GetParam();
+  FocusRun t;
+  const std::string file =
+      std::string(MICROPINCH_SOURCE_DIR) + "/examples/" + c.example + "/setup41.pz";
+  ASSERT_EQ(LoadDefaults(file, t.params).recordsRead, kDefaultsRecords) << file;
+  c.apply(t.params);
+  t.params.Out = 3;
+  EXPECT_EQ(t.Simulate(), RunEnd::kStopped);
+  const std::string file_text = t.resultsFile.bytes;
+  // The number formats write a value that is not finite as "Inf", "-Inf" or "NaN".
+  for (const char* word : {"Inf", "NaN"}) {
+    EXPECT_EQ(t.sink.transcript.find(word), std::string::npos) << word << "\n" << t.sink.transcript;
+    EXPECT_EQ(file_text.find(word), std::string::npos) << word << "\n" << file_text;
+  }
+  EXPECT_EQ(t.state.stopCode, kStopUndefinedState);
+  EXPECT_EQ(t.StopLine().rfind("The state became undefined: ", 0), 0u) << t.StopLine();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, NonFiniteRows,
+    testing::Values(
+        // The shell's edge lies 170 fall-off radii out: a density of 1e-56 cm^-3 whose
+        // Ohmic heating splits into -Inf and Inf.
+        ExampleChange{"deuterium-focus", "Rdist = 0.003",
+                      [](PinchParameters& p) { p.Rdist = 0.003; }},
+        // A capacity of 1e-300 uF drives the current to 1e299 A, and dB = I^2 ... to Inf.
+        ExampleChange{"neon-focus", "C = 1e-300", [](PinchParameters& p) { p.C = 1e-300; }},
+        // Electrodes 1e-300 cm apart drain the column until dB is 0/0.
+        ExampleChange{"iron-radiative-collapse", "H = 1e-300",
+                      [](PinchParameters& p) { p.H = 1e-300; }}));
+
+// Random setups, seeded: devices within the usual ranges, a third of them with one
+// value thrown out over the whole range of doubles. A refusal names the parameter it
+// blames; a set that is let through runs without printing a value that is not finite,
+// on the screen, in the results file or in the summary.
+TEST(RandomSetups, RunWithFiniteRowsOrAreRefusedWithTheirParameterNamed) {
+  std::mt19937_64 random(20240515);
+  const auto uniform = [&random](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const auto decades = [&](double low, double high) {
+    return std::pow(10.0, uniform(std::log10(low), std::log10(high)));
+  };
+  const double charges[] = {2, 6, 10, 13, 18, 22, 26, 29, 36, 54};
+  int refused = 0, ran = 0, undefined = 0;
+  for (int i = 0; i < 1000; ++i) {
+    FocusRun t;
+    PinchParameters& p = t.params;
+    p.Z2nuc = charges[random() % 10], p.A2 = 2.2 * p.Z2nuc, p.mb2 = 1;
+    p.ksi1 = uniform(0, 1), p.ksi2 = 1 - p.ksi1;
+    p.P = decades(0.01, 1000), p.H = decades(0.05, 10), p.R = decades(0.01, 5);
+    p.U = decades(1, 500), p.L = decades(1, 1000), p.C = decades(0.1, 1000);
+    p.ALF = decades(0.3, 10), p.im = static_cast<int16_t>(1 + random() % 50);
+    p.Bz = random() % 2 ? 0 : decades(1, 1e5);
+    p.Rdist = decades(0.01, 10), p.Rs = random() % 3 ? uniform(0, p.R) : 0;
+    p.t0 = random() % 2 ? 0 : uniform(0, 1.6 * std::sqrt(p.L * 1e-9 * p.C * 1e-6));
+    p.Out = 3;
+    if (random() % 3 == 0) {
+      double* const reals[] = {&p.Z1nuc, &p.A1, &p.ksi1,  &p.Z2nuc, &p.A2, &p.ksi2,
+                               &p.P,     &p.H,  &p.R,     &p.U,     &p.L,  &p.C,
+                               &p.ALF,   &p.Bz, &p.Rdist, &p.Rs,    &p.t0};
+      *reals[random() % 17] = (random() % 4 ? 1 : -1) * std::pow(10.0, uniform(-323, 308));
+    }
+    SCOPED_TRACE(testing::Message() << "setup " << i);
+    const auto problems = ValidateParameters(p);
+    if (!problems.empty()) {
+      ++refused;
+      for (const ParameterProblem& problem : problems) {
+        EXPECT_NE(problem.parameter, "") << problem.message;
+        EXPECT_EQ(problem.message.rfind(problem.parameter + " = ", 0), 0u) << problem.message;
+      }
+      continue;
+    }
+    ++ran;
+    t.Simulate();
+    if (t.state.stopCode == kStopUndefinedState) ++undefined;
+    for (const char* word : {"Inf", "NaN"}) {
+      EXPECT_EQ(t.sink.transcript.find(word), std::string::npos) << word;
+      EXPECT_EQ(t.resultsFile.bytes.find(word), std::string::npos) << word;
+    }
+  }
+  // Both sides of the property are reached.
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(ran, 400);
+  EXPECT_GT(undefined, 0);
 }
 
 }  // namespace

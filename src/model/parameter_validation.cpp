@@ -3,157 +3,289 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
+#include "model/first_step_diagnosis.h"
 #include "model/initial_conditions.h"
-#include "model/numeric.h"
+#include "model/parameter_inputs.h"
 #include "model/pinch_state.h"
 #include "model/state_helpers.h"
-#include "model/time_step.h"
+#include "model/step_interval.h"
 
 namespace micropinch {
 
 namespace {
 
+// The smallest magnitude that the results table's mantissa/exponent field shows as a
+// number; anything below it is written "0.0+0".
+constexpr double kSmallestShown = 1e-37;
+
 class Problems {
  public:
-  explicit Problems(std::vector<ParameterProblem>& list) : list_(list) {}
+  Problems(const PinchParameters& params, std::vector<ParameterProblem>& list)
+      : params_(params), list_(list) {}
 
-  // Records a problem of `parameter`; `format` is a printf pattern for the message.
-  void Add(const char* parameter, const char* format, ...) __attribute__((format(printf, 3, 4))) {
-    char text[320];
+  // Records a problem of `blamed`: the message is "name = value unit" of it and of the
+  // other `inputs`, then ": " and the printf pattern `format`.
+  void Add(Input blamed, InputSet inputs, const char* format, ...)
+      __attribute__((format(printf, 4, 5))) {
+    char text[400];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    list_.push_back({parameter, text});
+    list_.push_back({InputName(blamed), NamesWithValues(params_, blamed, inputs) + ": " + text});
   }
+  void Add(Input blamed, const char* text) { Add(blamed, 0, "%s", text); }
+  void Add(const ParameterProblem& problem) { list_.push_back(problem); }
 
   bool empty() const { return list_.empty(); }
 
  private:
+  const PinchParameters& params_;
   std::vector<ParameterProblem>& list_;
 };
 
-// Menu name, value and display unit of every real parameter the model computes with.
-struct RealParameter {
-  const char* name;
-  double value;
-  const char* unit;
-};
-
-void CheckFinite(const PinchParameters& p, Problems& problems) {
-  const RealParameter reals[] = {
-      {"Z1nuc", p.Z1nuc, ""}, {"A1", p.A1, ""},           {"ksi1", p.ksi1, ""},
-      {"Z2nuc", p.Z2nuc, ""}, {"A2", p.A2, ""},           {"ksi2", p.ksi2, ""},
-      {"P", p.P, " torr"},    {"H", p.H, " cm"},          {"R", p.R, " cm"},
-      {"U", p.U, " kV"},      {"L", p.L, " nH"},          {"C", p.C, " uF"},
-      {"ALF", p.ALF, ""},     {"Bz", p.Bz, " G"},         {"Rdist", p.Rdist, " cm"},
-      {"Rs", p.Rs, " cm"},    {"t0", p.t0 * 1e6, " mks"},
-  };
-  for (const RealParameter& r : reals) {
-    if (!std::isfinite(r.value)) {
-      problems.Add(r.name, "%s = %g%s: the value must be a finite number", r.name, r.value, r.unit);
-    }
-  }
+bool Finite(double v) {
+  return std::isfinite(v);
 }
 
-void CheckMixture(const PinchParameters& p, Problems& problems) {
+// "is zero" or "is 5.6e-56 cm-3, which the table shows as zero" for a density in
+// 1e20 cm^-3 (or cm^-1) below what the table shows.
+std::string TooSmallDensity(double scaled, const char* unit) {
+  if (scaled * 1e20 == 0) return "is zero";
+  char text[80];
+  std::snprintf(text, sizeof text, "is %.2g %s, which the table shows as zero", scaled * 1e20,
+                unit);
+  return text;
+}
+
+// A component counts as present unless its abundance is zero while the other's is not:
+// with both abundances zero each is the gas the user may mean.
+bool Present(double ksi, double otherKsi) {
+  return !(ksi == 0 && otherKsi != 0);
+}
+
+// Each value on its own, every parameter that the model computes with, in menu order.
+void CheckSingleValues(const PinchParameters& p, Problems& problems) {
   struct Component {
-    const char* mbName;
-    int mb;
-    const char* aName;
-    double a;
-    const char* ksiName;
-    double ksi;
-    int index;
+    Input z, a, mb, ksi;
+    double zValue, aValue, ksiValue, otherKsi;
+    int mbValue, index;
   };
-  const Component components[] = {{"mb1", p.mb1, "A1", p.A1, "ksi1", p.ksi1, 1},
-                                  {"mb2", p.mb2, "A2", p.A2, "ksi2", p.ksi2, 2}};
+  const Component components[] = {
+      {Input::Z1nuc, Input::A1, Input::mb1, Input::ksi1, p.Z1nuc, p.A1, p.ksi1, p.ksi2, p.mb1, 1},
+      {Input::Z2nuc, Input::A2, Input::mb2, Input::ksi2, p.Z2nuc, p.A2, p.ksi2, p.ksi1, p.mb2, 2}};
   for (const Component& c : components) {
-    if (c.a < 0) {
-      problems.Add(c.aName,
-                   "%s = %g: the molecular mass must not be negative (the atom mass %s/%s enters "
-                   "the anomalous collision rate under a square root)",
-                   c.aName, c.a, c.aName, c.mbName);
+    const bool present = Present(c.ksiValue, c.otherKsi);
+    if (!Finite(c.zValue)) {
+      problems.Add(c.z, "the value must be a finite number");
+    } else if (present && c.zValue < 1) {
+      // Below 1 the mean charge of at least 0.2 would exceed the nuclear charge.
+      problems.Add(c.z, "a nuclear charge is at least 1 (hydrogen)");
     }
-    if (c.mb <= 0) {
-      problems.Add(c.mbName,
-                   "%s = %d: a molecule of component %d must hold at least one atom (the atom "
-                   "mass %s/%s is undefined); an absent component needs it too",
-                   c.mbName, c.mb, c.index, c.aName, c.mbName);
+    if (!Finite(c.aValue)) {
+      problems.Add(c.a, "the value must be a finite number");
+    } else if (c.aValue < 0) {
+      problems.Add(c.a, 0,
+                   "the molecular mass must not be negative (the atom mass %s/%s enters the "
+                   "anomalous collision rate under a square root)",
+                   InputName(c.a), InputName(c.mb));
     }
-    if (c.ksi < 0) {
-      problems.Add(c.ksiName, "%s = %g: an abundance must not be negative", c.ksiName, c.ksi);
+    if (c.mbValue <= 0) {
+      problems.Add(c.mb, 0,
+                   "a molecule of component %d must hold at least one atom (the atom mass "
+                   "%s/%s is undefined); an absent component needs it too",
+                   c.index, InputName(c.a), InputName(c.mb));
     }
+    if (!Finite(c.ksiValue)) {
+      problems.Add(c.ksi, "the value must be a finite number");
+    } else if (c.ksiValue < 0) {
+      problems.Add(c.ksi, "an abundance must not be negative");
+    }
+  }
+
+  // The gas as a whole needs a mass; an absent component may be massless.
+  const bool massless1 = p.A1 == 0 || !Present(p.ksi1, p.ksi2);
+  const bool massless2 = p.A2 == 0 || !Present(p.ksi2, p.ksi1);
+  if (massless1 && massless2) {
+    const Input blamed = Present(p.ksi1, p.ksi2) ? Input::A1 : Input::A2;
+    const InputSet others = p.A1 == 0 && p.A2 == 0 ? Of(Input::A1, Input::A2) : 0;
+    problems.Add(blamed, others, "the gas would have no mass, so its thermal speed is undefined");
+  }
+
+  if (!Finite(p.P)) {
+    problems.Add(Input::P, "the value must be a finite number");
+  } else if (!(p.P > 0)) {
+    problems.Add(Input::P, 0, "the gap must hold gas (P > 0); otherwise the densities are %s",
+                 p.P == 0 ? "zero and the sound speed is undefined" : "negative");
+  }
+  if (!Finite(p.H)) {
+    problems.Add(Input::H, "the value must be a finite number");
+  } else if (!(p.H > 0)) {
+    problems.Add(Input::H,
+                 "the electrode distance must be positive (the axial loss rate is "
+                 "2*cs/H)");
+  }
+  if (!Finite(p.R)) {
+    problems.Add(Input::R, "the value must be a finite number");
+  } else if (!(p.R > 0)) {
+    problems.Add(Input::R, "the initial radius of the column must be positive");
+  }
+  if (!Finite(p.U)) problems.Add(Input::U, "the value must be a finite number");
+  if (!Finite(p.L)) {
+    problems.Add(Input::L, "the value must be a finite number");
+  } else if (p.L == 0) {
+    problems.Add(Input::L, "the circuit needs an inductance (L*C > 0 for 1/sqrt(L*C))");
+  }
+  if (!Finite(p.C)) {
+    problems.Add(Input::C, "the value must be a finite number");
+  } else if (p.C == 0) {
+    problems.Add(Input::C, "the circuit needs a capacity (L*C > 0 for 1/sqrt(L*C))");
+  }
+  if (!Finite(p.ALF)) {
+    problems.Add(Input::ALF, "the value must be a finite number");
+  } else if (!(p.ALF > 0)) {
+    problems.Add(Input::ALF,
+                 "the aspect ratio of the neck must be positive (the neck length is "
+                 "ALF*r, the neck loss rate 2*cs/(ALF*r))");
+  }
+  if (p.im < 1) {
+    problems.Add(Input::im,
+                 "the run needs at least one step per table row; with none it "
+                 "would write its starting row until the store of rows is full");
+  }
+  if (!Finite(p.Bz)) problems.Add(Input::Bz, "the value must be a finite number");
+  if (!Finite(p.Rdist)) {
+    problems.Add(Input::Rdist, "the value must be a finite number");
+  } else if (!(p.Rdist > 0)) {
+    problems.Add(Input::Rdist,
+                 "the fall-off radius of the gas density exp(-r/Rdist) must be positive");
+  }
+  if (!Finite(p.Rs)) {
+    problems.Add(Input::Rs, "the value must be a finite number");
+  } else if (p.Rs < 0) {
+    problems.Add(Input::Rs,
+                 "the inner radius of the shell cannot be negative (0 is a fully "
+                 "ionized column)");
+  }
+  if (!Finite(p.t0)) {
+    problems.Add(Input::t0, "the value must be a finite number");
+  } else if (!Finite(p.t0 * 1e6)) {
+    problems.Add(Input::t0,
+                 "the moment must be a finite number of microseconds, as the menu "
+                 "and the table show it");
   }
 }
 
-void CheckSetup(const PinchParameters& p, Problems& problems) {
-  if (!(p.P > 0)) {
-    problems.Add("P", "P = %g torr: the gap must hold gas (P > 0); otherwise the densities are %s",
-                 p.P, p.P == 0 ? "zero and the sound speed is undefined" : "negative");
+// The rules between values that are sound on their own.
+void CheckCombinations(const PinchParameters& p, Problems& problems) {
+  if (p.ksi1 == 0 && p.ksi2 == 0) {
+    problems.Add(Input::ksi1, Of(Input::ksi2),
+                 "the mixture holds no atoms (mb1*ksi1 + mb2*ksi2 = 0)");
   }
-  if (!(p.H > 0)) {
-    problems.Add("H",
-                 "H = %g cm: the electrode distance must be positive (the axial loss rate is "
-                 "2*cs/H)",
-                 p.H);
+  if (Finite(p.L) && Finite(p.C) && p.L * p.C < 0) {
+    problems.Add(p.L < 0 ? Input::L : Input::C,
+                 "inductance and capacity must have the same sign (L*C > 0 for 1/sqrt(L*C))");
   }
-  if (!(p.R > 0)) {
-    problems.Add("R", "R = %g cm: the initial radius of the column must be positive", p.R);
+  if (Finite(p.R) && p.R > 0 && Finite(p.Rs) && p.Rs >= p.R) {
+    problems.Add(Input::Rs, 0,
+                 "the ionized shell needs a thickness, its inner radius must be below R = %g cm",
+                 p.R);
   }
-  if (!(p.ALF > 0)) {
-    problems.Add("ALF",
-                 "ALF = %g: the aspect ratio of the neck must be positive (the neck length is "
-                 "ALF*r, the neck loss rate 2*cs/(ALF*r))",
-                 p.ALF);
+}
+
+// The abundance whose share of the atoms is the larger one (ksi1 on a tie).
+Input MainAbundance(const PinchParameters& p) {
+  return p.mb2 * p.ksi2 > p.mb1 * p.ksi1 ? Input::ksi2 : Input::ksi1;
+}
+
+// The gas density at the axis, P*0.0003537*(mb1*ksi1 + mb2*ksi2): blames P or the
+// abundances, whichever lies farther from ordinary values.
+Input AxisDensityCulprit(const PinchParameters& p, const PinchState& s) {
+  const double pDecades = std::fabs(std::log10(p.P));
+  const double atomDecades = std::fabs(std::log10(s.atomsPerMolecule));
+  return pDecades >= atomDecades ? Input::P : MainAbundance(p);
+}
+
+// The gas density with which the shell starts, axisDensity * exp(-Rs/Rdist), must be a
+// number that the table can show: finite and at least kSmallestShown once times 1e20.
+bool CheckGasDensity(const PinchParameters& p, const PinchState& s, Problems& problems) {
+  const double axis = s.axisDensity;
+  if (!Finite(axis * 1e20)) {
+    problems.Add(AxisDensityCulprit(p, s), Of(Input::P, Input::ksi1, Input::ksi2),
+                 "the gas density at the axis, P*0.0003537*(mb1*ksi1 + mb2*ksi2), is beyond "
+                 "the range of numbers");
+    return false;
   }
-  if (p.L == 0) {
-    problems.Add("L", "L = 0 nH: the circuit needs an inductance (L*C > 0 for 1/sqrt(L*C))");
-  } else if (p.C == 0) {
-    problems.Add("C", "C = 0 uF: the circuit needs a capacity (L*C > 0 for 1/sqrt(L*C))");
-  } else if (p.L * p.C < 0) {
-    const bool blameL = p.L < 0;
-    problems.Add(blameL ? "L" : "C",
-                 "%s = %g %s: inductance and capacity must have the same sign (L*C > 0 for "
-                 "1/sqrt(L*C))",
-                 blameL ? "L" : "C", blameL ? p.L : p.C, blameL ? "nH" : "uF");
+  if (!(axis * 1e20 >= kSmallestShown)) {
+    problems.Add(AxisDensityCulprit(p, s), Of(Input::P, Input::ksi1, Input::ksi2),
+                 "the gas density at the axis, P*0.0003537*(mb1*ksi1 + mb2*ksi2), %s",
+                 TooSmallDensity(axis, "cm-3").c_str());
+    return false;
   }
-  if (!(p.Rdist > 0)) {
-    problems.Add("Rdist",
-                 "Rdist = %g cm: the fall-off radius of the gas density exp(-r/Rdist) must be "
-                 "positive",
-                 p.Rdist);
+  if (!(s.ionDensity * 1e20 >= kSmallestShown)) {
+    problems.Add(Input::Rs, Of(Input::Rdist),
+                 "the gas density at the shell's inner edge, falling off as exp(-Rs/Rdist) from "
+                 "%.2g cm-3 at the axis, %s",
+                 axis * 1e20, TooSmallDensity(s.ionDensity, "cm-3").c_str());
+    return false;
   }
-  if (p.Rs < 0) {
-    problems.Add("Rs",
-                 "Rs = %g cm: the inner radius of the shell cannot be negative (0 is a fully "
-                 "ionized column)",
-                 p.Rs);
-  } else if (p.R > 0 && p.Rs >= p.R) {
-    problems.Add("Rs",
-                 "Rs = %g cm: the ionized shell needs a thickness, its inner radius must be "
-                 "below R = %g cm",
-                 p.Rs, p.R);
+  return true;
+}
+
+// The ions per cm of the shell, the gas density over pi*(R^2 - Rs^2), and the electrons
+// that start with them, as the table shows them.
+bool CheckLineDensity(const PinchState& s, Problems& problems) {
+  const double area = ShellArea(s);
+  if (!(area > 0) || !Finite(area)) {
+    problems.Add(Input::R, Of(Input::Rs), "the cross-section of the shell, pi*(R^2 - Rs^2), %s",
+                 area > 0 ? "is beyond the range of numbers" : "underflows to zero");
+    return false;
   }
+  const double ni = s.linearIonDensity * 1e20;
+  const double ne = s.electronDensity * 1e20;
+  if (!Finite(ni) || !Finite(ne) || !Finite(s.energy)) {
+    // The density at the edge is finite as shown, so the cross-section makes it too large.
+    problems.Add(Input::R, Of(Input::Rs) | kGasInputs,
+                 "the ions per cm of the shell, pi*(R^2 - Rs^2) times the gas density, are "
+                 "beyond the range of numbers");
+    return false;
+  }
+  // The gas density is shown as a number, so a column too narrow makes these too small.
+  if (!(ni >= kSmallestShown)) {
+    problems.Add(Input::R, Of(Input::Rs),
+                 "the shell of cross-section pi*(R^2 - Rs^2) holds %.2g ions per cm, which the "
+                 "table shows as zero",
+                 ni);
+    return false;
+  }
+  if (!(ne >= kSmallestShown)) {
+    problems.Add(Input::R, Of(Input::Rs),
+                 "the shell of cross-section pi*(R^2 - Rs^2) holds %.2g electrons per cm^3, which "
+                 "the table shows as zero",
+                 ne);
+    return false;
+  }
+  return true;
 }
 
 // Checks on the constants and the initial state made from a set whose single values are
-// sound; `state` is a scratch record.
+// sound, each named with the inputs it comes from, and then the first step; `state` is a
+// scratch record. Stops at the first problem: the later values are made from it.
 void CheckDerived(const PinchParameters& p, PinchState& state, Problems& problems) {
   ComputeEscapeLogFactor(state);
   DeriveMixtureAndCircuit(p, state);
-  if (state.atomsPerMolecule == 0) {
-    problems.Add("ksi1",
-                 "ksi1 = %g, ksi2 = %g: the mixture holds no atoms (mb1*ksi1 + mb2*ksi2 = 0)",
-                 p.ksi1, p.ksi2);
+  if (!Finite(state.atomsPerMolecule)) {
+    problems.Add(MainAbundance(p), Of(Input::ksi1, Input::ksi2),
+                 "the atoms per molecule of the mixture, mb1*ksi1 + mb2*ksi2, are beyond the "
+                 "range of numbers");
     return;
   }
   if (!(state.meanAtomMass > 0)) {
     const bool blame1 = state.atomFraction1 > 0 && !(state.atomMass1 > 0);
-    problems.Add(blame1 ? "A1" : "A2",
-                 "%s = %g: the gas would have no mass, so its thermal speed is undefined",
-                 blame1 ? "A1" : "A2", blame1 ? p.A1 : p.A2);
+    problems.Add(blame1 ? Input::A1 : Input::A2,
+                 "the gas would have no mass, so its thermal speed is undefined");
     return;
   }
   // A component with Z = 10 keeps all its electrons below its Ne-like temperature
@@ -161,61 +293,79 @@ void CheckDerived(const PinchParameters& p, PinchState& state, Problems& problem
   const bool present1 = state.atomFraction1 > 0;
   const bool present2 = state.atomFraction2 > 0;
   if ((!present1 || p.Z1nuc == 10) && (!present2 || p.Z2nuc == 10)) {
-    const bool blame1 = present1;
-    problems.Add(blame1 ? "Z1nuc" : "Z2nuc",
-                 "%s = 10: a neon-like component keeps all its electrons below 6.5 eV, so the "
-                 "gas has no free electrons after the first step; mix in hydrogen or deuterium",
-                 blame1 ? "Z1nuc" : "Z2nuc");
+    problems.Add(present1 ? Input::Z1nuc : Input::Z2nuc, Of(Input::ksi1, Input::ksi2),
+                 "a neon-like component keeps all its electrons below 6.5 eV, so the gas has no "
+                 "free electrons after the first step; mix in hydrogen or deuterium");
     return;
   }
+  const InputSet circuit = Of(Input::L, Input::C);
   if (!(state.omega < std::numeric_limits<double>::infinity())) {
-    problems.Add("L",
-                 "L = %g nH, C = %g uF: L*C is too small for the circuit frequency 1/sqrt(L*C)",
-                 p.L, p.C);
+    problems.Add(MostExtreme(p, circuit), circuit,
+                 "L*C is too small for the circuit frequency 1/sqrt(L*C)");
+    return;
+  }
+  if (!(state.omega > 0)) {
+    problems.Add(MostExtreme(p, circuit), circuit,
+                 "L*C is too large for the circuit frequency 1/sqrt(L*C)");
+    return;
+  }
+  if (!Finite(state.capacitorVoltage)) {
+    problems.Add(Input::U, "the bank voltage in volts, 1000*U, is beyond the range of numbers");
+    return;
+  }
+  if (!Finite(state.currentMax)) {
+    const InputSet bank = Of(Input::U, Input::L, Input::C);
+    problems.Add(MostExtreme(p, bank), bank,
+                 "the peak current 1000*U*sqrt(C/L) is beyond the range of numbers");
+    return;
+  }
+  if (!Finite(state.bzFlux)) {
+    problems.Add(MostExtreme(p, kFieldInputs), kFieldInputs,
+                 "the frozen-in flux R^2*Bz is beyond the range of numbers");
     return;
   }
   InitializeState(p, state);
-  if (!(state.ionDensity > 0)) {
-    if (state.axisDensity > 0) {
-      problems.Add("Rs",
-                   "Rs = %g cm: the gas density exp(-Rs/Rdist) at the shell's inner edge is "
-                   "zero (Rdist = %g cm)",
-                   p.Rs, p.Rdist);
-    } else {
-      problems.Add("P", "P = %g torr: the gas density at the axis is zero", p.P);
-    }
-    return;
-  }
-  const RealParameter initial[] = {
-      {"Bz", state.bzFlux, "the frozen-in flux R^2*Bz"},
-      {"U", state.currentMax, "the peak current"},
-      {"P", state.energy, "the initial energy per unit length"},
-      {"P", state.electronDensity, "the initial electron density"},
-      {"Z1nuc", state.neLikeTemperature1, "the Ne-like temperature 0.00065*Z1nuc^4"},
-      {"Z2nuc", state.neLikeTemperature2, "the Ne-like temperature 0.00065*Z2nuc^4"},
-  };
-  for (const RealParameter& v : initial) {
-    if (!std::isfinite(v.value)) {
-      problems.Add(v.name, "%s is too large: %s is not a finite number", v.name, v.unit);
+  const struct {
+    Input z;
+    double neLike;
+  } charges[] = {{Input::Z1nuc, state.neLikeTemperature1},
+                 {Input::Z2nuc, state.neLikeTemperature2}};
+  for (const auto& c : charges) {
+    if (!Finite(c.neLike)) {
+      problems.Add(c.z, 0, "the Ne-like temperature 0.00065*%s^4 is beyond the range of numbers",
+                   InputName(c.z));
       return;
     }
   }
-  // Last resort: a first step that is undefined for a reason not caught above.
-  const StepStatus first = AdvanceStep(p, state);
-  if (!first.ok()) {
-    problems.Add("", "the first step of the run is undefined: %s", first.Message().c_str());
+  if (!Finite(state.current) || !Finite(state.capacitorVoltage)) {
+    problems.Add(Input::t0, kCurrentInputs,
+                 "the current at t0, CURmax*sin(t0*omega), is not a number (omega = "
+                 "1/sqrt(L*C) = %g /s)",
+                 state.omega);
+    return;
   }
+  if (!CheckGasDensity(p, state, problems)) return;
+  if (!CheckLineDensity(state, problems)) return;
+  // Last: the first row of the run, tried on the scratch record as the run steps it. A
+  // set whose run cannot write a single row is refused.
+  const PinchState start = state;
+  StepStatus status = StepInterval(p, state, 1);
+  if (!status.ok()) {
+    problems.Add(DiagnoseFirstStep(p, start, state, status));
+    return;
+  }
+  if (state.stopCode > 0) return;
+  status = StepInterval(p, state, p.im - 1);
+  if (!status.ok()) problems.Add(DiagnoseFirstRow(p, state.stepInInterval + 1, status));
 }
 
 }  // namespace
 
 std::vector<ParameterProblem> ValidateParameters(const PinchParameters& params) {
   std::vector<ParameterProblem> list;
-  Problems problems(list);
-  CheckFinite(params, problems);
-  if (!problems.empty()) return list;
-  CheckMixture(params, problems);
-  CheckSetup(params, problems);
+  Problems problems(params, list);
+  CheckSingleValues(params, problems);
+  CheckCombinations(params, problems);
   if (!problems.empty()) return list;
   PinchState scratch;
   CheckDerived(params, scratch, problems);

@@ -32,4 +32,12 @@ inline double MixtureSquareAverage(const PinchState& state, double a, double b) 
   return a * a * state.atomFraction1 + b * b * state.atomFraction2;
 }
 
+// The results table's column "dB": the magnetic pressure of the current over the kinetic
+// pressure of all particles, mu0*I^2/8pi against (Ni + Ne)*kT per unit length; 1 in
+// Bennett equilibrium.
+inline double BennettRatio(const PinchState& state) {
+  return 3.12e-11 * (state.current * state.current) /
+         ((state.linearIonDensity + state.linearElectronDensity) * state.temperature);
+}
+
 }  // namespace micropinch

@@ -26,6 +26,42 @@ std::string Format(const char* pattern, double value) {
   return text;
 }
 
+// The messages of the quantities that failed by not being finite, by failure kind.
+struct NotFinitePattern {
+  StepFailure failure;
+  const char* pattern;
+};
+
+constexpr NotFinitePattern kNotFinite[] = {
+    {StepFailure::kRadiusNotFinite, "radius is not a finite number (R = %.6g cm)"},
+    {StepFailure::kCurrentNotFinite, "current is not a finite number (CUR = %.6g A)"},
+    {StepFailure::kEnergyNotFinite, "energy is not a finite number (W = %.6g J/cm)"},
+    {StepFailure::kTimeNotFinite, "time is not a finite number (t = %.6g mks)"},
+    {StepFailure::kElectronDensityNotFinite,
+     "electron density is not a finite number (Ne = %.6g cm-3)"},
+    {StepFailure::kIonLineDensityNotFinite,
+     "ions per cm of the column are not a finite number (Ni = %.6g cm-1)"},
+    {StepFailure::kBennettRatioNotFinite, "Bennett ratio is not a finite number (dB = %.6g)"},
+    {StepFailure::kVelocityNotFinite, "radial velocity is not a finite number (V = %.6g cm/s)"},
+    {StepFailure::kOpticalDepthNotFinite, "optical depth is not a finite number (tau = %.6g)"},
+    {StepFailure::kCoulombHeatingNotFinite,
+     "Coulomb heating is not a finite number (Qcoul = %.6g W/cm)"},
+    {StepFailure::kAnomalousHeatingNotFinite,
+     "anomalous heating is not a finite number (Qan = %.6g W/cm)"},
+    {StepFailure::kMagneticWorkNotFinite,
+     "magnetic work is not a finite number (Qmag = %.6g W/cm)"},
+    {StepFailure::kOutflowNotFinite, "outflow loss is not a finite number (Qouf = %.6g W/cm)"},
+    {StepFailure::kRadiationNotFinite, "radiation loss is not a finite number (Qrad = %.6g W/cm)"},
+    {StepFailure::kRadiatedEnergy1NotFinite,
+     "energy radiated in the first window is not a finite number (Qrad(T1) = %.6g J)"},
+    {StepFailure::kRadiatedEnergy2NotFinite,
+     "energy radiated in the second window is not a finite number (Qrad(T2) = %.6g J)"},
+    {StepFailure::kNeTau1NotFinite,
+     "ne*tau of the first window is not a finite number (netau(T1) = %.6g cm-3*s)"},
+    {StepFailure::kNeTau2NotFinite,
+     "ne*tau of the second window is not a finite number (netau(T2) = %.6g cm-3*s)"},
+};
+
 }  // namespace
 
 std::string StepStatus::Message() const {
@@ -46,14 +82,13 @@ std::string StepStatus::Message() const {
           "no free electrons left: every component present keeps all its electrons "
           "(T = %.6g eV)",
           value);
-    case StepFailure::kRadiusNotFinite:
-      return Format("radius is not a finite number (R = %.6g cm)", value);
-    case StepFailure::kCurrentNotFinite:
-      return Format("current is not a finite number (CUR = %.6g A)", value);
-    case StepFailure::kEnergyNotFinite:
-      return Format("energy is not a finite number (W = %.6g J/cm)", value);
     case StepFailure::kTimeStepNotPositiveFinite:
       return Format("time step is not a positive finite number (dt = %.6g s)", value);
+    default:
+      break;
+  }
+  for (const NotFinitePattern& p : kNotFinite) {
+    if (p.failure == failure) return Format(p.pattern, value);
   }
   return "undefined state";
 }

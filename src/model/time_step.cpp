@@ -15,20 +15,71 @@ bool IsPositiveFinite(double v) {
   return v > 0.0 && std::isfinite(v);
 }
 
-// The checks after a complete step; none of them changes a value.
-StepStatus CheckStepResult(const PinchState& s) {
-  if (!IsPositiveFinite(s.timeStep))
-    return StepStatus::Failed(StepFailure::kTimeStepNotPositiveFinite, s.timeStep);
-  if (!(s.linearElectronDensity > 0.0))
-    return StepStatus::Failed(StepFailure::kNoFreeElectrons, s.temperature);
-  if (!std::isfinite(s.radius)) return StepStatus::Failed(StepFailure::kRadiusNotFinite, s.radius);
-  if (!std::isfinite(s.current))
-    return StepStatus::Failed(StepFailure::kCurrentNotFinite, s.current);
-  if (!std::isfinite(s.energy)) return StepStatus::Failed(StepFailure::kEnergyNotFinite, s.energy);
-  return StepStatus::Fine();
-}
+// The run-summary accumulators, kept to be put back when a step fails.
+struct SummaryAccumulators {
+  double neTauInterval, neTau1, neTau2, windowTime1, windowTime2, radEnergy1, radEnergy2;
+
+  static SummaryAccumulators Of(const PinchState& s) {
+    return {s.neTauInterval, s.neTau1,     s.neTau2,    s.windowTime1,
+            s.windowTime2,   s.radEnergy1, s.radEnergy2};
+  }
+  void RestoreInto(PinchState& s) const {
+    s.neTauInterval = neTauInterval, s.neTau1 = neTau1, s.neTau2 = neTau2;
+    s.windowTime1 = windowTime1, s.windowTime2 = windowTime2;
+    s.radEnergy1 = radEnergy1, s.radEnergy2 = radEnergy2;
+  }
+};
 
 }  // namespace
+
+StepStatus CheckStateDefined(const PinchState& s) {
+  using F = StepFailure;
+  if (!IsPositiveFinite(s.timeStep))
+    return StepStatus::Failed(F::kTimeStepNotPositiveFinite, s.timeStep);
+  if (!(s.linearElectronDensity > 0.0))
+    return StepStatus::Failed(F::kNoFreeElectrons, s.temperature);
+  if (!std::isfinite(s.radius)) return StepStatus::Failed(F::kRadiusNotFinite, s.radius);
+  if (!std::isfinite(s.current)) return StepStatus::Failed(F::kCurrentNotFinite, s.current);
+  if (!std::isfinite(s.energy)) return StepStatus::Failed(F::kEnergyNotFinite, s.energy);
+  if (!IsPositiveFinite(s.temperature))
+    return StepStatus::Failed(F::kTemperatureNotPositiveFinite, s.temperature);
+  // The values of a row as the table writes them, in its column order, then the summary.
+  const double time = s.time * 1e6;
+  const double ne = s.electronDensity * 1e20;
+  const double ni = s.linearIonDensity * 1e20;
+  const double bennett = BennettRatio(s);
+  // x * 0 is 0 for every finite x and NaN for an infinity or NaN: one sum tells whether
+  // all of them are finite, without a branch for each in every step.
+  const double probe = time * 0.0 + ne * 0.0 + ni * 0.0 + bennett * 0.0 + s.velocity * 0.0 +
+                       s.opticalDepth * 0.0 + s.Qcoul * 0.0 + s.Qan * 0.0 + s.Qmag * 0.0 +
+                       s.Qouf * 0.0 + s.Qrad * 0.0 + s.radEnergy1 * 0.0 + s.radEnergy2 * 0.0 +
+                       s.neTau1 * 0.0 + s.neTau2 * 0.0;
+  if (probe == 0.0) return StepStatus::Fine();
+  const struct {
+    StepFailure failure;
+    double value;
+  } shown[] = {
+      {F::kTimeNotFinite, time},
+      {F::kElectronDensityNotFinite, ne},
+      {F::kIonLineDensityNotFinite, ni},
+      {F::kBennettRatioNotFinite, bennett},
+      {F::kVelocityNotFinite, -s.velocity},
+      {F::kOpticalDepthNotFinite, s.opticalDepth},
+      {F::kCoulombHeatingNotFinite, s.Qcoul},
+      {F::kAnomalousHeatingNotFinite, s.Qan},
+      {F::kMagneticWorkNotFinite, s.Qmag},
+      {F::kOutflowNotFinite, s.Qouf},
+      {F::kRadiationNotFinite, s.Qrad},
+      {F::kRadiatedEnergy1NotFinite, s.radEnergy1},
+      {F::kRadiatedEnergy2NotFinite, s.radEnergy2},
+      {F::kNeTau1NotFinite, s.neTau1},
+      {F::kNeTau2NotFinite, s.neTau2},
+  };
+  for (const auto& v : shown) {
+    if (!std::isfinite(v.value)) return StepStatus::Failed(v.failure, v.value);
+  }
+  return StepStatus::Fine();
+}
 
 StepStatus SolveTemperature(const PinchParameters& params, PinchState& s) {
   double tNew = s.temperature;
@@ -64,6 +115,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   const double z1 = s.meanCharge1;
   const double z2 = s.meanCharge2;
   const double m = s.meanAtomMass;
+  const SummaryAccumulators before = SummaryAccumulators::Of(s);
 
   // A. Rates from the state at the start of the step.
   const double r0 = s.radius;
@@ -175,8 +227,10 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   s.electronDensity = s.linearElectronDensity / area;
   s.ionDensity = s.linearIonDensity / area;
   s.time = s.time + dt;
-  if (!temperature.ok()) return temperature;
-  return CheckStepResult(s);
+  const StepStatus status = temperature.ok() ? CheckStateDefined(s) : temperature;
+  // The summary covers the steps that left the state defined.
+  if (!status.ok()) before.RestoreInto(s);
+  return status;
 }
 
 }  // namespace micropinch

@@ -14,13 +14,21 @@ inline constexpr double kAnomalousSwitch = 1.0;
 // step, the step length chosen from them, the diagnostics with that length, then the
 // updates of energy, momentum, particles, radius, shell edge, circuit and temperature in
 // that order, each using the values just produced. The stage is left to the run loop.
-// Returns a failure when the step leaves the state undefined (temperature not positive
-// and finite or not converging, no free electrons, radius, current or energy not finite,
-// a time step that is not positive and finite); the state is then as the step left it
-// and must not be advanced further.
+// Returns a failure when the step leaves the state undefined: the temperature iteration
+// fails, or CheckStateDefined does. The state is then as the step left it, but for the
+// run-summary accumulators (neTauInterval, the window times, ne*tau and radiated
+// energies), which are put back as they were before the step; it must not be advanced
+// further.
 // REQUIRES: the state was set up by DeriveMixtureAndCircuit and InitializeState (and
 // ComputeEscapeLogFactor) from parameters that pass ValidateParameters.
 [[nodiscard]] StepStatus AdvanceStep(const PinchParameters& params, PinchState& state);
+
+// The undefined-state check after a step: the step length positive and finite, free
+// electrons left, radius, current and energy finite, the temperature positive and
+// finite, and every value that a table row prints (as printed: t in us, the densities
+// times 1e20, -V, the Bennett ratio dB, tau and the five power columns) and the run
+// summary's radiated energies and ne*tau finite. The first that fails, in this order.
+[[nodiscard]] StepStatus CheckStateDefined(const PinchState& state);
 
 // Makes temperature and mean charges consistent with the thermal energy
 // energy - kineticEnergy: the temperature from the energy with the present mean charges,

@@ -281,6 +281,95 @@ TEST(AdvanceStepRun, NeonAloneLosesItsFreeElectronsInTheFirstStep) {
   EXPECT_NE(status.Message().find("no free electrons"), std::string::npos);
 }
 
+TEST_F(TimeStepTest, AFailedStepLeavesTheSummaryAsItWas) {
+  // The temperature at the start lies in both windows, so the step adds to every
+  // accumulator before the negative energy makes it fail.
+  p_.T1low = 0, p_.T1up = 10, p_.T2low = 0, p_.T2up = 10;
+  s_.neTauInterval = 1, s_.neTau1 = 2, s_.neTau2 = 3, s_.windowTime1 = 4, s_.windowTime2 = 5;
+  s_.radEnergy1 = -6, s_.radEnergy2 = -7;
+  s_.energy = -10;
+  ASSERT_FALSE(Step().ok());
+  EXPECT_EQ(s_.neTauInterval, 1);
+  EXPECT_EQ(s_.neTau1, 2);
+  EXPECT_EQ(s_.neTau2, 3);
+  EXPECT_EQ(s_.windowTime1, 4);
+  EXPECT_EQ(s_.windowTime2, 5);
+  EXPECT_EQ(s_.radEnergy1, -6);
+  EXPECT_EQ(s_.radEnergy2, -7);
+  // A step that succeeds adds to them.
+  s_.energy = 1000, s_.temperature = 1, s_.meanCharge1 = s_.meanCharge2 = 1;
+  Column(1.0, 0.0);
+  ASSERT_TRUE(Step().ok());
+  EXPECT_GT(s_.neTau1, 2);
+  EXPECT_LT(s_.radEnergy1, -6);
+}
+
+// Each value that a table row or the summary prints, spoilt in a state that is
+// otherwise defined, is named by the check, with its value as the table shows it.
+TEST(CheckStateDefined, NamesEveryPrintedValueThatIsNotFinite) {
+  PinchState fine;
+  fine.timeStep = 1e-9, fine.time = 2e-6, fine.radius = 0.5, fine.temperature = 100;
+  fine.linearIonDensity = 1, fine.linearElectronDensity = 1, fine.electronDensity = 3;
+  fine.current = 1e5, fine.energy = 10, fine.velocity = -1e6, fine.opticalDepth = 2;
+  fine.Qcoul = 1, fine.Qan = 2, fine.Qmag = 3, fine.Qouf = -4, fine.Qrad = -5;
+  ASSERT_TRUE(CheckStateDefined(fine).ok());
+
+  static constexpr double kInf = INFINITY, kBig = 1e300;
+  struct Case {
+    const char* name;
+    void (*spoil)(PinchState&);
+    StepFailure failure;
+    double shown;  // the value as printed; NaN stands for "not a number"
+  };
+  const Case cases[] = {
+      {"time in us overflows", [](PinchState& s) { s.time = 1e303; }, StepFailure::kTimeNotFinite,
+       kInf},
+      {"ne times 1e20 overflows", [](PinchState& s) { s.electronDensity = kBig; },
+       StepFailure::kElectronDensityNotFinite, kInf},
+      {"Ni times 1e20 overflows",
+       [](PinchState& s) { s.linearIonDensity = kBig, s.linearElectronDensity = 0.5; },
+       StepFailure::kIonLineDensityNotFinite, kInf},
+      {"dB of a vanishing column",
+       [](PinchState& s) {
+         s.current = 0, s.temperature = 1e-200;
+         s.linearIonDensity = s.linearElectronDensity = 1e-200;
+       },
+       StepFailure::kBennettRatioNotFinite, NAN},
+      {"dB of a huge current", [](PinchState& s) { s.current = 1e200; },
+       StepFailure::kBennettRatioNotFinite, kInf},
+      {"velocity", [](PinchState& s) { s.velocity = -kInf; }, StepFailure::kVelocityNotFinite,
+       kInf},
+      {"optical depth", [](PinchState& s) { s.opticalDepth = NAN; },
+       StepFailure::kOpticalDepthNotFinite, NAN},
+      {"Qcoul", [](PinchState& s) { s.Qcoul = -kInf; }, StepFailure::kCoulombHeatingNotFinite,
+       -kInf},
+      {"Qan", [](PinchState& s) { s.Qan = kInf; }, StepFailure::kAnomalousHeatingNotFinite, kInf},
+      {"Qmag", [](PinchState& s) { s.Qmag = NAN; }, StepFailure::kMagneticWorkNotFinite, NAN},
+      {"Qouf", [](PinchState& s) { s.Qouf = -kInf; }, StepFailure::kOutflowNotFinite, -kInf},
+      {"Qrad", [](PinchState& s) { s.Qrad = -kInf; }, StepFailure::kRadiationNotFinite, -kInf},
+      {"Qrad(T1)", [](PinchState& s) { s.radEnergy1 = -kInf; },
+       StepFailure::kRadiatedEnergy1NotFinite, -kInf},
+      {"Qrad(T2)", [](PinchState& s) { s.radEnergy2 = NAN; },
+       StepFailure::kRadiatedEnergy2NotFinite, NAN},
+      {"netau(T1)", [](PinchState& s) { s.neTau1 = kInf; }, StepFailure::kNeTau1NotFinite, kInf},
+      {"netau(T2)", [](PinchState& s) { s.neTau2 = kInf; }, StepFailure::kNeTau2NotFinite, kInf},
+      {"temperature", [](PinchState& s) { s.temperature = kInf; },
+       StepFailure::kTemperatureNotPositiveFinite, kInf},
+  };
+  for (const Case& c : cases) {
+    PinchState s = fine;
+    c.spoil(s);
+    const StepStatus status = CheckStateDefined(s);
+    EXPECT_EQ(status.failure, c.failure) << c.name;
+    if (std::isnan(c.shown)) {
+      EXPECT_TRUE(std::isnan(status.value)) << c.name;
+    } else {
+      EXPECT_EQ(status.value, c.shown) << c.name;
+    }
+    EXPECT_NE(status.Message(), "") << c.name;
+  }
+}
+
 // A value that is no finite number is named in words, without a unit.
 TEST(StepStatusMessage, NamesTheQuantityWithItsValueAndUnit) {
   EXPECT_EQ(StepStatus::Fine().Message(), "");
@@ -296,6 +385,14 @@ TEST(StepStatusMessage, NamesTheQuantityWithItsValueAndUnit) {
             "time step is not a positive finite number (dt = 0 s)");
   EXPECT_EQ(StepStatus::Failed(StepFailure::kTemperatureNotConverged, 512.25).Message(),
             "temperature iteration did not converge in 1000 passes (T = 512.25 eV)");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kBennettRatioNotFinite, NAN).Message(),
+            "Bennett ratio is not a finite number (dB = not a number)");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kAnomalousHeatingNotFinite, INFINITY).Message(),
+            "anomalous heating is not a finite number (Qan = infinite)");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kTimeNotFinite, -INFINITY).Message(),
+            "time is not a finite number (t = minus infinite)");
+  EXPECT_EQ(StepStatus::Failed(StepFailure::kNeTau2NotFinite, 1e300).Message(),
+            "ne*tau of the second window is not a finite number (netau(T2) = 1e+300 cm-3*s)");
 }
 
 }  // namespace

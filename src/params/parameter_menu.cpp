@@ -4,8 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "console/word_wrap.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
 #include "params/defaults_file.h"
@@ -120,6 +122,11 @@ void Line(MenuContext& m, const char* text) {
   m.out.Write(text);
   m.out.EndLine();
 }
+
+// The widest line of a reason why a set cannot be run, that of the separator: a line of
+// the full 80 columns would wrap the cursor on to the next row by itself, and a longer
+// one would be cut in the middle of a word.
+constexpr int kReasonWidth = 79;
 
 void DrawPage(MenuContext& m, MenuPage& page) {
   m.console.ClearTextWindow();
@@ -295,7 +302,10 @@ void RunParameterMenu(MenuContext& m) {
     std::vector<ParameterProblem> problems = ValidateParameters(m.params);
     if (problems.empty()) return;
     page.notices.push_back("These values cannot be run; mend them and go through the pages again:");
-    for (const ParameterProblem& problem : problems) page.notices.push_back("  " + problem.message);
+    for (const ParameterProblem& problem : problems) {
+      for (std::string& line : WrapAtWords("  " + problem.message, kReasonWidth, 4))
+        page.notices.push_back(std::move(line));
+    }
   }
 }
 

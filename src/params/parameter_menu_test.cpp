@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/program_exit.h"
+#include "model/parameter_validation.h"
 #include "params/defaults_file.h"
 #include "params/record_codec.h"
 #include "support/scripted_console.h"
@@ -456,6 +457,65 @@ TEST_F(MenuTest, UnusableValuesInTheDefaultsFileAreNamedOnTheFirstPage) {
   EXPECT_NE(sink.transcript.find("record 13 (im) holds 1000000"), std::string::npos)
       << sink.transcript;
   EXPECT_EQ(params.im, 0);
+}
+
+// The reasons shown under the first page after a refusal, each put together again from
+// its rows: a reason begins two blanks in, its further rows four. Every row must fit the
+// 79 columns of the separator, and the rows end at the prompt.
+template <typename RowText>
+std::vector<std::string> ShownReasons(RowText rowText, int* headerRow) {
+  std::vector<std::string> reasons;
+  *headerRow = 0;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    const std::string row = rowText(r);
+    EXPECT_LE(row.size(), 79u) << "row " << r << ": " << row;
+    if (row == "These values cannot be run; mend them and go through the pages again:") {
+      *headerRow = r;
+    } else if (*headerRow == 0 || row == "?>>") {
+      continue;
+    } else if (row.rfind("    ", 0) == 0) {
+      if (reasons.empty())
+        ADD_FAILURE() << "a continued row first: " << row;
+      else
+        reasons.back() += " " + row.substr(4);
+    } else if (row.rfind("  ", 0) == 0) {
+      reasons.push_back(row.substr(2));
+    }
+  }
+  return reasons;
+}
+
+std::vector<std::string> ReasonsOf(const PinchParameters& p) {
+  std::vector<std::string> reasons;
+  for (const ParameterProblem& problem : ValidateParameters(p)) reasons.push_back(problem.message);
+  return reasons;
+}
+
+TEST_F(MenuTest, AReasonIsWrappedAtWordsInTheSeventyNineColumns) {
+  PinchParameters p = WorkedExample();
+  p.Bz = 1e6;  // a reason of four rows
+  GivenDefaults(p);
+  keys.Type("\n\n\n");
+  EXPECT_FALSE(Run());
+  int header = 0;
+  const std::vector<std::string> shown = ShownReasons([this](int r) { return Row(r); }, &header);
+  EXPECT_EQ(header, 10);  // under the first page, as before
+  ASSERT_EQ(ReasonsOf(p).size(), 1u);
+  EXPECT_GT(ReasonsOf(p)[0].size(), 3 * 79u);
+  EXPECT_EQ(shown, ReasonsOf(p));
+}
+
+TEST_F(MenuTest, EveryReasonOfAnAllZeroSetIsShownAboveThePrompt) {
+  GivenDefaults(PinchParameters{});
+  keys.Type("\n\n\n");
+  EXPECT_FALSE(Run());
+  int header = 0;
+  const std::vector<std::string> shown = ShownReasons([this](int r) { return Row(r); }, &header);
+  EXPECT_GT(header, 0) << "the heading scrolled away";
+  const std::vector<std::string> all = ReasonsOf(PinchParameters{});
+  EXPECT_EQ(all.size(), 14u);
+  EXPECT_EQ(shown, all);
+  EXPECT_EQ(Row(kScreenRows), "?>>");
 }
 
 }  // namespace
