@@ -85,7 +85,7 @@ void RunLoop(benchmark::State& bench, PinchParameters params, bool withConsole) 
   for (auto _ : bench) {
     Prepare(params, state);
     plots.sampleCount = 0;
-    RunContext run{params, state, console, out, channels, plots, 0, {}};
+    RunContext run{params, state, console, out, channels, plots, 0, {}, nullptr};
     const long before = AllocationCount();
     RunSimulation(run);
     allocations += AllocationCount() - before;
