@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/intro_screen.h"
+#include "app/parameter_overrides.h"
 #include "app/results_table.h"
 #include "app/run_simulation.h"
 #include "host/program_exit.h"
@@ -25,6 +26,7 @@ Program::Program(const CommandLine& commandLine, ProgramServices services)
       channels_(params_, out_, &services.console, services.printer, resultsFile_) {}
 
 int Program::Run() {
+  if (!BeginRecord()) throw ProgramExit(kExitRecordNotWritten, "micropinch: " + recordError_);
   AllocatePlotSeries(plots_);
   channels_.AttachScreen();
   lastKey_ = ShowIntroScreen(services_.console, out_);
@@ -35,10 +37,14 @@ int Program::Run() {
   lastKey_ = menu.lastKey;
 
   int exitCode = RunAndReport();
+  if (!recordError_.empty()) {
+    out_.Write("micropinch: " + recordError_);
+    out_.EndLine();
+  }
   if (exitCode != kExitNormal) return exitCode;
   lastKey_ = AskForPlots();
   if (lastKey_ == 'Y') ShowPlots(true);
-  return kExitNormal;
+  return recordError_.empty() ? kExitNormal : kExitRecordNotWritten;
 }
 
 int Program::RunBatch(std::FILE* errors) {
@@ -52,6 +58,11 @@ int Program::RunBatch(std::FILE* errors) {
   }
   for (const std::string& warning : load.warnings)
     std::fprintf(errors, "micropinch: %s\n", warning.c_str());
+  std::string overrideError;
+  if (!ApplyOverrides(commandLine_.overrides, params_, &overrideError)) {
+    std::fprintf(errors, "micropinch: %s\n", overrideError.c_str());
+    return kExitRefusedSetup;
+  }
   std::vector<ParameterProblem> problems = ValidateParameters(params_);
   if (!problems.empty()) {
     std::fprintf(errors, "micropinch: the setup %s cannot be run:\n", setup.c_str());
@@ -60,10 +71,16 @@ int Program::RunBatch(std::FILE* errors) {
   }
   ComputeEscapeLogFactor(state_);
   DeriveMixtureAndCircuit(params_, state_);
+  if (!BeginRecord()) {
+    std::fprintf(errors, "micropinch: %s\n", recordError_.c_str());
+    return kExitRecordNotWritten;
+  }
   const int exitCode = RunAndReport();
+  if (!recordError_.empty()) std::fprintf(errors, "micropinch: %s\n", recordError_.c_str());
   if (exitCode == kExitNormal && !commandLine_.plotsDir.empty() && plots_.sampleCount > 0) {
     if (!ShowPlots(false)) return kExitPlotsNotWritten;
   }
+  if (exitCode == kExitNormal && !recordError_.empty()) return kExitRecordNotWritten;
   return exitCode;
 }
 
@@ -72,10 +89,30 @@ int Program::RunAndReport() {
   InitializeState(params_, state_);
   ShowTableHeader();
   CopyParameterListing();
-  RunContext run{params_, state_, services_.console, out_, channels_, plots_, 0, {}};
+  RunContext run{params_, state_,    services_.console,
+                 out_,    channels_, plots_,
+                 0,       {},        record_ ? &record_->rows() : nullptr};
   RunEnd end = RunSimulation(run);
   if (run.lastKey != 0) lastKey_ = run.lastKey;
+  FinishRecord(end, run.undefinedState);
   return end == RunEnd::kSampleStoreFull ? kExitTooManyRows : kExitNormal;
+}
+
+bool Program::BeginRecord() {
+  if (commandLine_.csvPath.empty()) return true;
+  record_.emplace(commandLine_.csvPath);
+  if (record_->Begin(&recordError_)) return true;
+  record_.reset();
+  return false;
+}
+
+void Program::FinishRecord(RunEnd end, const std::string& undefinedState) {
+  if (!record_) return;
+  RunInputs inputs;
+  if (commandLine_.batch) inputs.setupPath = commandLine_.setupPath;
+  inputs.overrides = commandLine_.overrides;
+  record_->Finish(inputs, params_, state_, DescribeRunEnd(state_, end, undefinedState),
+                  &recordError_);
 }
 
 // The header on row 3; the table then scrolls in rows 5 to 25 below it.
