@@ -57,7 +57,9 @@ class ScanRun {
       uint64_t position;
       {
         std::unique_lock lock(mutex_);
+        ++workersWaiting_;
         room_.wait(lock, [&] { return cancel_ || next_ >= total_ || next_ < written_ + window_; });
+        --workersWaiting_;
         if (cancel_ || next_ >= total_) return;
         position = next_++;
       }
@@ -70,13 +72,19 @@ class ScanRun {
       const SetupOutcome outcome = RunSetup(params, cancel_);
       if (outcome.interrupted) return;
       FormatScanLine(index, values, plan_.grid, outcome, &line);
+      bool wake;
       {
         std::lock_guard lock(mutex_);
         Slot& slot = slots_[position % window_];
         slot.line.swap(line);  // the buffers go round: no allocation once they are grown
         slot.ready = true;
+        // The writer is woken, a system call that costs as much as a few per cent of a
+        // short setup, only when the window fills up or the last setups are done;
+        // otherwise it takes the lines when it looks again (every 10 ms at most).
+        wake = writerWaiting_ && slots_[written_ % window_].ready &&
+               (next_ - written_ >= window_ / 2 || next_ >= total_);
       }
-      lineReady_.notify_one();
+      if (wake) lineReady_.notify_one();
     }
   }
 
@@ -86,18 +94,22 @@ class ScanRun {
     std::string block;
     Clock::time_point lastProgress = Clock::now();
     while (written_ < total_) {
+      bool wakeWorkers;
       {
         std::unique_lock lock(mutex_);
-        lineReady_.wait_for(lock, std::chrono::milliseconds(50),
+        writerWaiting_ = true;
+        lineReady_.wait_for(lock, std::chrono::milliseconds(10),
                             [&] { return slots_[written_ % window_].ready; });
+        writerWaiting_ = false;
         while (written_ < total_ && slots_[written_ % window_].ready) {
           Slot& slot = slots_[written_ % window_];
           block += slot.line;
           slot.ready = false;
           ++written_;
         }
+        wakeWorkers = workersWaiting_ > 0;
       }
-      room_.notify_all();
+      if (wakeWorkers) room_.notify_all();
       if (!block.empty()) {
         if (!out.Write(block, &result.error)) {
           result.end = ScanEnd::kNotWritten;
@@ -127,6 +139,8 @@ class ScanRun {
   std::condition_variable lineReady_;  // a line is done
   uint64_t next_ = 0;                  // the next setup to take (shard position)
   uint64_t written_ = 0;               // the lines written; guarded by mutex_
+  bool writerWaiting_ = false;         // guarded by mutex_
+  int workersWaiting_ = 0;             // for room in the window; guarded by mutex_
   std::atomic<bool> cancel_{false};
 };
 
