@@ -90,8 +90,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       std::string n;
       value(&n);
       const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), cl.jobs);
-      if (cl.error.empty() && (ec != std::errc() || end != n.data() + n.size() || cl.jobs < 1))
-        cl.error = "--jobs needs a whole number from 1 up, not " + n;
+      if (cl.error.empty() &&
+          (ec != std::errc() || end != n.data() + n.size() || cl.jobs < 1 || cl.jobs > kMaxJobs))
+        cl.error =
+            "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + n;
     } else if (a.size() > 1 && a[0] == '-') {
       cl.error = "unknown option " + std::string(a);
     } else if (cl.scan && cl.setupPath.empty()) {

@@ -6,6 +6,7 @@
 namespace micropinch {
 
 inline constexpr size_t kDriverPathLimit = 66;
+inline constexpr int kMaxJobs = 1024;  // threads of a scan: more would only cost memory
 
 // What the command line asks for.
 struct CommandLine {
