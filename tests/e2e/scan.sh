@@ -120,6 +120,16 @@ lines=$(wc -l < big.csv)
 "$BIN" scan "${BIG[@]}" --jobs "$(nproc)" --output big-full.csv 2> /dev/null
 cmp -s big.csv <(head -n "$lines" big-full.csv) || fail "the interrupted scan's $lines lines are not those of the whole scan"
 
+# Memory stays flat: 200,000 setups take no more than 200 (the sanitizers keep freed
+# memory in quarantine, so their builds are not measured).
+if [ -x /usr/bin/time ] && ! ldd "$BIN" | grep -q libasan; then
+  cp "$EXAMPLES/iron-vacuum-spark/setup41.pz" spark.pz
+  rss() { /usr/bin/time -f %M "$BIN" scan spark.pz --vary P=5:15:"$1" --vary U=15:25:"$2" 2>&1 > /dev/null | tail -1; }
+  small=$(rss 20 10)
+  large=$(rss 500 400)
+  [ "$large" -le $((small + 2048)) ] || fail "200,000 setups took $large KB, 200 took $small KB"
+fi
+
 # An output that cannot be written.
 scan --vary P=1 --output no-such-folder/s.csv
 expect_code 3 "an output in a missing folder"
