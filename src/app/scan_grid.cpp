@@ -112,11 +112,11 @@ bool ParseScanAxis(std::string_view text, ScanAxis* axis, std::string* error) {
   if (equals == std::string_view::npos) {
     problem = "give NAME=V1,V2,... or NAME=FROM:TO:COUNT[:log], for example P=1:10:10";
   } else if (const ParameterItem* item = FindItemByName(text.substr(0, equals), &problem)) {
-    const std::string_view spec = text.substr(equals + 1);
+    const std::string_view valuesText = text.substr(equals + 1);
     std::vector<double> values;
-    const bool ok = spec.find(':') != std::string_view::npos
-                        ? ParseRange(*item, spec, &values, &problem)
-                        : ParseList(spec, &values, &problem);
+    const bool ok = valuesText.find(':') != std::string_view::npos
+                        ? ParseRange(*item, valuesText, &values, &problem)
+                        : ParseList(valuesText, &values, &problem);
     if (ok) {
       for (double v : values) {
         if (!FieldHolds(*item, v, &problem)) {
