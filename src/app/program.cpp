@@ -89,9 +89,8 @@ int Program::RunAndReport() {
   InitializeState(params_, state_);
   ShowTableHeader();
   CopyParameterListing();
-  RunContext run{params_, state_,    services_.console,
-                 out_,    channels_, plots_,
-                 0,       {},        record_ ? &record_->rows() : nullptr};
+  RunContext run{params_, state_, services_.console, out_, channels_, plots_, 0, {}, nullptr};
+  if (record_) run.rowObserver = &record_->rows();
   RunEnd end = RunSimulation(run);
   if (run.lastKey != 0) lastKey_ = run.lastKey;
   FinishRecord(end, run.undefinedState);
