@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "app/results_csv.h"
 #include "app/run_simulation.h"
 #include "bench/allocation_counter.h"
 #include "console/console.h"
@@ -64,7 +65,17 @@ void BM_BareSteps(benchmark::State& bench, PinchParameters params) {
 // The same run through RunSimulation, rows written to the console, or formatted and
 // dropped when `withConsole` is false (the stream has no target): the difference is
 // what the console itself costs.
-void RunLoop(benchmark::State& bench, PinchParameters params, bool withConsole) {
+// A CSV file that keeps nothing: what --csv costs the run loop beyond its one write a row.
+class DiscardingFile : public ByteSink {
+ public:
+  bool Open(std::string*) override { return true; }
+  bool Write(std::string_view, std::string*) override { return true; }
+  bool Close(std::string*) override { return true; }
+  std::string Name() const override { return "nothing"; }
+};
+
+void RunLoop(benchmark::State& bench, PinchParameters params, bool withConsole,
+             bool withCsv = false) {
   if (!AllocationCounterWorks()) {
     bench.SkipWithError("operator new is not counted");
     return;
@@ -80,12 +91,16 @@ void RunLoop(benchmark::State& bench, PinchParameters params, bool withConsole) 
   AllocatePlotSeries(plots);
   OutputChannels channels(params, out, &console, printer, resultsFile);
   if (withConsole) channels.AttachScreen();
+  DiscardingFile csvFile;
+  ResultsCsv csv(csvFile);
+  std::string csvError;
+  if (withCsv) csv.Begin(&csvError);
   long allocations = 0;
   long rows = 0;
   for (auto _ : bench) {
     Prepare(params, state);
     plots.sampleCount = 0;
-    RunContext run{params, state, console, out, channels, plots, 0, {}};
+    RunContext run{params, state, console, out, channels, plots, 0, {}, withCsv ? &csv : nullptr};
     const long before = AllocationCount();
     RunSimulation(run);
     allocations += AllocationCount() - before;
@@ -102,6 +117,9 @@ void BM_RunLoopOnConsole(benchmark::State& bench, PinchParameters params) {
 void BM_RunLoopRowsDropped(benchmark::State& bench, PinchParameters params) {
   RunLoop(bench, params, false);
 }
+void BM_RunLoopOnConsoleWithCsv(benchmark::State& bench, PinchParameters params) {
+  RunLoop(bench, params, true, true);
+}
 
 // The deuterium focus with a row every `im` steps, to show how the rows' share falls.
 PinchParameters FocusWithIm(int16_t im) {
@@ -115,6 +133,7 @@ PinchParameters FocusWithIm(int16_t im) {
 BENCHMARK_CAPTURE(BM_BareSteps, deuterium_focus, DeuteriumFocusSetup());
 BENCHMARK_CAPTURE(BM_RunLoopRowsDropped, deuterium_focus, DeuteriumFocusSetup());
 BENCHMARK_CAPTURE(BM_RunLoopOnConsole, deuterium_focus, DeuteriumFocusSetup());
+BENCHMARK_CAPTURE(BM_RunLoopOnConsoleWithCsv, deuterium_focus, DeuteriumFocusSetup());
 BENCHMARK_CAPTURE(BM_BareSteps, iron_vacuum_spark, IronVacuumSparkSetup());
 BENCHMARK_CAPTURE(BM_RunLoopRowsDropped, iron_vacuum_spark, IronVacuumSparkSetup());
 BENCHMARK_CAPTURE(BM_RunLoopOnConsole, iron_vacuum_spark, IronVacuumSparkSetup());

@@ -1,15 +1,52 @@
 #include "app/command_line.h"
 
+#include <charconv>
 #include <string_view>
 
 #include "params/defaults_file.h"
 
 namespace micropinch {
 
+namespace {
+
+// A setup file may follow --batch, --list and scan; a following option or nothing means
+// the default.
+void TakeSetup(int argc, const char* const* argv, int* i, CommandLine* cl) {
+  if (*i + 1 < argc && std::string_view(argv[*i + 1]).substr(0, 2) != "--") {
+    cl->setupPath = argv[++*i];
+  }
+}
+
+// The options that belong to one command only, and what the others may not take.
+std::string Mismatch(const CommandLine& cl) {
+  if (cl.scan) {
+    if (cl.varies.empty()) return "scan needs --vary NAME=VALUES";
+    if (cl.batch || cl.list) return "scan does not take --batch or --list";
+    if (!cl.csvPath.empty() || !cl.plotsDir.empty() || !cl.printer.empty() ||
+        !cl.testCardPath.empty())
+      return "scan takes only a setup, --vary, --set, --output, --jobs and --shard";
+    return "";
+  }
+  if (!cl.varies.empty() || !cl.outputPath.empty() || cl.jobs > 0 || !cl.shard.empty())
+    return "--vary, --output, --jobs and --shard belong to scan";
+  if (cl.batch && cl.list) return "--batch and --list do not go together";
+  if (!cl.overrides.empty() && !cl.batch && !cl.list)
+    return "--set works with --batch, --list and scan";
+  if (!cl.csvPath.empty() && cl.list) return "--csv needs a run, not --list";
+  return "";
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cl;
   bool haveDriverPath = false;
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;
+  if (argc > 1 && std::string_view(argv[1]) == "scan") {
+    cl.scan = true;
+    first = 2;
+  }
+  for (int i = first; i < argc; ++i) {
     std::string_view a = argv[i];
     auto value = [&](std::string* into) {
       if (i + 1 >= argc) {
@@ -17,6 +54,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return;
       }
       *into = argv[++i];
+    };
+    auto push = [&](std::vector<std::string>* into) {
+      std::string v;
+      value(&v);
+      if (cl.error.empty()) into->push_back(v);
     };
     if (a == "--help" || a == "-h") {
       cl.help = true;
@@ -30,12 +72,33 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       value(&cl.testCardPath);
     } else if (a == "--batch") {
       cl.batch = true;
-      // The setup file is optional; a following option or nothing means the default.
-      if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
-        cl.setupPath = argv[++i];
+      TakeSetup(argc, argv, &i, &cl);
+    } else if (a == "--list") {
+      cl.list = true;
+      TakeSetup(argc, argv, &i, &cl);
+    } else if (a == "--set") {
+      push(&cl.overrides);
+    } else if (a == "--csv") {
+      value(&cl.csvPath);
+    } else if (a == "--vary") {
+      push(&cl.varies);
+    } else if (a == "--output") {
+      value(&cl.outputPath);
+    } else if (a == "--shard") {
+      value(&cl.shard);
+    } else if (a == "--jobs") {
+      std::string n;
+      value(&n);
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), cl.jobs);
+      if (cl.error.empty() &&
+          (ec != std::errc() || end != n.data() + n.size() || cl.jobs < 1 || cl.jobs > kMaxJobs))
+        cl.error =
+            "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + n;
     } else if (a.size() > 1 && a[0] == '-') {
       cl.error = "unknown option " + std::string(a);
-    } else if (!haveDriverPath) {
+    } else if (cl.scan && cl.setupPath.empty()) {
+      cl.setupPath = std::string(a);
+    } else if (!haveDriverPath && !cl.scan) {
       cl.driverPath = std::string(a.substr(0, kDriverPathLimit));
       haveDriverPath = true;
     } else {
@@ -43,13 +106,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (!cl.error.empty()) break;
   }
-  if (cl.batch && cl.setupPath.empty()) cl.setupPath = kDefaultsFileName;
+  if (cl.error.empty() && !cl.help && !cl.version) cl.error = Mismatch(cl);
+  if ((cl.batch || cl.list || cl.scan) && cl.setupPath.empty()) cl.setupPath = kDefaultsFileName;
   return cl;
 }
 
 std::string UsageText() {
   return "Usage: micropinch [OPTIONS] [DIR]\n"
-         "       micropinch --batch [SETUP] [OPTIONS] [DIR]\n"
+         "       micropinch --batch [SETUP] [--set NAME=VALUE]... [OPTIONS] [DIR]\n"
+         "       micropinch --list [SETUP] [--set NAME=VALUE]...\n"
+         "       micropinch scan [SETUP] --vary NAME=VALUES... [--set NAME=VALUE]...\n"
+         "                  [--output FILE] [--jobs N] [--shard K/N]\n"
          "\n"
          "Simulates the radial compression of a plasma column in a Z-pinch-like discharge.\n"
          "Without --batch the program asks for its parameters on a three-page menu,\n"
@@ -64,6 +131,18 @@ std::string UsageText() {
          "                    (default $MICROPINCH_PRINTER, else the file LPT1.PRN)\n"
          "  --plots DIR       write each result picture as a PNG file into DIR; with\n"
          "                    --batch, all pictures of the run, without dialogue\n"
+         "  --set NAME=VALUE  with --batch, --list or scan: set a parameter by its menu\n"
+         "                    name in the menu's unit after the setup is read (P=5, t0=0.5)\n"
+         "  --list [SETUP]    show the setup's three parameter tables and end\n"
+         "  --csv FILE        also write every table row to the CSV file FILE, and the\n"
+         "                    run's inputs, stop and summary to FILE.json\n"
+         "\n"
+         "  scan [SETUP]      run every setup of a grid, one CSV line each\n"
+         "  --vary NAME=VALUES  a varied parameter (one to three): a list V1,V2,... or a\n"
+         "                    range FROM:TO:COUNT, or FROM:TO:COUNT:log\n"
+         "  --output FILE     the scan's CSV into FILE instead of standard output\n"
+         "  --jobs N          setups run at once (default: every usable core)\n"
+         "  --shard K/N       only the K-th of N interleaved parts of the grid\n"
          "  --test-card FILE  draw the graphics test card into the PNG file FILE, and the\n"
          "                    axes card beside it (FILE.png gives FILE-axes.png), and end\n"
          "  --help            show this text and end\n"
@@ -71,8 +150,9 @@ std::string UsageText() {
          "\n"
          "Exit codes: 0 normal end; 1 too many table rows, a fatal error or ended input;\n"
          "2 a setup the batch mode refuses or a command line it cannot understand;\n"
-         "3 --batch --plots could not write the pictures; 4 a batch run's printer,\n"
-         "results file or standard output did not get all of its text;\n"
+         "3 a file asked for (--plots, --csv, scan's output) could not be written;\n"
+         "4 a batch run's printer, results file or standard output did not get all\n"
+         "of its text;\n"
          "130 ended with Ctrl-C.\n";
 }
 

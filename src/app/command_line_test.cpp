@@ -43,6 +43,67 @@ TEST(CommandLine, MistakesAreNamed) {
   EXPECT_TRUE(Parse({"--version"}).version);
 }
 
+TEST(CommandLine, SettingsListingAndCsv) {
+  CommandLine a =
+      Parse({"--batch", "x.pz", "--set", "P=5", "--set", "ksi2=0.01", "--csv", "r.csv"});
+  EXPECT_TRUE(a.error.empty()) << a.error;
+  EXPECT_EQ(a.setupPath, "x.pz");
+  EXPECT_EQ(a.overrides, (std::vector<std::string>{"P=5", "ksi2=0.01"}));
+  EXPECT_EQ(a.csvPath, "r.csv");
+  CommandLine b = Parse({"--list", "--set", "U=20"});
+  EXPECT_TRUE(b.list);
+  EXPECT_EQ(b.setupPath, "setup41.pz");
+  EXPECT_EQ(b.overrides, std::vector<std::string>{"U=20"});
+  CommandLine c = Parse({"--csv", "run.csv"});  // the interactive program too
+  EXPECT_TRUE(c.error.empty()) << c.error;
+  EXPECT_EQ(c.csvPath, "run.csv");
+}
+
+TEST(CommandLine, ScanTakesASetupAndItsOwnOptions) {
+  CommandLine a = Parse({"scan", "base.pz", "--vary", "P=1:10:10:log", "--vary", "ksi2=0,0.01",
+                         "--set", "U=20", "--output", "s.csv", "--jobs", "8", "--shard", "2/4"});
+  EXPECT_TRUE(a.error.empty()) << a.error;
+  EXPECT_TRUE(a.scan);
+  EXPECT_EQ(a.setupPath, "base.pz");
+  EXPECT_EQ(a.varies, (std::vector<std::string>{"P=1:10:10:log", "ksi2=0,0.01"}));
+  EXPECT_EQ(a.overrides, std::vector<std::string>{"U=20"});
+  EXPECT_EQ(a.outputPath, "s.csv");
+  EXPECT_EQ(a.jobs, 8);
+  EXPECT_EQ(a.shard, "2/4");
+  CommandLine b = Parse({"scan", "--vary", "P=1,2"});
+  EXPECT_EQ(b.setupPath, "setup41.pz");
+  EXPECT_EQ(b.jobs, 0);
+  EXPECT_EQ(b.driverPath, "");
+  EXPECT_EQ(Parse({"fonts", "scan"}).error, "unexpected argument scan");  // only first
+}
+
+TEST(CommandLine, OptionsOutsideTheirCommandAreNamed) {
+  const std::pair<std::vector<const char*>, const char*> cases[] = {
+      {{"scan"}, "scan needs --vary NAME=VALUES"},
+      {{"scan", "--vary", "P=1", "--csv", "x"},
+       "scan takes only a setup, --vary, --set, --output, --jobs and --shard"},
+      {{"scan", "--vary", "P=1", "--batch"}, "scan does not take --batch or --list"},
+      {{"scan", "a.pz", "b.pz", "--vary", "P=1"}, "unexpected argument b.pz"},
+      {{"scan", "--vary", "P=1", "--jobs", "0"},
+       "--jobs needs a whole number from 1 to 1024, not 0"},
+      {{"scan", "--vary", "P=1", "--jobs", "4x"},
+       "--jobs needs a whole number from 1 to 1024, not 4x"},
+      {{"scan", "--vary", "P=1", "--jobs", "1025"},
+       "--jobs needs a whole number from 1 to 1024, not 1025"},
+      {{"scan", "--vary"}, "--vary needs a value"},
+      {{"--batch", "--vary", "P=1"}, "--vary, --output, --jobs and --shard belong to scan"},
+      {{"--batch", "--shard", "1/2"}, "--vary, --output, --jobs and --shard belong to scan"},
+      {{"--set", "P=1"}, "--set works with --batch, --list and scan"},
+      {{"--batch", "--list"}, "--batch and --list do not go together"},
+      {{"--list", "--csv", "x.csv"}, "--csv needs a run, not --list"},
+  };
+  for (const auto& [args, error] : cases) {
+    std::vector<const char*> argv = {"micropinch"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data()).error, error);
+  }
+}
+
 }  // namespace
 
 }  // namespace micropinch

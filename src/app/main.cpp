@@ -12,6 +12,8 @@
 #include "app/command_line.h"
 #include "app/picture_screen.h"
 #include "app/program.h"
+#include "app/scan_command.h"
+#include "app/setup_list.h"
 #include "app/test_card.h"
 #include "console/console.h"
 #include "host/absent_mouse_driver.h"
@@ -50,6 +52,10 @@ int RunProgram(int argc, char** argv) {
     std::printf("micropinch %s\n", MICROPINCH_VERSION);
     return 0;
   }
+
+  // Scripts' commands: no console, no keyboard, no printer.
+  if (cl.scan) return RunScanCommand(cl, stderr);
+  if (cl.list) return ListSetup(cl, stdout, stderr);
 
   if (!cl.testCardPath.empty()) {
     std::string error;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/intro_screen.h"
+#include "app/parameter_overrides.h"
 #include "app/results_table.h"
 #include "app/run_simulation.h"
 #include "host/program_exit.h"
@@ -54,6 +55,7 @@ Program::Program(const CommandLine& commandLine, ProgramServices services)
       channels_(params_, out_, &services.console, services.printer, resultsFile_) {}
 
 int Program::Run() {
+  if (!BeginRecord()) throw ProgramExit(kExitRecordNotWritten, "micropinch: " + recordError_);
   AllocatePlotSeries(plots_);
   channels_.AttachScreen();
   lastKey_ = ShowIntroScreen(services_.console, out_);
@@ -64,10 +66,14 @@ int Program::Run() {
   lastKey_ = menu.lastKey;
 
   int exitCode = RunAndReport();
+  if (!recordError_.empty()) {
+    out_.Write("micropinch: " + recordError_);
+    out_.EndLine();
+  }
   if (exitCode != kExitNormal) return exitCode;
   lastKey_ = AskForPlots();
   if (lastKey_ == 'Y') ShowPlots(true);
-  return kExitNormal;
+  return recordError_.empty() ? kExitNormal : kExitRecordNotWritten;
 }
 
 int Program::RunBatch(std::FILE* errors) {
@@ -81,6 +87,11 @@ int Program::RunBatch(std::FILE* errors) {
   }
   for (const std::string& warning : load.warnings)
     std::fprintf(errors, "micropinch: %s\n", warning.c_str());
+  std::string overrideError;
+  if (!ApplyOverrides(commandLine_.overrides, params_, &overrideError)) {
+    std::fprintf(errors, "micropinch: %s\n", overrideError.c_str());
+    return kExitRefusedSetup;
+  }
   std::vector<ParameterProblem> problems = ValidateParameters(params_);
   if (!problems.empty()) {
     std::fprintf(errors, "micropinch: the setup %s cannot be run:\n", setup.c_str());
@@ -89,14 +100,20 @@ int Program::RunBatch(std::FILE* errors) {
   }
   ComputeEscapeLogFactor(state_);
   DeriveMixtureAndCircuit(params_, state_);
+  if (!BeginRecord()) {
+    std::fprintf(errors, "micropinch: %s\n", recordError_.c_str());
+    return kExitRecordNotWritten;
+  }
   FileLines errorLines(errors);
   FailuresToldOn told(channels_, &errorLines, &services_.console);
   const int exitCode = RunAndReport();
+  if (!recordError_.empty()) std::fprintf(errors, "micropinch: %s\n", recordError_.c_str());
   if (exitCode != kExitNormal) return exitCode;
   const bool plotsWritten =
       commandLine_.plotsDir.empty() || plots_.sampleCount < 1 || ShowPlots(false);
   if (channels_.outputLost()) return kExitOutputLost;
-  return plotsWritten ? kExitNormal : kExitPlotsNotWritten;
+  if (!plotsWritten) return kExitPlotsNotWritten;
+  return recordError_.empty() ? kExitNormal : kExitRecordNotWritten;
 }
 
 // From the initial conditions to the run summary.
@@ -104,10 +121,29 @@ int Program::RunAndReport() {
   InitializeState(params_, state_);
   ShowTableHeader();
   CopyParameterListing();
-  RunContext run{params_, state_, services_.console, out_, channels_, plots_, 0, {}};
+  RunContext run{params_, state_, services_.console, out_, channels_, plots_, 0, {}, nullptr};
+  if (record_) run.rowObserver = &record_->rows();
   RunEnd end = RunSimulation(run);
   if (run.lastKey != 0) lastKey_ = run.lastKey;
+  FinishRecord(end, run.undefinedState);
   return end == RunEnd::kSampleStoreFull ? kExitTooManyRows : kExitNormal;
+}
+
+bool Program::BeginRecord() {
+  if (commandLine_.csvPath.empty()) return true;
+  record_.emplace(commandLine_.csvPath);
+  if (record_->Begin(&recordError_)) return true;
+  record_.reset();
+  return false;
+}
+
+void Program::FinishRecord(RunEnd end, const std::string& undefinedState) {
+  if (!record_) return;
+  RunInputs inputs;
+  if (commandLine_.batch) inputs.setupPath = commandLine_.setupPath;
+  inputs.overrides = commandLine_.overrides;
+  record_->Finish(inputs, params_, state_, DescribeRunEnd(state_, end, undefinedState),
+                  &recordError_);
 }
 
 // The header on row 3; the table then scrolls in rows 5 to 25 below it.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/picture_screen.h"
+#include "app/run_record.h"
 #include "console/console.h"
 #include "console/output_channels.h"
 #include "console/scrolled_rows.h"
@@ -34,7 +36,8 @@ struct ProgramServices {
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitTooManyRows = 1;
 inline constexpr int kExitRefusedSetup = 2;
-inline constexpr int kExitPlotsNotWritten = 3;  // batch --plots: a picture could not be written
+inline constexpr int kExitPlotsNotWritten = 3;   // batch --plots: a picture could not be written
+inline constexpr int kExitRecordNotWritten = 3;  // --csv: the table or its record was not written
 // batch: the printer or the results file did not get all of the run's text
 inline constexpr int kExitOutputLost = 4;
 
@@ -63,6 +66,9 @@ class Program {
   // The result plots, interactive or (batch) written as files. False when they could
   // not be shown.
   bool ShowPlots(bool interactive);
+  // --csv: the record of the run; false with the words in recordError_.
+  bool BeginRecord();
+  void FinishRecord(RunEnd end, const std::string& undefinedState);
 
   CommandLine commandLine_;
   ProgramServices services_;
@@ -78,6 +84,8 @@ class Program {
   OutputChannels channels_;
   std::string defaultsFileName_;
   char lastKey_ = 0;
+  std::optional<RunRecord> record_;
+  std::string recordError_;  // why the record could not be written
 };
 
 }  // namespace micropinch

@@ -81,6 +81,7 @@ RunEnd RunSimulation(RunContext& run) {
     const double bennett = BennettRatio(s);
     WriteTableRow(run.out, s, bennett);
     run.out.EndLine();
+    if (run.rowObserver) run.rowObserver->Row(s, bennett);
     if (!RecordPlotSample(run.plots, s, run.params)) {
       run.out.EndLine();
       run.out.Write("Too many points to save; try to increase IM.\a");

@@ -12,6 +12,15 @@
 
 namespace micropinch {
 
+// Sees every table row as it is written, for a copy of the table in another form.
+// Called once per row, so it must cost no allocation.
+class TableRowObserver {
+ public:
+  virtual ~TableRowObserver() = default;
+  // The state of the row and its Bennett ratio, as the row shows them.
+  virtual void Row(const PinchState& state, double bennettRatio) = 0;
+};
+
 // What the run works on. The run changes no parameter but Out, which the run-time keys
 // switch.
 struct RunContext {
@@ -22,8 +31,13 @@ struct RunContext {
   OutputChannels& channels;
   PlotSeries& plots;
   char lastKey = 0;
-  std::string undefinedState;  // what the step found undefined, for stop code 5
+  std::string undefinedState;               // what the step found undefined, for stop code 5
+  TableRowObserver* rowObserver = nullptr;  // when set, sees every row after the console
 };
+
+// The code under which the record of a run and a scan tell that the run needed more rows
+// than the plot store holds (RunEnd::kSampleStoreFull); 1 to 5 are the stop codes.
+inline constexpr int kStopTooManyRows = 6;
 
 enum class RunEnd {
   kStopped,          // a stop condition or the user ended the run; the summary is written

@@ -36,7 +36,7 @@ struct FocusRun : ScriptedConsole {
     TextStream out(&console);
     OutputChannels channels(params, out, &console, printer, resultsFile);
     channels.AttachScreen();
-    RunContext run{params, state, console, out, channels, plots, 0, {}};
+    RunContext run{params, state, console, out, channels, plots, 0, {}, nullptr};
     RunEnd end = RunSimulation(run);
     lastKey = run.lastKey;
     return end;

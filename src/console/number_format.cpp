@@ -314,4 +314,17 @@ void WriteScientific(TextStream& out, double value, int digits) {
   out.Write(std::string_view(text, static_cast<size_t>(std::min<int>(n, sizeof text - 1))));
 }
 
+int FormatShortest(char* buffer, size_t size, double value) {
+  char text[kShortestMaxLength + 1];
+  int n = 0;
+  if (std::isnan(value)) {
+    std::memcpy(text, "nan", 3);
+    n = 3;
+  } else {
+    // Without a precision, to_chars writes the shortest form that reads back exactly.
+    n = static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text);
+  }
+  return Emit(buffer, size, 0, text, n);
+}
+
 }  // namespace micropinch

@@ -61,4 +61,12 @@ void WriteMantExp(TextStream& out, double x);
 int FormatScientific(char* buffer, size_t size, double value, int digits);
 void WriteScientific(TextStream& out, double value, int digits);
 
+// The shortest decimal text that reads back as the same double ("0.1", "1e-05",
+// "-2.5e+20"; std::to_chars, the fewer characters of the fixed and the exponent form), for
+// the files that scripts read: no digit of the double is lost. Infinities are
+// "inf" and "-inf", NaN (whatever its sign bit) is "nan". Fills the buffer like
+// FormatFixed; kShortestMaxLength characters and the NUL always fit.
+inline constexpr int kShortestMaxLength = 24;  // "-2.2250738585072014e-308"
+int FormatShortest(char* buffer, size_t size, double value);
+
 }  // namespace micropinch

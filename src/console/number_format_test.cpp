@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "support/capturing_text_sink.h"
 
@@ -345,6 +348,66 @@ TEST(NumberFormat, MantExpReadsBackAsTheValue) {
     EXPECT_EQ(m < 0, x < 0) << field;
     // One decimal after the two-decimal rounding: at most 0.055 of a unit off.
     EXPECT_NEAR(x / std::pow(10.0, e), m, 0.0551) << std::hexfloat << x << " " << field;
+  }
+}
+
+std::string Shortest(double x) {
+  char text[kShortestMaxLength + 1];
+  const int n = FormatShortest(text, sizeof text, x);
+  EXPECT_LE(n, kShortestMaxLength);
+  return std::string(text, static_cast<size_t>(n));
+}
+
+TEST(NumberFormat, ShortestDecimalExamples) {
+  const std::pair<double, const char*> cases[] = {
+      {0.1, "0.1"},
+      {1e-5, "1e-05"},
+      {-2.5e20, "-2.5e+20"},
+      {1.5, "1.5"},
+      {100, "100"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {-std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+      {-std::numeric_limits<double>::min(), "-2.2250738585072014e-308"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+  };
+  for (const auto& [x, want] : cases) EXPECT_EQ(Shortest(x), want);
+  char small[4];
+  EXPECT_EQ(FormatShortest(small, sizeof small, 0.125), 5);  // like snprintf: the whole length
+  EXPECT_STREQ(small, "0.1");
+}
+
+// Every finite double reads back bit for bit; the text is never longer than the 17
+// significant digits that always suffice, and in the exponent form one digit fewer would
+// no longer name the value.
+TEST(NumberFormat, ShortestDecimalReadsBackAsTheSameDouble) {
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = random();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (!std::isfinite(x)) continue;
+    const std::string text = Shortest(x);
+    const double back = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&back, &x, sizeof x), 0) << std::hexfloat << x << " " << text;
+    char full[40];
+    std::snprintf(full, sizeof full, "%.17g", x);
+    EXPECT_LE(text.size(), std::strlen(full)) << text << " against " << full;
+    const size_t e = text.find('e');
+    if (e == std::string::npos) continue;
+    std::string digits = text.substr(0, e);
+    digits.erase(std::remove(digits.begin(), digits.end(), '-'), digits.end());
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    const int n = static_cast<int>(digits.size());
+    if (n > 1) {
+      char fewer[40];
+      std::snprintf(fewer, sizeof fewer, "%.*e", n - 2, x);
+      EXPECT_NE(std::strtod(fewer, nullptr), x) << text << " against " << fewer;
+    }
   }
 }
 

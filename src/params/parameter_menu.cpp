@@ -11,6 +11,7 @@
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
 #include "params/defaults_file.h"
+#include "params/parameter_items.h"
 #include "params/parameter_listing.h"
 
 namespace micropinch {
@@ -68,47 +69,7 @@ const HelpLine kProgramHelp[] = {
 constexpr const char* kItemNumbers =
     "No 1      2       3       4       5       6       7       8       9";
 
-// Where an entered value goes: a real field, a 16-bit field taking the nearest
-// integer, one of the two abundances (the other becomes one minus it), t0 entered in
-// microseconds, or nowhere (items 4 and 5 of the program page).
-enum class Store { kReal, kNearest, kAbundance1, kAbundance2, kMicroseconds, kNothing };
-
-struct MenuItem {
-  Store store;
-  double PinchParameters::*real = nullptr;
-  int16_t PinchParameters::*integer = nullptr;
-};
-
-using P = PinchParameters;
-const MenuItem kItems[3][9] = {
-    {{Store::kReal, &P::Z1nuc},
-     {Store::kReal, &P::A1},
-     {Store::kNearest, nullptr, &P::mb1},
-     {Store::kAbundance1},
-     {Store::kNearest, nullptr, &P::Out},
-     {Store::kReal, &P::Z2nuc},
-     {Store::kReal, &P::A2},
-     {Store::kNearest, nullptr, &P::mb2},
-     {Store::kAbundance2}},
-    {{Store::kReal, &P::P},
-     {Store::kReal, &P::H},
-     {Store::kReal, &P::R},
-     {Store::kReal, &P::U},
-     {Store::kReal, &P::L},
-     {Store::kReal, &P::C},
-     {Store::kReal, &P::ALF},
-     {Store::kNearest, nullptr, &P::im},
-     {Store::kReal, &P::Bz}},
-    {{Store::kReal, &P::Rdist},
-     {Store::kReal, &P::Rs},
-     {Store::kMicroseconds},
-     {Store::kNothing},
-     {Store::kNothing},
-     {Store::kReal, &P::T1low},
-     {Store::kReal, &P::T1up},
-     {Store::kReal, &P::T2low},
-     {Store::kReal, &P::T2up}},
-};
+const auto& kItems = kMenuItems;
 
 // The state of the dialogue: the page on screen and the notices to show under it
 // when it is drawn next (a word that was no number, a failed save, what loading the
@@ -158,44 +119,14 @@ void DrawPage(MenuContext& m, MenuPage& page) {
   page.notices.clear();
 }
 
-bool StoreItem(PinchParameters& p, const MenuItem& item, double v, std::string* problem) {
-  int16_t n = 0;
-  switch (item.store) {
-    case Store::kReal:
-      p.*item.real = v;
-      break;
-    case Store::kNearest:
-      if (!NearestInt16(v, &n)) {
-        *problem = "must be a whole number from -32768 to 32767";
-        return false;
-      }
-      p.*item.integer = n;
-      break;
-    case Store::kAbundance1:
-      p.ksi1 = v;
-      p.ksi2 = 1 - v;
-      break;
-    case Store::kAbundance2:
-      p.ksi2 = v;
-      p.ksi1 = 1 - v;
-      break;
-    case Store::kMicroseconds:
-      p.t0 = 1e-6 * v;
-      break;
-    case Store::kNothing:
-      break;
-  }
-  return true;
-}
-
 void EnterItem(MenuContext& m, MenuPage& page, int digit) {
-  const MenuItem& target = kItems[page.number - 1][digit - 1];
+  const ParameterItem& target = kMenuItems[page.number - 1][digit - 1];
   m.out.Write("item No");
   m.out.Write(static_cast<char>('0' + digit));
   m.out.Write(" =? ");
   NumberEntry entry = m.console.ReadNumberLine();
   std::string item = "item " + std::to_string(digit);
-  if (target.store == Store::kNothing) {
+  if (target.store == ItemStore::kNothing) {
     // The item asks for its value as every other does, but the page has no field there.
     page.notices.push_back("Item " + std::to_string(digit) +
                            " is not used on this page; nothing was changed.");

@@ -1,0 +1,104 @@
+#include "app/parameter_overrides.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "params/defaults_file.h"
+
+namespace micropinch {
+
+bool ParseDecimal(std::string_view text, double* value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // from_chars would also take "inf" and "nan"; only digits, point, signs and exponent
+  // pass here.
+  if (text.empty()) return false;
+  for (char c : text) {
+    const bool decimal =
+        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    if (!decimal) return false;
+  }
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end;
+}
+
+const ParameterItem* FindItemByName(std::string_view name, std::string* error) {
+  if (const ParameterItem* item = FindParameterItem(name)) return item;
+  std::string names;
+  for (const auto& page : kMenuItems) {
+    for (const ParameterItem& item : page) {
+      if (item.name[0] == '\0') continue;
+      if (!names.empty()) names += ' ';
+      names += item.name;
+    }
+  }
+  *error = "no parameter is called " + std::string(name) + "; the names are " + names;
+  return nullptr;
+}
+
+bool FieldHolds(const ParameterItem& item, double value, std::string* problem) {
+  const std::string name = item.name;
+  if (item.store == ItemStore::kNearest) {
+    if (!(value >= -32768 && value <= 32767 && value == std::trunc(value))) {
+      *problem = name + " holds a whole number from -32768 to 32767";
+      return false;
+    }
+    return true;
+  }
+  if (!std::isfinite(value)) {
+    *problem = name + " needs a finite number";
+    return false;
+  }
+  return true;
+}
+
+bool ParseSetting(std::string_view text, ParameterSetting* setting, std::string* error) {
+  const size_t equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0) {
+    *error = "give NAME=VALUE, for example P=3";
+    return false;
+  }
+  const std::string_view name = text.substr(0, equals);
+  const std::string_view word = text.substr(equals + 1);
+  const ParameterItem* item = FindItemByName(name, error);
+  if (!item) return false;
+  double value = 0;
+  if (!ParseDecimal(word, &value)) {
+    *error = (word.empty() ? std::string("no value") : std::string(word) + " is not a number") +
+             " (" + item->name + (item->unit[0] ? std::string(" in ") + item->unit : "") + ")";
+    return false;
+  }
+  if (!FieldHolds(*item, value, error)) return false;
+  setting->item = item;
+  setting->value = value;
+  return true;
+}
+
+bool ApplyOverrides(const std::vector<std::string>& settings, PinchParameters& params,
+                    std::string* error) {
+  for (const std::string& text : settings) {
+    ParameterSetting setting;
+    std::string problem;
+    if (!ParseSetting(text, &setting, &problem) ||
+        !StoreItem(params, *setting.item, setting.value, &problem)) {
+      *error = "--set " + text + ": " + problem;
+      return false;
+    }
+  }
+  return true;
+}
+
+SetupLoad LoadSetup(const std::string& path, const std::vector<std::string>& overrides,
+                    PinchParameters& params) {
+  SetupLoad load;
+  DefaultsLoad file = LoadDefaults(path, params);
+  if (!file.opened) {
+    load.error = "cannot read the setup " + path;
+    return load;
+  }
+  load.warnings = std::move(file.warnings);
+  load.ok = ApplyOverrides(overrides, params, &load.error);
+  return load;
+}
+
+}  // namespace micropinch

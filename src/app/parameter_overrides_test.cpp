@@ -1,0 +1,92 @@
+#include "app/parameter_overrides.h"
+
+#include <gtest/gtest.h>
+
+#include "model/example_setups.h"
+#include "params/defaults_file.h"
+#include "support/temp_directory.h"
+
+namespace micropinch {
+
+namespace {
+
+TEST(ParameterOverrides, DecimalNumbersOnly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"5", true, 5},      {"+0.5", true, 0.5}, {"-1e-3", true, -1e-3}, {"1E3", true, 1000},
+      {".25", true, 0.25}, {"", false, 0},      {"+", false, 0},        {"abc", false, 0},
+      {"5x", false, 0},    {" 5", false, 0},    {"5 ", false, 0},       {"inf", false, 0},
+      {"nan", false, 0},   {"0x10", false, 0},  {"1,5", false, 0},      {"1e999", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -42;
+    EXPECT_EQ(ParseDecimal(c.text, &v), c.ok) << "'" << c.text << "'";
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(ParameterOverrides, AppliedInOrderAsTheMenuStoresThem) {
+  PinchParameters p = DeuteriumFocusSetup();
+  std::string error;
+  ASSERT_TRUE(ApplyOverrides({"P=5", "t0=0.5", "ksi2=0.01", "im=20", "P=6"}, p, &error)) << error;
+  EXPECT_EQ(p.P, 6);
+  EXPECT_DOUBLE_EQ(p.t0, 0.5e-6);
+  EXPECT_EQ(p.ksi2, 0.01);
+  EXPECT_EQ(p.ksi1, 1 - 0.01);
+  EXPECT_EQ(p.im, 20);
+}
+
+TEST(ParameterOverrides, EachMistakeIsNamedInOneLine) {
+  struct Case {
+    const char* setting;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Q=1", "--set Q=1: no parameter is called Q; the names are Z1nuc A1 mb1 ksi1 Out"},
+      {"p=1", "--set p=1: no parameter is called p"},
+      {"P", "--set P: give NAME=VALUE"},
+      {"=3", "--set =3: give NAME=VALUE"},
+      {"P=", "--set P=: no value (P in torr)"},
+      {"P=abc", "--set P=abc: abc is not a number (P in torr)"},
+      {"ksi2=0.5.1", "--set ksi2=0.5.1: 0.5.1 is not a number (ksi2)"},
+      {"im=2.5", "--set im=2.5: im holds a whole number from -32768 to 32767"},
+      {"mb1=40000", "--set mb1=40000: mb1 holds a whole number from -32768 to 32767"},
+      {"P=1e999", "--set P=1e999: 1e999 is not a number"},
+  };
+  for (const Case& c : cases) {
+    PinchParameters p = DeuteriumFocusSetup();
+    const PinchParameters before = p;
+    std::string error;
+    EXPECT_FALSE(ApplyOverrides({c.setting}, p, &error)) << c.setting;
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << "got: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_EQ(p.P, before.P);
+    EXPECT_EQ(p.im, before.im);
+  }
+}
+
+TEST(ParameterOverrides, TheSetupFileIsReadFirst) {
+  TempDirectory dir("overrides");
+  const std::string file = dir.File("setup41.pz");
+  std::string error;
+  ASSERT_TRUE(SaveDefaults(file, IronVacuumSparkSetup(), &error)) << error;
+  PinchParameters p;
+  SetupLoad load = LoadSetup(file, {"U=25"}, p);
+  ASSERT_TRUE(load.ok) << load.error;
+  EXPECT_EQ(p.Z2nuc, 26);
+  EXPECT_EQ(p.U, 25);
+  EXPECT_FALSE(LoadSetup(dir.File("missing.pz"), {}, p).ok);
+  EXPECT_EQ(LoadSetup(dir.File("missing.pz"), {}, p).error,
+            "cannot read the setup " + dir.File("missing.pz"));
+  EXPECT_EQ(LoadSetup(file, {"U=x"}, p).error, "--set U=x: x is not a number (U in kV)");
+}
+
+}  // namespace
+
+}  // namespace micropinch

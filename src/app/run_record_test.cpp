@@ -1,0 +1,159 @@
+#include "app/run_record.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "model/example_setups.h"
+#include "model/initial_conditions.h"
+#include "params/parameter_items.h"
+#include "params/parameter_listing.h"
+#include "support/temp_directory.h"
+
+namespace micropinch {
+
+namespace {
+
+using nlohmann::json;
+
+PinchState Derived(const PinchParameters& p) {
+  PinchState s;
+  ComputeEscapeLogFactor(s);
+  DeriveMixtureAndCircuit(p, s);
+  InitializeState(p, s);
+  return s;
+}
+
+TEST(RunRecord, InputsDerivedValuesStopAndSummary) {
+  PinchParameters p = IronVacuumSparkSetup();
+  p.t0 = 0.5e-6;
+  PinchState s = Derived(p);
+  s.radEnergy1 = -0.125;
+  s.windowTime1 = 3e-9;
+  s.neTau1 = 1.5e10;
+  s.radEnergy2 = -0.25;
+  s.windowTime2 = 4e-9;
+  s.neTau2 = 2.5e10;
+  RunInputs inputs{"examples/iron/setup41.pz", {"U=25", "t0=0.5"}};
+  const json j = json::parse(RunRecordJson(inputs, "run.csv", p, s, {3, "T > 50 keV"}, 29));
+
+  EXPECT_EQ(j["program"], "micropinch");
+  EXPECT_EQ(j["version"], MICROPINCH_VERSION);
+  EXPECT_EQ(j["setup"], "examples/iron/setup41.pz");
+  EXPECT_EQ(j["overrides"], json({"U=25", "t0=0.5"}));
+  EXPECT_EQ(j["csv"], "run.csv");
+  // Every item that stores something, in menu order, with its unit and value.
+  const json& params = j["parameters"];
+  ASSERT_EQ(params.size(), 25u);
+  size_t n = 0;
+  for (const auto& page : kMenuItems) {
+    for (const ParameterItem& item : page) {
+      if (item.store == ItemStore::kNothing) continue;
+      EXPECT_EQ(params[n]["name"], item.name);
+      EXPECT_EQ(params[n]["unit"], item.unit);
+      ++n;
+    }
+  }
+  auto value = [&](const char* name) {
+    for (const json& item : params)
+      if (item["name"] == name) return item["value"];
+    return json();
+  };
+  EXPECT_EQ(value("ksi2").get<double>(), 0.01);
+  EXPECT_EQ(value("Z2nuc").get<double>(), 26);
+  EXPECT_TRUE(value("mb2").is_number_integer());
+  EXPECT_EQ(value("im").get<int>(), 10);
+  EXPECT_DOUBLE_EQ(value("t0").get<double>(), 0.5);  // in us, as the menu shows it
+
+  EXPECT_EQ(j["derived"]["quarter_period_us"].get<double>(), 1570796.3267948965 / s.omega);
+  EXPECT_EQ(j["derived"]["peak_current_kA"].get<double>(), 0.001 * s.currentMax);
+  EXPECT_EQ(j["derived"]["total_Ni_per_cm"].get<double>(), TotalLinearDensity(p, s));
+  EXPECT_EQ(j["stop"], json({{"code", 3}, {"reason", "T > 50 keV"}}));
+  EXPECT_EQ(j["rows"], 29);
+  ASSERT_EQ(j["summary"].size(), 2u);
+  EXPECT_EQ(j["summary"][0], json({{"window", 1},
+                                   {"T_low_eV", 200.0},
+                                   {"T_up_eV", 500.0},
+                                   {"radiated_energy_J", -0.125},
+                                   {"time_s", 3e-9},
+                                   {"netau_s_per_cm3", 1.5e10}}));
+  EXPECT_EQ(j["summary"][1]["netau_s_per_cm3"].get<double>(), 2.5e10);
+}
+
+TEST(RunRecord, ValuesTheListingCannotShowAreNull) {
+  PinchParameters p = DeuteriumFocusSetup();
+  PinchState s;  // omega 0: no circuit values
+  p.Rdist = 0;
+  const json j = json::parse(RunRecordJson({}, "x.csv", p, s, {1, "CUR < 0"}, 0));
+  EXPECT_TRUE(j["setup"].is_null());  // the menu gave the values
+  EXPECT_TRUE(j["derived"]["quarter_period_us"].is_null());
+  EXPECT_TRUE(j["derived"]["peak_current_kA"].is_null());
+  EXPECT_TRUE(j["derived"]["total_Ni_per_cm"].is_null());
+}
+
+TEST(RunRecord, HowARunEnded) {
+  struct Case {
+    int16_t stopCode;
+    RunEnd end;
+    int code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {1, RunEnd::kStopped, 1, "CUR < 0"},
+      {2, RunEnd::kStopped, 2, "R < 1e-5 cm"},
+      {3, RunEnd::kStopped, 3, "T > 50 keV"},
+      {4, RunEnd::kStopped, 4, "stop as request"},
+      {kStopUndefinedState, RunEnd::kStopped, 5, "The state became undefined: radius is odd"},
+      {0, RunEnd::kSampleStoreFull, 6, "Too many points to save; try to increase IM."},
+  };
+  for (const Case& c : cases) {
+    PinchState s;
+    s.stopCode = c.stopCode;
+    const RunStop stop = DescribeRunEnd(s, c.end, "radius is odd");
+    EXPECT_EQ(stop.code, c.code);
+    EXPECT_EQ(stop.reason, c.reason);
+  }
+}
+
+TEST(RunRecord, BeginRemovesTheRecordOfAnEarlierRunAndFinishWritesBoth) {
+  TempDirectory dir("record");
+  const std::string csv = dir.File("run.csv");
+  WriteWholeFile(csv + ".json", "{\"rows\": 99}\n");
+  RunRecord record(csv);
+  std::string error;
+  ASSERT_TRUE(record.Begin(&error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(csv + ".json"));
+  PinchParameters p = DeuteriumFocusSetup();
+  PinchState s = Derived(p);
+  s.anomalousMark = " -";
+  record.rows().Row(s, 2.0);
+  ASSERT_TRUE(record.Finish({}, p, s, {3, "T > 50 keV"}, &error)) << error;
+  EXPECT_EQ(json::parse(ReadWholeFile(csv + ".json"))["rows"], 1);
+  const std::string table = ReadWholeFile(csv);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
+}
+
+TEST(RunRecord, AFileThatCannotBeWrittenIsNamed) {
+  TempDirectory dir("record");
+  RunRecord record(dir.File("no-such-folder/run.csv"));
+  std::string error;
+  EXPECT_FALSE(record.Begin(&error));
+  EXPECT_EQ(error, "cannot write the table " + dir.File("no-such-folder/run.csv") +
+                       ": No such file or directory");
+  // The table is written but its record is not: a directory stands where the record is
+  // written before it is put in place.
+  const std::string csv = dir.File("run.csv");
+  std::filesystem::create_directory(csv + ".json.new");
+  RunRecord blocked(csv);
+  ASSERT_TRUE(blocked.Begin(&error)) << error;
+  PinchParameters p = DeuteriumFocusSetup();
+  EXPECT_FALSE(blocked.Finish({}, p, Derived(p), {3, "T > 50 keV"}, &error));
+  EXPECT_EQ(error.rfind("cannot write the record " + csv + ".json: ", 0), 0u) << error;
+}
+
+}  // namespace
+
+}  // namespace micropinch

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/scan_grid.h"
+#include "app/setup_outcome.h"
+
+namespace micropinch {
+
+// The lines of a scan, CSV with LF line ends. The header names the columns:
+//
+//   index                 the setup's place in the grid, from 0 (parts of a scan merge by
+//                         sorting on it)
+//   NAME_UNIT ...         the value of each varied parameter in its menu unit ("P_torr",
+//                         "ksi2", "t0_us")
+//   stop_code, stop       how the run ended: 1 "CUR < 0", 2 "R < 1e-5 cm", 3 "T > 50 keV",
+//                         5 an undefined state, 6 more rows than the plot store holds, 0 a
+//                         setup the model cannot run ("cannot run: " and the reasons; the
+//                         columns after it are then empty)
+//   rows                  table rows of the run
+//   final_time_us         time of the last step
+//   peak_current_A        the largest current after a step
+//   min_radius_cm, min_radius_time_us   the smallest radius and when it was first reached
+//   max_Te_eV, max_Ne_per_cm3, max_Ni_per_cm   the largest temperature and densities
+//   trapped               1 when the lines were trapped after some step, else 0
+//   Qrad_T1_J, netau_T1_s_per_cm3, Qrad_T2_J, netau_T2_s_per_cm3   the run summary
+//
+// Numbers are the shortest decimals that read back as the same doubles.
+
+std::string ScanHeader(const ScanGrid& grid);  // with its line end
+
+// The line of setup `index` with the axis values `values` (with its line end), into *line.
+void FormatScanLine(uint64_t index, const double* values, const ScanGrid& grid,
+                    const SetupOutcome& outcome, std::string* line);
+
+}  // namespace micropinch

@@ -1,0 +1,41 @@
+#include "host/interrupt_signals.h"
+
+#include <signal.h>
+
+#include <csignal>
+
+namespace micropinch {
+
+namespace {
+
+volatile sig_atomic_t g_received = 0;
+struct sigaction g_previousInt {};
+struct sigaction g_previousTerm {};
+
+void Note(int sig) {
+  if (g_received == 0) g_received = sig;
+}
+
+}  // namespace
+
+InterruptSignals::InterruptSignals() {
+  g_received = 0;
+  struct sigaction action {};
+  action.sa_handler = Note;
+  sigemptyset(&action.sa_mask);
+  // SA_RESETHAND: the second signal finds the default action and ends the program.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaction(SIGINT, &action, &g_previousInt);
+  sigaction(SIGTERM, &action, &g_previousTerm);
+}
+
+InterruptSignals::~InterruptSignals() {
+  sigaction(SIGINT, &g_previousInt, nullptr);
+  sigaction(SIGTERM, &g_previousTerm, nullptr);
+}
+
+int InterruptSignals::Received() {
+  return g_received;
+}
+
+}  // namespace micropinch

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace micropinch {
+
+// While an object lives, SIGINT and SIGTERM do not end the program: they are noted, and
+// the work that polls Received() ends at a clean point (a scan after its last whole
+// line). A second signal of the same kind ends the program at once, as usual. At most
+// one object at a time; the handlers before it come back when it goes.
+class InterruptSignals {
+ public:
+  InterruptSignals();
+  ~InterruptSignals();
+  InterruptSignals(const InterruptSignals&) = delete;
+  InterruptSignals& operator=(const InterruptSignals&) = delete;
+
+  // The signal that came first (SIGINT, SIGTERM), or 0 while none came.
+  static int Received();
+};
+
+}  // namespace micropinch
