@@ -11,32 +11,30 @@
 #include "host/png_writer.h"
 #include "host/termination_handlers.h"
 #include "model/example_setups.h"
-#include "model/initial_conditions.h"
-#include "model/step_interval.h"
 #include "plots/result_pictures.h"
 #include "plots/result_series.h"
+#include "support/recorded_run.h"
 #include "support/temp_directory.h"
 
 namespace micropinch {
 
 namespace {
 
-PlotSeries RecordedRun(const PinchParameters& p) {
-  PlotSeries series;
-  AllocatePlotSeries(series);
-  PinchState s;
-  ComputeEscapeLogFactor(s);
-  DeriveMixtureAndCircuit(p, s);
-  InitializeState(p, s);
-  do {
-    if (!StepInterval(p, s, p.im).ok()) break;
-    RecordPlotSample(series, s, p);
-    s.neTauInterval = 0;
-  } while (s.stopCode == 0);
-  return series;
-}
-
 struct Pictures {
+  Pictures() { MouseStartup(mouse); }
+  // The plot question answered: windows, derived series and limits, graphics opened with
+  // the scales and the screen cleared for the first picture.
+  PlotRanges Start(PlotSeries& series) {
+    DefineResultWindows(plot);
+    const PlotRanges ranges = DeriveResultSeries(series);
+    const int16_t detect = 0;
+    int16_t mode = 0;
+    plot.OpenGraphics(detect, mode, "");
+    DefineResultScales(plot, ranges);
+    plot.SelectWindow(0);
+    plot.ClearWindow();
+    return ranges;
+  }
   FramebufferDevice device;
   AbsentMouseDriver mouseDriver;
   TerminationHandlers handlers;
@@ -49,18 +47,10 @@ struct Pictures {
 void BM_FirstPicture(benchmark::State& state, PinchParameters setup) {
   const PlotSeries recorded = RecordedRun(setup);
   Pictures p;
-  MouseStartup(p.mouse);
   std::string error;
   for (auto _ : state) {
     PlotSeries series = recorded;
-    DefineResultWindows(p.plot);
-    const PlotRanges ranges = DeriveResultSeries(series);
-    const int16_t detect = 0;
-    int16_t mode = 0;
-    p.plot.OpenGraphics(detect, mode, "");
-    DefineResultScales(p.plot, ranges);
-    p.plot.SelectWindow(0);
-    p.plot.ClearWindow();
+    const PlotRanges ranges = p.Start(series);
     DrawResultPicture(p.plot, 1, series, ranges);
     if (!WritePalettePng(p.dir.File("first.png"), p.device.VisualPicture(), &error))
       state.SkipWithError(error.c_str());
@@ -76,18 +66,10 @@ BENCHMARK_CAPTURE(BM_FirstPicture, trapped_iron, TrappedIronSetup())->Unit(bench
 void BM_AllPicturesAsPng(benchmark::State& state, PinchParameters setup) {
   const PlotSeries recorded = RecordedRun(setup);
   Pictures p;
-  MouseStartup(p.mouse);
   std::string error;
   for (auto _ : state) {
     PlotSeries series = recorded;
-    DefineResultWindows(p.plot);
-    const PlotRanges ranges = DeriveResultSeries(series);
-    const int16_t detect = 0;
-    int16_t mode = 0;
-    p.plot.OpenGraphics(detect, mode, "");
-    DefineResultScales(p.plot, ranges);
-    p.plot.SelectWindow(0);
-    p.plot.ClearWindow();
+    const PlotRanges ranges = p.Start(series);
     for (int n = 1; n <= kResultPictures; ++n) {
       if (!ResultPictureShown(n, ranges)) continue;
       if (n > 1) p.plot.ClearWindow();

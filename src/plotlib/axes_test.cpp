@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/framebuffer_device.h"
-#include "host/termination_handlers.h"
-#include "support/fake_mouse_driver.h"
-#include "support/recording_device.h"
+#include "support/plot_rig.h"
 
 namespace micropinch {
 
@@ -95,15 +92,10 @@ std::vector<Strip> StripsOf(const RecordingDevice& device) {
 // no frame, and a caption slot on every side unless a test asks for other axis codes:
 // plot area 35..604 x 35..444 (W 570, H 410), x axes 569 and y axes 409 pixels long.
 // Scale 1, current, runs from 0 to 500 on both axes.
-struct AxisRig {
+struct AxisRig : PlotOnFramebuffer {
   explicit AxisRig(uint16_t axisCodes = PlotLibrary::PackAxisCodes(2, 2, 2, 2),
-                   double rightEdge = 1.0)
-      : device(framebuffer) {
-    mouseDriver.vectorNull = true;
-    MouseStartup(mouse);
-    const int16_t detect = 0;
-    int16_t mode = 0;
-    plot.OpenGraphics(detect, mode, "");
+                   double rightEdge = 1.0) {
+    Open();
     plot.DefineWindow(1, 0.0, 1.0, rightEdge, 0.0, 1, line_style::kSolid, 0,
                       line_style::kNormalWidth, 0, axisCodes, 0, "");
     plot.SelectWindow(1);
@@ -136,13 +128,6 @@ struct AxisRig {
   int X(double v) const { return plot.WorldToPixelX(v); }
   int Y(double v) const { return plot.WorldToPixelY(v); }
   int AxisLength() const { return plot.context().right - plot.context().left; }
-
-  FramebufferDevice framebuffer;
-  RecordingDevice device;
-  FakeMouseDriver mouseDriver;
-  TerminationHandlers handlers;
-  MouseSupport mouse{&mouseDriver, &handlers};
-  PlotLibrary plot{device, mouse};
 };
 
 TEST(AxisSlot, GivesEachCodeItsSlotAndNoneToOtherCodes) {

@@ -12,9 +12,8 @@
 #include "host/framebuffer_device.h"
 #include "host/png_writer.h"
 #include "host/termination_handlers.h"
-#include "support/fake_mouse_driver.h"
+#include "support/plot_rig.h"
 #include "support/png_read_back.h"
-#include "support/recording_device.h"
 #include "support/temp_directory.h"
 
 namespace micropinch {
@@ -38,13 +37,9 @@ std::vector<double> Counting(int n) {
 
 // The library open on a VGA framebuffer, window 0, a scale of one world unit a pixel
 // (x to the right, y downward from the top) unless a test chooses another.
-struct CurveRig {
-  CurveRig() : device(framebuffer) {
-    mouseDriver.vectorNull = true;
-    MouseStartup(mouse);
-    const int16_t detect = 0;
-    int16_t mode = 0;
-    plot.OpenGraphics(detect, mode, "");
+struct CurveRig : PlotOnFramebuffer {
+  CurveRig() {
+    Open();
     Scale(0, 480, 640, 0, 9);
   }
   void Scale(double xLeft, double yBottom, double xRight, double yTop, uint16_t kinds) {
@@ -53,13 +48,6 @@ struct CurveRig {
     device.Clear();
   }
   std::vector<RecordingDevice::Call> Polylines() const { return device.Only({"DrawPoly"}); }
-
-  FramebufferDevice framebuffer;
-  RecordingDevice device;
-  FakeMouseDriver mouseDriver;
-  TerminationHandlers handlers;
-  MouseSupport mouse{&mouseDriver, &handlers};
-  PlotLibrary plot{device, mouse};
 };
 
 std::vector<int> Xs(const RecordingDevice::Call& polyline) {

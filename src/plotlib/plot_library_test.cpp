@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/framebuffer_device.h"
-#include "host/termination_handlers.h"
-#include "support/fake_mouse_driver.h"
-#include "support/recording_device.h"
+#include "support/plot_rig.h"
 
 namespace micropinch {
 
@@ -19,22 +16,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The library on a framebuffer of one adapter, with every device call recorded and a
-// mouse driver that can be present or not.
-struct PlotRig {
-  explicit PlotRig(int adapter = graphics_driver::kVga, bool withMouse = false)
-      : framebuffer(adapter), device(framebuffer) {
-    mouseDriver.vectorNull = !withMouse;
-    MouseStartup(mouse);
-  }
-  // Opens graphics with adapter detection.
-  void Open() {
-    const int16_t detect = 0;
-    int16_t mode = 0;
-    plot.OpenGraphics(detect, mode, "");
-    device.Clear();
-    mouseDriver.log.clear();
-  }
+// The library on a framebuffer, with the windows and plot areas the tests look at.
+struct PlotRig : PlotOnFramebuffer {
+  using PlotOnFramebuffer::PlotOnFramebuffer;
   // A window over the whole screen with the given frame, axis codes and caption.
   void FullWindow(int16_t n, int16_t frameColour, int16_t thickness, uint16_t axisCodes,
                   int16_t captionColour, const std::string& caption = "Title") {
@@ -49,13 +33,6 @@ struct PlotRig {
     const PlotContext& c = plot.context();
     return {c.left, c.right, c.top, c.bottom, c.W, c.H};
   }
-
-  FramebufferDevice framebuffer;
-  RecordingDevice device;
-  FakeMouseDriver mouseDriver;
-  TerminationHandlers handlers;
-  MouseSupport mouse{&mouseDriver, &handlers};
-  PlotLibrary plot{device, mouse};
 };
 
 std::ostream& operator<<(std::ostream& os, const PlotRig::Area& a) {

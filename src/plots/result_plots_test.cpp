@@ -8,45 +8,21 @@
 #include <vector>
 
 #include "host/framebuffer_device.h"
-#include "host/termination_handlers.h"
 #include "model/example_setups.h"
-#include "model/initial_conditions.h"
-#include "model/step_interval.h"
 #include "plotlib/curves.h"
 #include "plots/result_pictures.h"
 #include "plots/result_series.h"
-#include "support/fake_mouse_driver.h"
-#include "support/recording_device.h"
+#include "support/plot_rig.h"
+#include "support/recorded_run.h"
 #include "support/scripted_console.h"
 
 namespace micropinch {
 
 namespace {
 
-// The series of a real run: the model stepped as the run loop steps it, one sample
-// every im steps and one at the stop.
-PlotSeries RecordedRun(const PinchParameters& p) {
-  PlotSeries series;
-  AllocatePlotSeries(series);
-  PinchState s;
-  ComputeEscapeLogFactor(s);
-  DeriveMixtureAndCircuit(p, s);
-  InitializeState(p, s);
-  do {
-    const StepStatus status = StepInterval(p, s, p.im);
-    if (!status.ok()) break;
-    EXPECT_TRUE(RecordPlotSample(series, s, p));
-    s.neTauInterval = 0;
-  } while (s.stopCode == 0);
-  return series;
-}
-
 // The result plots on a recorded framebuffer with a scripted console.
-struct PlotsRig {
-  explicit PlotsRig(PlotSeries recorded) : series(std::move(recorded)), device(framebuffer) {
-    mouseDriver.vectorNull = true;
-    MouseStartup(mouse);
-  }
+struct PlotsRig : PlotOnFramebuffer {
+  explicit PlotsRig(PlotSeries recorded) : series(std::move(recorded)) {}
   ResultPlotsServices Services() {
     return ResultPlotsServices{
         c.console,
@@ -80,12 +56,6 @@ struct PlotsRig {
   PlotSeries series;
   ScriptedConsole c;
   TextStream out{&c.console};
-  FramebufferDevice framebuffer;
-  RecordingDevice device;
-  FakeMouseDriver mouseDriver;
-  TerminationHandlers handlers;
-  MouseSupport mouse{&mouseDriver, &handlers};
-  PlotLibrary plot{device, mouse};
   std::vector<std::string> drawn;
   std::vector<std::vector<std::string>> textsOfPicture;
   int hardCopies = 0;

@@ -60,6 +60,19 @@ wait_until() {
   return 1
 }
 
+# From the intro through the three menu pages, each left as it is with Enter; the keys
+# given (a run-time key, say) follow the last Enter at once.
+walk_to_run() {
+  wait_for "press any key to continue ..."
+  keys Space
+  wait_for "Two component mixture parameters:"
+  keys Enter
+  wait_for "Setup parameters:"
+  keys Enter
+  wait_for "Program parameters:"
+  keys Enter "$@"
+}
+
 # Waits for the program to end and checks its exit code.
 expect_exit() {
   local want=$1

@@ -28,14 +28,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 cp "$MICROPINCH_SOURCE_DIR/examples/iron-vacuum-spark/setup41.pz" "$WORK/"
 start_program --plots pics
-wait_for "press any key to continue ..."
-keys Space
-wait_for "Two component mixture parameters:"
-keys Enter
-wait_for "Setup parameters:"
-keys Enter
-wait_for "Program parameters:"
-keys Enter
+walk_to_run
 wait_for "Want to see plots (Y/N) ? :"
 keys y
 wait_for "Want to see Min and Max Values for Pictures (Y/N) ?"

@@ -17,14 +17,7 @@ occurrences() { window_text | grep -oF -- "$1" | wc -l; }
 check_target() {
   local target=$1 line=$2
   restart_program "--printer '$target'"
-  wait_for "press any key to continue ..."
-  keys Space
-  wait_for "Two component mixture parameters:"
-  keys Enter
-  wait_for "Setup parameters:"
-  keys Enter
-  wait_for "Program parameters:"
-  keys Enter
+  walk_to_run
   wait_for "Want to see plots (Y/N) ? :"
   expect_row 3 " t,mks  st,cr R,cm   T,eV    Ne,cm-3 Ni,cm-1 CUR,A  an   dB   V,cm/s    tau"
   screen | grep -q '^sh:' && fail "$target: the shell's own message stands on the screen"

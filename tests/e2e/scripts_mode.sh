@@ -103,14 +103,7 @@ grep -qF "cannot write the table no-such-folder/run.csv: No such file or directo
 # The interactive program writes the record of the run the menu set up.
 cp "$EXAMPLES/deuterium-focus/setup41.pz" "$WORK/"
 start_program --csv session.csv
-wait_for "press any key to continue ..."
-keys Space
-wait_for "Two component mixture parameters:"
-keys Enter
-wait_for "Setup parameters:"
-keys Enter
-wait_for "Program parameters:"
-keys Enter c
+walk_to_run c
 wait_for "Want to see plots (Y/N) ? :"
 keys n
 expect_exit 0

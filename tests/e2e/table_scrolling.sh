@@ -25,14 +25,7 @@ expect_window_from() {
 }
 
 start_program
-wait_for "press any key to continue ..."
-keys Space
-wait_for "Two component mixture parameters:"
-keys Enter
-wait_for "Setup parameters:"
-keys Enter
-wait_for "Program parameters:"
-keys Enter
+walk_to_run
 wait_for "Want to see plots (Y/N) ? :"
 last=$((count - 19))  # the first of the 20 lines above the question
 expect_window_from "$last"
