@@ -84,10 +84,29 @@ bool PlainFile::Open(const char* path, Mode mode, std::string* error) {
     }
     return Fail(error);
   }
-  if (::fstat(fd_, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
-    SurviveBrokenPipes();
+  regular_ = false;
+  if (::fstat(fd_, &info) == 0) {
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) SurviveBrokenPipes();
+    regular_ = S_ISREG(info.st_mode);
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
   }
   return true;
+}
+
+bool PlainFile::Empty(std::string* error) {
+  int result;
+  do {
+    errno = 0;
+    result = ::ftruncate(fd_, 0);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 || Fail(error);
+}
+
+bool PlainFile::StillNamedBy(const char* path) const {
+  if (fd_ < 0 || !regular_) return false;
+  struct stat named {};
+  return ::stat(path, &named) == 0 && named.st_dev == device_ && named.st_ino == inode_;
 }
 
 bool PlainFile::Write(std::string_view bytes, std::string* error) {
@@ -103,6 +122,7 @@ bool PlainFile::Close(std::string* error) {
   errno = 0;
   const int result = ::close(fd_);
   fd_ = -1;
+  regular_ = false;
   return result == 0 || Fail(error);
 }
 
