@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,8 +106,12 @@ bool PlainFile::Empty(std::string* error) {
 
 bool PlainFile::StillNamedBy(const char* path) const {
   if (fd_ < 0 || !regular_) return false;
-  struct stat named {};
-  return ::stat(path, &named) == 0 && named.st_dev == device_ && named.st_ino == inode_;
+  // The identity alone: a look-up that reads the file's times would have the next write
+  // stamp them afresh (file systems with fine-grained time stamps), which doubles its
+  // cost.
+  struct statx named {};
+  return ::statx(AT_FDCWD, path, 0, STATX_INO, &named) == 0 && (named.stx_mask & STATX_INO) &&
+         named.stx_ino == inode_ && makedev(named.stx_dev_major, named.stx_dev_minor) == device_;
 }
 
 bool PlainFile::Write(std::string_view bytes, std::string* error) {
