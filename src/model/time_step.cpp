@@ -82,27 +82,32 @@ StepStatus CheckStateDefined(const PinchState& s) {
 }
 
 StepStatus SolveTemperature(const PinchParameters& params, PinchState& s) {
+  // The iteration works on locals and leaves them in the state when it ends; the two
+  // factors that no pass changes are formed once, as each pass formed them.
+  const double thermal = s.energy - s.kineticEnergy;    // J/cm
+  const double ions = 1.5 * 16.0 * s.linearIonDensity;  // J/cm per eV, without the electrons
+  double z1 = s.meanCharge1;
+  double z2 = s.meanCharge2;
   double tNew = s.temperature;
-  for (int pass = 1; pass <= kMaxTemperaturePasses; ++pass) {
+  const auto leave = [&](int passes, StepStatus status) {
+    s.temperaturePasses = passes;
     s.temperature = tNew;
-    tNew = (s.energy - s.kineticEnergy) / (1.5 * 16.0 * s.linearIonDensity *
-                                           (MixtureAverage(s, s.meanCharge1, s.meanCharge2) + 1.0));
+    s.meanCharge1 = z1;
+    s.meanCharge2 = z2;
+    return status;
+  };
+  for (int pass = 1; pass <= kMaxTemperaturePasses; ++pass) {
+    const double T = tNew;
+    tNew = thermal / (ions * (MixtureAverage(s, z1, z2) + 1.0));
     if (!IsPositiveFinite(tNew)) {
-      s.temperaturePasses = pass;
-      s.temperature = tNew;
-      return StepStatus::Failed(StepFailure::kTemperatureNotPositiveFinite, tNew);
+      return leave(pass, StepStatus::Failed(StepFailure::kTemperatureNotPositiveFinite, tNew));
     }
-    s.meanCharge1 = MeanCharge(tNew, s.neLikeTemperature1, s.liLikeTemperature1, params.Z1nuc);
-    s.meanCharge2 = MeanCharge(tNew, s.neLikeTemperature2, s.liLikeTemperature2, params.Z2nuc);
-    if (std::fabs(tNew - s.temperature) < 0.001 * s.temperature) {
-      s.temperaturePasses = pass;
-      s.temperature = tNew;
-      return StepStatus::Fine();
-    }
+    z1 = MeanCharge(tNew, s.neLikeTemperature1, s.liLikeTemperature1, params.Z1nuc);
+    z2 = MeanCharge(tNew, s.neLikeTemperature2, s.liLikeTemperature2, params.Z2nuc);
+    if (std::fabs(tNew - T) < 0.001 * T) return leave(pass, StepStatus::Fine());
   }
-  s.temperaturePasses = kMaxTemperaturePasses;
-  s.temperature = tNew;
-  return StepStatus::Failed(StepFailure::kTemperatureNotConverged, tNew);
+  return leave(kMaxTemperaturePasses,
+               StepStatus::Failed(StepFailure::kTemperatureNotConverged, tNew));
 }
 
 StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
@@ -122,6 +127,11 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   const double rs0 = s.shellRadius;
   const double vT = std::sqrt(3e7 * 16.0 * T / m);
   const double cs = std::sqrt((ne / ni + 1.0) / 3.0) * vT;
+  // Step 22 comes first: the radiation needs nothing of steps 2 to 21 and they need
+  // nothing of it, so its long chain of divisions and roots is under way while the
+  // rates are formed.
+  double qrad = ComponentRadiation(params, s, params.Z1nuc, x1, vT);
+  qrad = qrad + ComponentRadiation(params, s, params.Z2nuc, x2, vT);
   const double h = MinReal(params.H, params.ALF * r0);
   s.neckLength = h;
   s.thermalSpeed = vT;
@@ -159,8 +169,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   s.ohmicPower = Q;
   s.Qan = Q * nuAn / (nuC + nuAn);
   s.Qcoul = Q - s.Qan;
-  s.Qrad = ComponentRadiation(params, s, params.Z1nuc, x1, vT);
-  s.Qrad = s.Qrad + ComponentRadiation(params, s, params.Z2nuc, x2, vT);
+  s.Qrad = qrad;
   const double pMax = MaxReal(MaxReal(MaxReal(std::fabs(s.Qmag), std::fabs(s.Qouf)), std::fabs(Q)),
                               std::fabs(s.Qrad));
   s.largestPower = pMax;
