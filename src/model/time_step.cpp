@@ -81,7 +81,12 @@ StepStatus CheckStateDefined(const PinchState& s) {
   return StepStatus::Fine();
 }
 
-StepStatus SolveTemperature(const PinchParameters& params, PinchState& s) {
+namespace {
+
+// SolveTemperature, inline in the step: there the energies and the ion count it starts
+// from are still in registers, which a call would pass through memory.
+[[gnu::always_inline]] inline StepStatus SolveTemperatureOf(const PinchParameters& params,
+                                                            PinchState& s) {
   // The iteration works on locals and leaves them in the state when it ends; the two
   // factors that no pass changes are formed once, as each pass formed them.
   const double thermal = s.energy - s.kineticEnergy;    // J/cm
@@ -108,6 +113,12 @@ StepStatus SolveTemperature(const PinchParameters& params, PinchState& s) {
   }
   return leave(kMaxTemperaturePasses,
                StepStatus::Failed(StepFailure::kTemperatureNotConverged, tNew));
+}
+
+}  // namespace
+
+StepStatus SolveTemperature(const PinchParameters& params, PinchState& s) {
+  return SolveTemperatureOf(params, s);
 }
 
 StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
@@ -230,7 +241,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   s.currentRate = dI;
   s.current = I + dI * dt;
   s.kineticEnergy = (2.0 - st) * 2.5e-8 * s.momentum * s.velocity;
-  const StepStatus temperature = SolveTemperature(params, s);
+  const StepStatus temperature = SolveTemperatureOf(params, s);
   s.linearElectronDensity = MixtureAverage(s, s.meanCharge1, s.meanCharge2) * s.linearIonDensity;
   const double area = ShellArea(s);
   s.electronDensity = s.linearElectronDensity / area;
