@@ -141,8 +141,9 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   // Step 22 comes first: the radiation needs nothing of steps 2 to 21 and they need
   // nothing of it, so its long chain of divisions and roots is under way while the
   // rates are formed.
-  double qrad = ComponentRadiation(params, s, params.Z1nuc, x1, vT);
-  qrad = qrad + ComponentRadiation(params, s, params.Z2nuc, x2, vT);
+  const double sqrtT = std::sqrt(T);
+  double qrad = ComponentRadiation(params, s, params.Z1nuc, x1, vT, sqrtT);
+  qrad = qrad + ComponentRadiation(params, s, params.Z2nuc, x2, vT, sqrtT);
   const double h = MinReal(params.H, params.ALF * r0);
   s.neckLength = h;
   s.thermalSpeed = vT;
@@ -160,7 +161,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   s.driftRatio = u;
   const double nuAn = kAnomalousSwitch * (u * u) * 1000.0 * I / (r0 * m) *
                       (std::sqrt(s.atomMass1 * z1) * x1 + std::sqrt(s.atomMass2 * z2) * x2);
-  const double nuC = 2e15 * ni * MixtureSquareAverage(s, z1, z2) / (std::sqrt(T) * T);
+  const double nuC = 2e15 * ni * MixtureSquareAverage(s, z1, z2) / (sqrtT * T);
   s.anomalousRate = nuAn;
   s.coulombRate = nuC;
   s.anomalousMark = nuAn > nuC ? " +" : " -";
