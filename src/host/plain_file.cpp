@@ -104,14 +104,19 @@ bool PlainFile::Empty(std::string* error) {
   return result == 0 || Fail(error);
 }
 
-bool PlainFile::StillNamedBy(const char* path) const {
+bool PlainFile::StillNamedBy(const char* path) {
   if (fd_ < 0 || !regular_) return false;
+  if (watch_.Quiet()) return named_;  // nothing has happened to the file's names
+  // Watched before the look-up, so that nothing after the look-up goes unnoticed.
+  if (!watch_.watching()) watch_.Watch(fd_);
+  watch_.Looked();
   // The identity alone: a look-up that reads the file's times would have the next write
   // stamp them afresh (file systems with fine-grained time stamps), which doubles its
   // cost.
-  struct statx named {};
-  return ::statx(AT_FDCWD, path, 0, STATX_INO, &named) == 0 && (named.stx_mask & STATX_INO) &&
-         named.stx_ino == inode_ && makedev(named.stx_dev_major, named.stx_dev_minor) == device_;
+  struct statx found {};
+  named_ = ::statx(AT_FDCWD, path, 0, STATX_INO, &found) == 0 && (found.stx_mask & STATX_INO) &&
+           found.stx_ino == inode_ && makedev(found.stx_dev_major, found.stx_dev_minor) == device_;
+  return named_;
 }
 
 bool PlainFile::Write(std::string_view bytes, std::string* error) {
@@ -128,6 +133,7 @@ bool PlainFile::Close(std::string* error) {
   const int result = ::close(fd_);
   fd_ = -1;
   regular_ = false;
+  watch_.Forget();
   return result == 0 || Fail(error);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/name_watch.h"
+
 namespace micropinch {
 
 // How long a target may take nothing before a write gives it up, in milliseconds: a
@@ -66,8 +68,10 @@ class PlainFile {
   // The open file is a regular file that `path` still names: a block may be written to
   // it as if it had just been opened by that name. False once the name has been
   // removed or given to another file (or device), and for anything but a regular file,
-  // whose opening itself may fail or wait. Costs a look-up of the name, no open.
-  bool StillNamedBy(const char* path) const;
+  // whose opening itself may fail or wait. The first call looks the name up; later ones
+  // look it up again only when the file's names may have changed (NameWatch), so a
+  // block costs no system call of its own.
+  bool StillNamedBy(const char* path);
   // Forgets that the target stalled, so that the next write waits for it again: for a
   // new print job.
   void ForgetStall() { stalled_ = false; }
@@ -77,6 +81,8 @@ class PlainFile {
   bool regular_ = false;  // the open file is a regular file, with this identity:
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  NameWatch watch_;       // on the file once StillNamedBy has looked its name up
+  bool named_ = false;    // what the last look-up found
   bool stalled_ = false;  // kept from block to block; see WriteThrough
 };
 
