@@ -1,5 +1,9 @@
 #include "app/run_simulation.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "app/results_table.h"
 #include "model/step_interval.h"
 
@@ -54,6 +58,24 @@ void RunInterval(RunContext& run) {
   if (!status.ok()) run.undefinedState = status.Message();
 }
 
+// The text of one table row, formatted once for the console and the channel copy
+// alike: the copy differs only by the loss columns after it. A fixed buffer, so a row
+// costs no allocation; a row takes about 80 of its characters.
+class RowText : public TextSink {
+ public:
+  void Write(std::string_view text) override {
+    const size_t n = std::min(text.size(), text_.size() - used_);
+    std::copy_n(text.data(), n, text_.data() + used_);
+    used_ += n;
+  }
+  void EndLine() override {}  // a row has no line end of its own
+  std::string_view text() const { return {text_.data(), used_}; }
+
+ private:
+  std::array<char, 256> text_;
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 const char* StopMessage(int16_t stopCode) {
@@ -79,7 +101,10 @@ RunEnd RunSimulation(RunContext& run) {
     if (s.stopCode == kStopUndefinedState) break;
 
     const double bennett = BennettRatio(s);
-    WriteTableRow(run.out, s, bennett);
+    RowText row;
+    TextStream rowStream(&row);
+    WriteTableRow(rowStream, s, bennett);
+    run.out.Write(row.text());
     run.out.EndLine();
     if (run.rowObserver) run.rowObserver->Row(s, bennett);
     if (!RecordPlotSample(run.plots, s, run.params)) {
@@ -90,7 +115,7 @@ RunEnd RunSimulation(RunContext& run) {
       return RunEnd::kSampleStoreFull;
     }
     run.channels.CopyToOutChannel([&](TextStream& out) {
-      WriteTableRow(out, s, bennett);
+      out.Write(row.text());
       WriteLossColumns(out, s);
       out.EndLine();
     });

@@ -23,8 +23,8 @@ enum class OutputTarget { kNone, kConsole, kPrinter, kResultsFile };
 //
 // Both devices get CR LF line ends. The results file is emptied (ByteSink::Create) by
 // the first attach of the program run that manages to create it and is appended to
-// (Open) by every later one; each block is written out and the file closed at its
-// detach, so every block is complete in the file once detached.
+// (Open) by every later one; each block is written out and the device's block ended
+// (ByteSink::Close) at its detach, so every block is complete in the file once detached.
 //
 // A device that fails (cannot be opened, written or closed) costs the block that met the
 // failure, nothing else: what reached the device before stays there, the text of the
@@ -40,8 +40,8 @@ class OutputChannels {
  public:
   // REQUIRES: all arguments outlive the channels. `parameters.Out` is read anew for every
   // block, so a change of it takes effect with the next block. `console` may be null
-  // (nothing is shown); `printer` is opened and closed for every printer block, and
-  // `resultsFile` for every results-file block.
+  // (nothing is shown); `printer` is opened and closed (ByteSink::Open, Close) for every
+  // printer block, and `resultsFile` for every results-file block.
   OutputChannels(const PinchParameters& parameters, TextStream& stream, TextSink* console,
                  ByteSink& printer, ByteSink& resultsFile);
   // Finishes a block still attached, so its text reaches its device.

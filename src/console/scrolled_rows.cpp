@@ -14,14 +14,19 @@ void CopyRow(const ScreenCell* cells, int count, ScreenCell* row) {
 
 }  // namespace
 
-ScrolledRows::ScrolledRows(int capacity)
-    : capacity_(std::max(capacity, 1)), cells_(static_cast<size_t>(capacity_) * kScreenColumns) {}
+ScrolledRows::ScrolledRows(int capacity) : capacity_(std::max(capacity, 1)) {
+  // Obtained whole but filled only as rows arrive: a run of a hundred rows touches a
+  // fifth of the store, and the memory of the rest is never set up.
+  cells_.reserve(static_cast<size_t>(capacity_) * kScreenColumns);
+}
 
 void ScrolledRows::Push(const ScreenCell* cells, int count) {
   if (size_ == capacity_) {
     first_ = Slot(1);
     --size_;
   }
+  const size_t end = static_cast<size_t>(Slot(size_) + 1) * kScreenColumns;
+  if (cells_.size() < end) cells_.resize(end);  // within the reserved store: no allocation
   CopyRow(cells, count, &cells_[Slot(size_) * kScreenColumns]);
   ++size_;
 }

@@ -32,7 +32,7 @@ class ScrolledRows {
   int Slot(int i) const { return (first_ + i) % capacity_; }
 
   int capacity_;
-  std::vector<ScreenCell> cells_;  // capacity_ rows of kScreenColumns cells
+  std::vector<ScreenCell> cells_;  // room for capacity_ rows of kScreenColumns cells
   int first_ = 0;                  // the slot of the oldest row
   int size_ = 0;
   std::array<std::array<ScreenCell, kScreenColumns>, kScreenRows> held_;

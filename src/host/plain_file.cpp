@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,10 +85,38 @@ bool PlainFile::Open(const char* path, Mode mode, std::string* error) {
     }
     return Fail(error);
   }
-  if (::fstat(fd_, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
-    SurviveBrokenPipes();
+  regular_ = false;
+  if (::fstat(fd_, &info) == 0) {
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) SurviveBrokenPipes();
+    regular_ = S_ISREG(info.st_mode);
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
   }
   return true;
+}
+
+bool PlainFile::Empty(std::string* error) {
+  int result;
+  do {
+    errno = 0;
+    result = ::ftruncate(fd_, 0);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 || Fail(error);
+}
+
+bool PlainFile::StillNamedBy(const char* path) {
+  if (fd_ < 0 || !regular_) return false;
+  if (watch_.Quiet()) return named_;  // nothing has happened to the file's names
+  // Watched before the look-up, so that nothing after the look-up goes unnoticed.
+  if (!watch_.watching()) watch_.Watch(fd_);
+  watch_.Looked();
+  // The identity alone: a look-up that reads the file's times would have the next write
+  // stamp them afresh (file systems with fine-grained time stamps), which doubles its
+  // cost.
+  struct statx found {};
+  named_ = ::statx(AT_FDCWD, path, 0, STATX_INO, &found) == 0 && (found.stx_mask & STATX_INO) &&
+           found.stx_ino == inode_ && makedev(found.stx_dev_major, found.stx_dev_minor) == device_;
+  return named_;
 }
 
 bool PlainFile::Write(std::string_view bytes, std::string* error) {
@@ -103,6 +132,8 @@ bool PlainFile::Close(std::string* error) {
   errno = 0;
   const int result = ::close(fd_);
   fd_ = -1;
+  regular_ = false;
+  watch_.Forget();
   return result == 0 || Fail(error);
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
+
+#include "host/name_watch.h"
 
 namespace micropinch {
 
@@ -32,8 +36,9 @@ void SurviveBrokenPipes();
 
 // A file written straight through the operating system, for the program's text
 // devices (the results file, a printer that is a file or a device): no stdio buffer and
-// no allocation, so a block costs an open, its writes and a close, and a failure shows
-// at the call that meets it. Errors come back as the system's words for them.
+// no allocation, so every write is in the system when it returns (a crash of the
+// program loses none of it), and a failure shows at the call that meets it. Errors come
+// back as the system's words for them.
 //
 // Nothing here waits without bound: the file is opened non-blocking, so a named pipe
 // without a reader fails at once (kNoReader), and a target that takes nothing fails
@@ -50,18 +55,34 @@ class PlainFile {
   PlainFile& operator=(const PlainFile&) = delete;
 
   bool Open(const char* path, Mode mode, std::string* error);
+  // Empties the open file, as kCreate would have; the next write goes to its start.
+  bool Empty(std::string* error);
   bool Write(std::string_view bytes, std::string* error);
   // Closes even when it reports a failure; closing a closed file does nothing.
   bool Close(std::string* error);
   bool isOpen() const { return fd_ >= 0; }
+  // The open file is a regular file (not a device, a pipe or a socket).
+  bool isRegular() const { return regular_; }
   // The open file's descriptor, -1 when closed: for a lock on it.
   int descriptor() const { return fd_; }
+  // The open file is a regular file that `path` still names: a block may be written to
+  // it as if it had just been opened by that name. False once the name has been
+  // removed or given to another file (or device), and for anything but a regular file,
+  // whose opening itself may fail or wait. The first call looks the name up; later ones
+  // look it up again only when the file's names may have changed (NameWatch), so a
+  // block costs no system call of its own.
+  bool StillNamedBy(const char* path);
   // Forgets that the target stalled, so that the next write waits for it again: for a
   // new print job.
   void ForgetStall() { stalled_ = false; }
 
  private:
   int fd_ = -1;
+  bool regular_ = false;  // the open file is a regular file, with this identity:
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  NameWatch watch_;       // on the file once StillNamedBy has looked its name up
+  bool named_ = false;    // what the last look-up found
   bool stalled_ = false;  // kept from block to block; see WriteThrough
 };
 

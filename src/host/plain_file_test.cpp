@@ -16,6 +16,7 @@ namespace micropinch {
 namespace {
 
 using std::chrono_literals::operator""s;
+namespace fs = std::filesystem;
 
 // Long enough for the wait of a stalled target, short enough to end a test that hangs.
 constexpr auto kDeadline = 20s;
@@ -107,6 +108,27 @@ TEST_F(PlainFileTest, EmptyingOpensForAppending) {
   ASSERT_TRUE(file.Write("mine\r\n", &error)) << error;
   ASSERT_TRUE(file.Close(&error)) << error;
   EXPECT_EQ(ReadWholeFile(path), "other\r\nmine\r\n");
+}
+
+// PlainFile asks the watch before it looks the name up: while nothing happens to the
+// file's names, the name is not looked up again. So a folder renamed above a file named
+// by an absolute path, which the watch does not see, goes unnoticed, as documented;
+// what happens to the file itself is followed.
+TEST_F(PlainFileTest, ANameIsLookedUpAgainOnlyWhenTheFilesNamesChange) {
+  fs::create_directory(directory.path / "run");
+  const std::string path = (directory.path / "run" / "PZ41.OUT").string();
+  PlainFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path.c_str(), PlainFile::Mode::kCreate, &error)) << error;
+  EXPECT_TRUE(file.StillNamedBy(path.c_str()));
+  fs::rename(directory.path / "run", directory.path / "run-1");
+  fs::create_directory(directory.path / "run");
+  WriteWholeFile(path, "another file\r\n");
+  EXPECT_TRUE(file.StillNamedBy(path.c_str())) << "the name was looked up again";
+  fs::rename(directory.path / "run-1" / "PZ41.OUT", directory.path / "run-1" / "moved");
+  EXPECT_FALSE(file.StillNamedBy(path.c_str()));
+  fs::rename(directory.path / "run-1" / "moved", path);
+  EXPECT_TRUE(file.StillNamedBy(path.c_str()));
 }
 
 }  // namespace

@@ -59,8 +59,10 @@ PrinterDevice::~PrinterDevice() {
 }
 
 bool PrinterDevice::Open(std::string* error) {
-  if (!IsPipe())
-    return file_.isOpen() || file_.Open(target_.c_str(), PlainFile::Mode::kAppend, error);
+  if (!IsPipe()) {
+    return file_.StillNamedBy(target_.c_str()) ||
+           file_.Open(target_.c_str(), PlainFile::Mode::kAppend, error);
+  }
   if (jobFailed_) return Fail(jobError_, error);
   return command_ >= 0 || StartCommand(error);
 }
@@ -119,7 +121,8 @@ bool PrinterDevice::Write(std::string_view bytes, std::string* error) {
 }
 
 bool PrinterDevice::Close(std::string* error) {
-  if (!IsPipe()) return file_.Close(error);
+  // A regular file stays open for the next block of the job: its writes are in it.
+  if (!IsPipe()) return file_.isRegular() || file_.Close(error);
   if (jobFailed_ || command_ < 0) return true;  // a failure is told once, where it was met
   if (CommandEnded(0) && !CommandSucceeded()) return FailJob(EndOfCommand(), error);
   return true;

@@ -12,11 +12,14 @@ namespace micropinch {
 // The printer "LPT1" on this host. The target is a device or file path, appended to
 // and never emptied, or "|command", a pipe to a command the user chose (such as
 // "lp -o raw"), run by the shell as given. Nothing is opened until something is
-// printed, so a program that prints nothing leaves no trace. A file or device is
-// closed after every block; a command is started at the first block of a job and stays
-// open until Finish ends the job, so one run is one print job, not one job per table
-// row. Bytes go through unchanged: text writers end their lines in CR LF themselves,
-// and the hard copy's bit-image bytes are raw.
+// printed, so a program that prints nothing leaves no trace. A regular file (the spool
+// file) stays open from the first block of a job to Finish, each block costing its
+// writes and a look-up of the name: once the name names another file (or none), the
+// next block opens it by the name again. A device or a named pipe is opened and closed
+// for every block. A command is started at the first block of a job and stays open
+// until Finish ends the job, so one run is one print job, not one job per table row. Bytes go
+// through unchanged: text writers end their lines in CR LF themselves, and the hard copy's
+// bit-image bytes are raw.
 //
 // Whatever the printer does, the program does not hang on it: a file or device is
 // opened and written as PlainFile says (a named pipe without a reader fails at once, a
@@ -41,8 +44,8 @@ class PrinterDevice : public ByteSink {
 
   bool Open(std::string* error) override;
   bool Write(std::string_view bytes, std::string* error) override;
-  // Ends the block: a file or device is closed; for a command, a command that has ended
-  // with an error fails the block.
+  // Ends the block: a device is closed (a regular file waits for the next block); for a
+  // command, a command that has ended with an error fails the block.
   bool Close(std::string* error) override;
   // Ends the job: the command is given the time to read what it was sent, its input
   // is closed, the command waited for (each up to kCommandEndWaitMs) and its end
@@ -67,7 +70,7 @@ class PrinterDevice : public ByteSink {
   void ClosePipe();
 
   std::string target_;
-  PlainFile file_;        // a file or device, open for one block
+  PlainFile file_;        // a file for the job, a device for one block
   pid_t command_ = -1;    // the job's command, from the first block to Finish
   bool ended_ = false;    // it has ended, as status_ says
   int status_ = 0;        // its wait status

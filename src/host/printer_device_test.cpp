@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "support/in_child.h"
+#include "support/open_descriptors.h"
 #include "support/temp_directory.h"
 
 namespace micropinch {
@@ -36,6 +37,40 @@ TEST_F(PrinterDeviceTest, AppendsEveryBlockAndNeverEmpties) {
   ASSERT_TRUE(PrintBlock(printer, "row 1\r\n", &error)) << error;
   ASSERT_TRUE(PrintBlock(printer, std::string_view("\x1b*\x06\0\xff", 5), &error)) << error;
   EXPECT_EQ(ReadWholeFile(spool), std::string("earlier\r\nrow 1\r\n\x1b*\x06\0\xff", 21));
+}
+
+// The spool file stays open for the job: once the first blocks have opened it and
+// looked its name up, a block opens nothing while the name names the file, and the end
+// of the job closes it.
+TEST_F(PrinterDeviceTest, ASpoolFileStaysOpenForTheJob) {
+  fs::path spool = dir_ / "LPT1.PRN";
+  PrinterDevice printer(spool.string());
+  std::string error;
+  ASSERT_TRUE(PrintBlock(printer, "row 1\r\n", &error)) << error;
+  ASSERT_TRUE(PrintBlock(printer, "row 2\r\n", &error)) << error;
+  const int open = OpenDescriptors();
+  ASSERT_TRUE(printer.Open(&error)) << error;
+  EXPECT_EQ(OpenDescriptors(), open);
+  ASSERT_TRUE(printer.Write("row 3\r\n", &error) && printer.Close(&error)) << error;
+  EXPECT_EQ(OpenDescriptors(), open);
+  EXPECT_EQ(ReadWholeFile(spool), "row 1\r\nrow 2\r\nrow 3\r\n");
+  ASSERT_TRUE(printer.Finish(&error)) << error;
+  EXPECT_EQ(OpenDescriptors(), open - 1);
+}
+
+// A spool file taken away to be printed (moved, or removed) is not written to again: the
+// next block starts a new file of the name.
+TEST_F(PrinterDeviceTest, ASpoolFileMovedAwayIsFollowedByANewOne) {
+  fs::path spool = dir_ / "LPT1.PRN";
+  PrinterDevice printer(spool.string());
+  std::string error;
+  ASSERT_TRUE(PrintBlock(printer, "job 1\r\n", &error)) << error;
+  fs::rename(spool, dir_ / "taken");
+  ASSERT_TRUE(PrintBlock(printer, "job 2\r\n", &error)) << error;
+  fs::remove(spool);
+  ASSERT_TRUE(PrintBlock(printer, "job 3\r\n", &error)) << error;
+  EXPECT_EQ(ReadWholeFile(dir_ / "taken"), "job 1\r\n");
+  EXPECT_EQ(ReadWholeFile(spool), "job 3\r\n");
 }
 
 TEST_F(PrinterDeviceTest, NothingPrintedLeavesNoFile) {

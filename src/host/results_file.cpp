@@ -1,7 +1,6 @@
 #include "host/results_file.h"
 
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -11,7 +10,7 @@ ResultsFile::ResultsFile(const std::filesystem::path& directory) : path_(directo
 
 ResultsFile::~ResultsFile() {
   Close(nullptr);
-  LeaveToOtherRuns();
+  LeaveToOtherRuns(nullptr);
 }
 
 bool ResultsFile::TakeForTheRun(std::string* error) {
@@ -23,8 +22,7 @@ bool ResultsFile::TakeForTheRun(std::string* error) {
   // Opened as a block is, so that a file that cannot be written fails here in the same
   // words; not emptied before the lock is ours.
   if (!held_.Open(path_.c_str(), PlainFile::Mode::kAppend, error)) return false;
-  struct stat info {};
-  if (::fstat(held_.descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!held_.isRegular()) {
     held_.Close(nullptr);  // a device or a named pipe has no contents to keep whole
     return true;
   }
@@ -32,38 +30,55 @@ bool ResultsFile::TakeForTheRun(std::string* error) {
   do {
     locked = ::flock(held_.descriptor(), LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
-  if (locked == 0) return true;
-  const bool heldByOther = errno == EWOULDBLOCK;
+  // A file system without locks: go on without.
+  if (locked == 0 || errno != EWOULDBLOCK) return true;
   held_.Close(nullptr);
-  if (!heldByOther) return true;  // a file system without locks: go on without
   takenByOther_ = true;
   if (error) *error = kTakenByAnotherRun;
   return false;
 }
 
-void ResultsFile::LeaveToOtherRuns() {
-  held_.Close(nullptr);  // closing the descriptor releases the lock
+bool ResultsFile::LeaveToOtherRuns(std::string* error) {
+  if (block_ == &held_) block_ = nullptr;
+  return held_.Close(error);  // closing the descriptor releases the lock
 }
 
 bool ResultsFile::Create(std::string* error) {
-  return TakeForTheRun(error) && file_.Open(path_.c_str(), PlainFile::Mode::kCreate, error);
+  if (!TakeForTheRun(error)) return false;
+  if (held_.StillNamedBy(path_.c_str())) {
+    block_ = &held_;
+    return held_.Empty(error);
+  }
+  block_ = &file_;
+  return file_.Open(path_.c_str(), PlainFile::Mode::kCreate, error);
 }
 
 bool ResultsFile::Open(std::string* error) {
+  if (held_.StillNamedBy(path_.c_str())) {
+    block_ = &held_;
+    return true;
+  }
+  block_ = &file_;
   return file_.Open(path_.c_str(), PlainFile::Mode::kAppend, error);
 }
 
 bool ResultsFile::Write(std::string_view bytes, std::string* error) {
-  return file_.Write(bytes, error);
+  if (!block_) {
+    if (error) *error = "not open";
+    return false;
+  }
+  return block_->Write(bytes, error);
 }
 
 bool ResultsFile::Close(std::string* error) {
-  return file_.Close(error);
+  PlainFile* block = block_;
+  block_ = nullptr;
+  // The run's descriptor stays open for the next block: its writes are in the file.
+  return block != &file_ || file_.Close(error);
 }
 
-bool ResultsFile::Finish(std::string* /*error*/) {
-  LeaveToOtherRuns();
-  return true;
+bool ResultsFile::Finish(std::string* error) {
+  return LeaveToOtherRuns(error);
 }
 
 }  // namespace micropinch

@@ -1,12 +1,15 @@
 #include "host/results_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "support/in_child.h"
+#include "support/open_descriptors.h"
 #include "support/temp_directory.h"
 
 namespace micropinch {
@@ -68,6 +71,65 @@ TEST_F(ResultsFileTest, AMissingDirectoryIsNamedInTheSystemsWords) {
   error.clear();
   EXPECT_FALSE(lost.Open(&error));
   EXPECT_EQ(error, "No such file or directory");
+}
+
+// The run's blocks are written through the descriptor that holds the file for the run:
+// while the name names that file, a block opens and closes nothing.
+TEST_F(ResultsFileTest, ABlockOpensNothingWhileTheNameNamesTheRunsFile) {
+  std::string error;
+  ASSERT_TRUE(file.Create(&error)) << error;
+  const int held = OpenDescriptors();
+  ASSERT_TRUE(file.Write("listing\r\n", &error)) << error;
+  ASSERT_TRUE(file.Close(&error)) << error;
+  for (const char* row : {"row 1\r\n", "row 2\r\n"}) {
+    ASSERT_TRUE(file.Open(&error)) << error;
+    EXPECT_EQ(OpenDescriptors(), held);
+    ASSERT_TRUE(file.Write(row, &error)) << error;
+    ASSERT_TRUE(file.Close(&error)) << error;
+    EXPECT_EQ(OpenDescriptors(), held);
+  }
+  EXPECT_EQ(Contents(), "listing\r\nrow 1\r\nrow 2\r\n");
+  ASSERT_TRUE(file.Finish(&error)) << error;
+  EXPECT_EQ(OpenDescriptors(), held - 1);
+}
+
+// A block goes to the file that the name names: once the run's file has been moved
+// away, the next block makes a new file of the name, and the blocks after it append to
+// that one, as when every block opened the file by its name.
+TEST_F(ResultsFileTest, ABlockGoesToTheFileTheNameNames) {
+  Block(true, "listing\r\n");
+  const fs::path moved = directory.path / "moved";
+  fs::rename(Path(), moved);
+  Block(false, "row 1\r\n");
+  Block(false, "row 2\r\n");
+  EXPECT_EQ(ReadWholeFile(moved), "listing\r\n");
+  EXPECT_EQ(Contents(), "row 1\r\nrow 2\r\n");
+  // Back under its name, the run's file takes the blocks again.
+  fs::remove(Path());
+  fs::rename(moved, Path());
+  Block(false, "row 3\r\n");
+  EXPECT_EQ(Contents(), "listing\r\nrow 3\r\n");
+}
+
+// What the blocks wrote is in the file when each block ends, though the file stays open
+// for the run: a program killed after its blocks loses none of them.
+TEST_F(ResultsFileTest, WhatTheBlocksWroteSurvivesTheProgramsEnd) {
+  EXPECT_EQ(InChild(std::chrono::seconds(20),
+                    [this]() -> std::string {
+                      ResultsFile run{directory.path};
+                      std::string error;
+                      for (bool first : {true, false}) {
+                        if (!(first ? run.Create(&error) : run.Open(&error)) ||
+                            !run.Write(first ? "listing\r\n" : "row\r\n", &error) ||
+                            !run.Close(&error)) {
+                          return error;
+                        }
+                      }
+                      ::kill(::getpid(), SIGKILL);
+                      return "still alive";
+                    }),
+            "ended by signal 9");
+  EXPECT_EQ(Contents(), "listing\r\nrow\r\n");
 }
 
 // Writes go straight to the file: a full device fails at the write that meets it, and

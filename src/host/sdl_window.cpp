@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "host/sdl_key_map.h"
+#include "host/sdl_library.h"
 
 namespace micropinch {
 
@@ -19,76 +20,78 @@ int ComfortableScale(int width, int height, int desktopWidth, int desktopHeight)
 }
 
 std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* error) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  const SdlLibrary* sdl = LoadSdlLibrary(error);
+  if (!sdl) return nullptr;
+  sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  sdl->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // SDL's log would write on the terminal that shows the console screen.
-  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+  sdl->LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = sdl->GetError();
     return nullptr;
   }
-  std::unique_ptr<SdlWindowPresenter> p(new SdlWindowPresenter);
-  p->window_ = SDL_CreateWindow("micropinch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
-                                480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  std::unique_ptr<SdlWindowPresenter> p(new SdlWindowPresenter(*sdl));
+  p->window_ = sdl->CreateWindow("micropinch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640,
+                                 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   // A software renderer: a 640 x 480 picture needs no GPU, and it works the same on
   // every X server, Xvfb included.
-  if (p->window_) p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (p->window_) p->renderer_ = sdl->CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!p->renderer_) {
-    *error = SDL_GetError();
+    *error = sdl->GetError();
     return nullptr;  // the destructor closes what was opened
   }
-  SDL_StopTextInput();
+  sdl->StopTextInput();
   return p;
 }
 
 SdlWindowPresenter::~SdlWindowPresenter() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (texture_) sdl_->DestroyTexture(texture_);
+  if (renderer_) sdl_->DestroyRenderer(renderer_);
+  if (window_) sdl_->DestroyWindow(window_);
+  sdl_->QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlWindowPresenter::GraphicsOpened(int width, int height) {
   if (width != width_ || height != height_ || !texture_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
+    if (texture_) sdl_->DestroyTexture(texture_);
+    texture_ = sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   width, height);
     width_ = width;
     height_ = height;
     argb_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
     SDL_DisplayMode desktop;
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0) {
+    const int display = sdl_->GetWindowDisplayIndex(window_);
+    if (sdl_->GetDesktopDisplayMode(display < 0 ? 0 : display, &desktop) == 0) {
       scale_ = ComfortableScale(width, height, desktop.w, desktop.h);
     }
-    SDL_RenderSetLogicalSize(renderer_, width, height);
-    SDL_SetWindowSize(window_, width * scale_, height * scale_);
-    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    sdl_->RenderSetLogicalSize(renderer_, width, height);
+    sdl_->SetWindowSize(window_, width * scale_, height * scale_);
+    sdl_->SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   } else {
     std::fill(argb_.begin(), argb_.end(), 0xFF000000u);
   }
   keys_.clear();
-  SDL_ShowWindow(window_);
-  SDL_RaiseWindow(window_);
-  SDL_StartTextInput();
+  sdl_->ShowWindow(window_);
+  sdl_->RaiseWindow(window_);
+  sdl_->StartTextInput();
   shown_ = true;
   Redraw();
 }
 
 void SdlWindowPresenter::GraphicsClosed() {
-  SDL_StopTextInput();
-  SDL_HideWindow(window_);
+  sdl_->StopTextInput();
+  sdl_->HideWindow(window_);
   shown_ = false;
   keys_.clear();
-  SDL_PumpEvents();
+  sdl_->PumpEvents();
 }
 
 bool SdlWindowPresenter::Present(const PictureView& picture, std::string* error) {
   if (picture.width != width_ || picture.height != height_)
     GraphicsOpened(picture.width, picture.height);
   if (!texture_) {
-    *error = std::string("picture window: ") + SDL_GetError();
+    *error = std::string("picture window: ") + sdl_->GetError();
     return false;
   }
   uint32_t colours[16];
@@ -103,16 +106,16 @@ bool SdlWindowPresenter::Present(const PictureView& picture, std::string* error)
 
 void SdlWindowPresenter::Redraw() {
   if (!texture_) return;
-  SDL_UpdateTexture(texture_, nullptr, argb_.data(), width_ * 4);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  sdl_->UpdateTexture(texture_, nullptr, argb_.data(), width_ * 4);
+  sdl_->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  sdl_->RenderClear(renderer_);
+  sdl_->RenderCopy(renderer_, texture_, nullptr, nullptr);
+  sdl_->RenderPresent(renderer_);
 }
 
 void SdlWindowPresenter::HandleEvents() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (sdl_->PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         if (shown_) keys_.push_back(PcKey{27, 0});
@@ -150,7 +153,7 @@ std::optional<PcKey> SdlWindowPresenter::PollKey() {
 }
 
 void SdlWindowPresenter::WaitForEvent(int timeoutMs) {
-  SDL_WaitEventTimeout(nullptr, timeoutMs);
+  sdl_->WaitEventTimeout(nullptr, timeoutMs);
 }
 
 }  // namespace micropinch

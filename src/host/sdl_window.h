@@ -13,6 +13,8 @@ struct SDL_Texture;
 
 namespace micropinch {
 
+struct SdlLibrary;
+
 // Largest whole magnification at which a width x height picture fills no more than
 // nine tenths of the desktop in either direction; at least 1.
 int ComfortableScale(int width, int height, int desktopWidth, int desktopHeight);
@@ -25,7 +27,8 @@ int ComfortableScale(int width, int height, int desktopWidth, int desktopHeight)
 // the terminal safe.
 class SdlWindowPresenter : public PicturePresenter {
  public:
-  // Opens SDL's video and a hidden window; null with *error when there is no display.
+  // Loads SDL2 (LoadSdlLibrary), opens its video and a hidden window; null with *error
+  // when the library cannot be loaded or there is no display.
   static std::unique_ptr<SdlWindowPresenter> Create(std::string* error);
   ~SdlWindowPresenter() override;
 
@@ -40,10 +43,11 @@ class SdlWindowPresenter : public PicturePresenter {
   int scale() const { return scale_; }
 
  private:
-  SdlWindowPresenter() = default;
+  explicit SdlWindowPresenter(const SdlLibrary& sdl) : sdl_(&sdl) {}
   void Redraw();
   void HandleEvents();
 
+  const SdlLibrary* sdl_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

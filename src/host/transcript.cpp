@@ -10,12 +10,22 @@ namespace micropinch {
 
 void TranscriptSink::Text(std::string_view text) {
   // Control characters other than the bell and tab have no place in a transcript: an
-  // ESC echoed for a cursor key would start an escape sequence on a later terminal.
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 32 && c != '\a' && c != '\t') continue;
-    std::fputc(c, out_);
+  // ESC echoed for a cursor key would start an escape sequence on a later terminal. The
+  // characters between them go to the stream in one call, not one call each.
+  size_t from = 0;
+  const auto put = [&](size_t to) {
+    if (to == from) return;
+    std::fwrite(text.data() + from, 1, to - from, out_);
     lineOpen_ = true;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) < 32 && c != '\a' && c != '\t') {
+      put(i);
+      from = i + 1;
+    }
   }
+  put(text.size());
 }
 
 void TranscriptSink::LineEnd() {

@@ -98,6 +98,27 @@ TEST(TranscriptSink, EachLineIsWrittenOutAtItsEnd) {
   ::close(ends[0]);
 }
 
+// The transcript carries the text and the bell and tab characters; other control
+// characters (an ESC echoed for a cursor key, a carriage return) are left out, and a
+// text of nothing else opens no line.
+TEST(TranscriptSink, LeavesOutControlCharactersButTheBellAndTab) {
+  TempDirectory directory("transcript");
+  const std::string path = directory.File("transcript.txt");
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  TranscriptSink transcript(out);
+  transcript.Text("\x1b");
+  transcript.CursorMoved();  // nothing on the line yet: no line end
+  transcript.Text(std::string_view("a\x1b[1mb\a\tc\r\0d\x1f", 13));
+  transcript.Text("\x1b");
+  transcript.Text("e");
+  transcript.CursorMoved();  // ends the line of text
+  transcript.Text("\r\n");
+  transcript.CursorMoved();
+  std::fclose(out);
+  EXPECT_EQ(ReadWholeFile(path), "a[1mb\a\tcde\n");
+}
+
 }  // namespace
 
 }  // namespace micropinch

@@ -18,6 +18,17 @@ TEST(SafeExp, ClampsTheArgumentAtPlusMinus1400) {
   EXPECT_EQ(SafeExp(5000.0), std::numeric_limits<double>::infinity());
 }
 
+TEST(SafeExp, OfZeroIsExactlyOneAsTheLongDoubleExponentialGivesIt) {
+  for (double zero : {0.0, -0.0}) {
+    EXPECT_EQ(SafeExp(zero), 1.0);
+    EXPECT_EQ(SafeExp(zero), static_cast<double>(std::exp(static_cast<long double>(zero))));
+  }
+  // Next to zero the exponential is formed as before.
+  EXPECT_EQ(SafeExp(1e-300), static_cast<double>(std::exp(1e-300L)));
+  EXPECT_EQ(SafeExp(-0x1p-1074), static_cast<double>(std::exp(-0x1p-1074L)));
+  EXPECT_EQ(SafeExp(-0.5), static_cast<double>(std::exp(-0.5L)));
+}
+
 TEST(MaxMinReal, TakeTheFirstArgumentOnlyWhenItIsStrictlyBeyond) {
   EXPECT_EQ(MaxReal(2.0, 1.0), 2.0);
   EXPECT_EQ(MaxReal(1.0, 2.0), 2.0);

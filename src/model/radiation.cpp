@@ -61,6 +61,11 @@ ComponentData DataFor(const PinchParameters& params, const PinchState& state, do
 
 double ComponentRadiation(const PinchParameters& params, PinchState& state, double Z, double x,
                           double vT) {
+  return ComponentRadiation(params, state, Z, x, vT, std::sqrt(state.temperature));
+}
+
+double ComponentRadiation(const PinchParameters& params, PinchState& state, double Z, double x,
+                          double vT, double sqrtT) {
   const double T = state.temperature;
   const double ne = state.electronDensity;
   const double ni = state.ionDensity;
@@ -78,7 +83,6 @@ double ComponentRadiation(const PinchParameters& params, PinchState& state, doub
   const ComponentData c = DataFor(params, state, Z);
 
   // Bremsstrahlung, capped by the black-body emission of the column surface.
-  const double sqrtT = std::sqrt(T);
   const double t2 = T * T;
   state.bremsPower = MinReal(1.5e8 * (c.meanCharge * c.meanCharge) * sqrtT * Ni * x * ne,
                              628318.5307179587 * r * (t2 * t2));

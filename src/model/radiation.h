@@ -26,5 +26,9 @@ double EscapeRadius(double r, double rs, double tau, double beta, double photonP
 // REQUIRES: temperature > 0, ionDensity > 0, radius >= shellRadius.
 double ComponentRadiation(const PinchParameters& params, PinchState& state, double Z, double x,
                           double vT);
+// The same with sqrtT, the square root of the state's temperature (eV^1/2), as the caller
+// has formed it: the time step needs it itself and passes it to both components.
+double ComponentRadiation(const PinchParameters& params, PinchState& state, double Z, double x,
+                          double vT, double sqrtT);
 
 }  // namespace micropinch

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 namespace micropinch {
@@ -168,6 +169,36 @@ TEST_F(ComponentRadiationTest, TrappedIronColumnByHand) {
   // The line power is cut by (r^2 / Re^2) * sqrt(r / Re).
   const double trapped = line * (0.01 * 0.01) / (re * re) * std::sqrt(0.01 / re);
   EXPECT_NEAR(total, trapped + brems, 1e-12 * total);
+}
+
+// The time step hands in the root of the temperature that it has formed itself: the
+// result and every diagnostic are the same, bit for bit, as when the call forms it.
+TEST_F(ComponentRadiationTest, TheRootOfTheTemperatureHandedInGivesTheSameAsFormingIt) {
+  struct Case {
+    double T, ne, ni, Ni, r, rs, Z, x;
+    int16_t stage;
+  };
+  for (const Case& c :
+       {Case{200, 96, 4.8, 0.0015, 0.01, 0, 26, 0.5, 1},
+        Case{200, 0.96, 0.048, 0.0015, 0.01, 0, 26, 0.5, 1},
+        Case{0.7, 3, 3, 0.2, 0.1, 0.05, 26, 0.01, 0}, Case{100, 3, 3, 2, 0.01, 0, 1, 0.5, 0}}) {
+    Plasma(c.T, c.ne, c.ni, c.Ni, c.r, c.rs);
+    s_.stage = c.stage;
+    s_.velocity = -1e6;
+    const double formed = Radiate(c.Z, c.x, 1e6);
+    const PinchState afterForming = s_;
+    const double handedIn = ComponentRadiation(params_, s_, c.Z, c.x, 1e6, std::sqrt(c.T));
+    EXPECT_EQ(std::memcmp(&formed, &handedIn, sizeof formed), 0) << "T = " << c.T;
+    for (double PinchState::*field :
+         {&PinchState::bremsPower, &PinchState::linePower, &PinchState::lineEnergy,
+          &PinchState::absorptionTime, &PinchState::lineWidthSpeed, &PinchState::photonPath,
+          &PinchState::opticalDepth, &PinchState::caRatio, &PinchState::beta,
+          &PinchState::escapeRadius, &PinchState::boundElectrons}) {
+      EXPECT_EQ(std::memcmp(&(afterForming.*field), &(s_.*field), sizeof(double)), 0)
+          << "T = " << c.T;
+    }
+    EXPECT_EQ(afterForming.trappingMark, s_.trappingMark) << "T = " << c.T;
+  }
 }
 
 TEST_F(ComponentRadiationTest, ThinIronColumnRadiatesItsFullLinePower) {

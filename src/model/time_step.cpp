@@ -81,28 +81,44 @@ StepStatus CheckStateDefined(const PinchState& s) {
   return StepStatus::Fine();
 }
 
-StepStatus SolveTemperature(const PinchParameters& params, PinchState& s) {
+namespace {
+
+// SolveTemperature, inline in the step: there the energies and the ion count it starts
+// from are still in registers, which a call would pass through memory.
+[[gnu::always_inline]] inline StepStatus SolveTemperatureOf(const PinchParameters& params,
+                                                            PinchState& s) {
+  // The iteration works on locals and leaves them in the state when it ends; the two
+  // factors that no pass changes are formed once, as each pass formed them.
+  const double thermal = s.energy - s.kineticEnergy;    // J/cm
+  const double ions = 1.5 * 16.0 * s.linearIonDensity;  // J/cm per eV, without the electrons
+  double z1 = s.meanCharge1;
+  double z2 = s.meanCharge2;
   double tNew = s.temperature;
-  for (int pass = 1; pass <= kMaxTemperaturePasses; ++pass) {
+  const auto leave = [&](int passes, StepStatus status) {
+    s.temperaturePasses = passes;
     s.temperature = tNew;
-    tNew = (s.energy - s.kineticEnergy) / (1.5 * 16.0 * s.linearIonDensity *
-                                           (MixtureAverage(s, s.meanCharge1, s.meanCharge2) + 1.0));
+    s.meanCharge1 = z1;
+    s.meanCharge2 = z2;
+    return status;
+  };
+  for (int pass = 1; pass <= kMaxTemperaturePasses; ++pass) {
+    const double T = tNew;
+    tNew = thermal / (ions * (MixtureAverage(s, z1, z2) + 1.0));
     if (!IsPositiveFinite(tNew)) {
-      s.temperaturePasses = pass;
-      s.temperature = tNew;
-      return StepStatus::Failed(StepFailure::kTemperatureNotPositiveFinite, tNew);
+      return leave(pass, StepStatus::Failed(StepFailure::kTemperatureNotPositiveFinite, tNew));
     }
-    s.meanCharge1 = MeanCharge(tNew, s.neLikeTemperature1, s.liLikeTemperature1, params.Z1nuc);
-    s.meanCharge2 = MeanCharge(tNew, s.neLikeTemperature2, s.liLikeTemperature2, params.Z2nuc);
-    if (std::fabs(tNew - s.temperature) < 0.001 * s.temperature) {
-      s.temperaturePasses = pass;
-      s.temperature = tNew;
-      return StepStatus::Fine();
-    }
+    z1 = MeanCharge(tNew, s.neLikeTemperature1, s.liLikeTemperature1, params.Z1nuc);
+    z2 = MeanCharge(tNew, s.neLikeTemperature2, s.liLikeTemperature2, params.Z2nuc);
+    if (std::fabs(tNew - T) < 0.001 * T) return leave(pass, StepStatus::Fine());
   }
-  s.temperaturePasses = kMaxTemperaturePasses;
-  s.temperature = tNew;
-  return StepStatus::Failed(StepFailure::kTemperatureNotConverged, tNew);
+  return leave(kMaxTemperaturePasses,
+               StepStatus::Failed(StepFailure::kTemperatureNotConverged, tNew));
+}
+
+}  // namespace
+
+StepStatus SolveTemperature(const PinchParameters& params, PinchState& s) {
+  return SolveTemperatureOf(params, s);
 }
 
 StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
@@ -122,6 +138,12 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   const double rs0 = s.shellRadius;
   const double vT = std::sqrt(3e7 * 16.0 * T / m);
   const double cs = std::sqrt((ne / ni + 1.0) / 3.0) * vT;
+  // Step 22 comes first: the radiation needs nothing of steps 2 to 21 and they need
+  // nothing of it, so its long chain of divisions and roots is under way while the
+  // rates are formed.
+  const double sqrtT = std::sqrt(T);
+  double qrad = ComponentRadiation(params, s, params.Z1nuc, x1, vT, sqrtT);
+  qrad = qrad + ComponentRadiation(params, s, params.Z2nuc, x2, vT, sqrtT);
   const double h = MinReal(params.H, params.ALF * r0);
   s.neckLength = h;
   s.thermalSpeed = vT;
@@ -139,7 +161,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   s.driftRatio = u;
   const double nuAn = kAnomalousSwitch * (u * u) * 1000.0 * I / (r0 * m) *
                       (std::sqrt(s.atomMass1 * z1) * x1 + std::sqrt(s.atomMass2 * z2) * x2);
-  const double nuC = 2e15 * ni * MixtureSquareAverage(s, z1, z2) / (std::sqrt(T) * T);
+  const double nuC = 2e15 * ni * MixtureSquareAverage(s, z1, z2) / (sqrtT * T);
   s.anomalousRate = nuAn;
   s.coulombRate = nuC;
   s.anomalousMark = nuAn > nuC ? " +" : " -";
@@ -159,8 +181,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   s.ohmicPower = Q;
   s.Qan = Q * nuAn / (nuC + nuAn);
   s.Qcoul = Q - s.Qan;
-  s.Qrad = ComponentRadiation(params, s, params.Z1nuc, x1, vT);
-  s.Qrad = s.Qrad + ComponentRadiation(params, s, params.Z2nuc, x2, vT);
+  s.Qrad = qrad;
   const double pMax = MaxReal(MaxReal(MaxReal(std::fabs(s.Qmag), std::fabs(s.Qouf)), std::fabs(Q)),
                               std::fabs(s.Qrad));
   s.largestPower = pMax;
@@ -221,7 +242,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   s.currentRate = dI;
   s.current = I + dI * dt;
   s.kineticEnergy = (2.0 - st) * 2.5e-8 * s.momentum * s.velocity;
-  const StepStatus temperature = SolveTemperature(params, s);
+  const StepStatus temperature = SolveTemperatureOf(params, s);
   s.linearElectronDensity = MixtureAverage(s, s.meanCharge1, s.meanCharge2) * s.linearIonDensity;
   const double area = ShellArea(s);
   s.electronDensity = s.linearElectronDensity / area;

@@ -1,7 +1,9 @@
 #include "params/defaults_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 
 #include "host/file_replace.h"
 #include "params/record_codec.h"
@@ -79,15 +81,24 @@ bool NearestInt16(double value, int16_t* result) {
 
 DefaultsLoad LoadDefaults(const std::string& fileName, PinchParameters& params) {
   DefaultsLoad load;
-  std::ifstream in(fileName, std::ios::binary);
-  load.opened = in.is_open();
-  for (int i = 0; load.opened && i < kDefaultsRecords; ++i) {
+  // Read with the C library: a file stream would first set up the C++ locales, which
+  // costs a batch run more than reading and checking all the records.
+  std::array<uint8_t, 8 * kDefaultsRecords> bytes{};
+  size_t got = 0;
+  if (std::FILE* in = std::fopen(fileName.c_str(), "rb")) {
+    load.opened = true;
+    got = std::fread(bytes.data(), 1, bytes.size(), in);
+    std::fclose(in);
+  }
+  // A part-record at the end is not read.
+  for (int i = 0; i < static_cast<int>(got / 8); ++i) {
     Record r{};
-    if (!in.read(reinterpret_cast<char*>(r.data()), r.size())) break;  // a part-record ends it
+    std::copy_n(bytes.begin() + 8 * i, r.size(), r.begin());
     ++load.recordsRead;
     const RecordField& f = kRecords[i];
-    std::string where =
-        std::string(fileName) + ": record " + std::to_string(i + 1) + " (" + f.name + ")";
+    const auto where = [&] {
+      return std::string(fileName) + ": record " + std::to_string(i + 1) + " (" + f.name + ")";
+    };
     switch (f.kind) {
       case Kind::kReserved:
         params.*f.reserved = r;
@@ -98,7 +109,7 @@ DefaultsLoad LoadDefaults(const std::string& fileName, PinchParameters& params) 
           params.*f.real = v;
         } else {
           params.*f.real = 0;
-          load.warnings.push_back(where + " holds " + Describe(v) + ", not a number; " + f.name +
+          load.warnings.push_back(where() + " holds " + Describe(v) + ", not a number; " + f.name +
                                   " set to 0.");
         }
         break;
@@ -110,7 +121,7 @@ DefaultsLoad LoadDefaults(const std::string& fileName, PinchParameters& params) 
           params.*f.integer = n;
         } else {
           params.*f.integer = 0;
-          load.warnings.push_back(where + " holds " + Describe(v) +
+          load.warnings.push_back(where() + " holds " + Describe(v) +
                                   ", which is no whole number from -32768 to 32767; " + f.name +
                                   " set to 0.");
         }
