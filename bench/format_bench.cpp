@@ -122,8 +122,20 @@ void BM_ResultsRowWithLossColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_ResultsRowWithLossColumns);
 
-// What the run loop does per row: the screen row on the console, then the row with its
-// loss columns copied to the channel that `out` selects.
+// The text of a row, kept to be written twice, as the run loop keeps it.
+class RowBuffer : public TextSink {
+ public:
+  void Write(std::string_view text) override { text_.append(text); }
+  void EndLine() override {}
+  std::string_view text() const { return text_; }
+  void Clear() { text_.clear(); }
+
+ private:
+  std::string text_;
+};
+
+// What the run loop does per row: the screen row formatted once, written on the console
+// and then, with its loss columns, copied to the channel that `out` selects.
 void RowsThroughChannels(benchmark::State& state, int16_t outputMode, ByteSink& resultsFile) {
   PinchParameters parameters;
   parameters.Out = outputMode;
@@ -132,13 +144,17 @@ void RowsThroughChannels(benchmark::State& state, int16_t outputMode, ByteSink& 
   TextStream out;
   OutputChannels channels(parameters, out, &console, printer, resultsFile);
   channels.AttachScreen();
+  RowBuffer row;
+  TextStream rowStream(&row);
   size_t i = 0;
   for (auto _ : state) {
     const PinchState& r = kRows[i++ % kRows.size()];
-    WriteScreenColumns(out, r);
+    row.Clear();
+    WriteScreenColumns(rowStream, r);
+    out.Write(row.text());
     out.EndLine();
     channels.CopyToOutChannel([&](TextStream& device) {
-      WriteScreenColumns(device, r);
+      device.Write(row.text());
       WriteLossColumns(device, r);
       device.EndLine();
     });
@@ -153,8 +169,8 @@ void BM_RowOnConsoleAndCopiedToPrinter(benchmark::State& state) {
 }
 BENCHMARK(BM_RowOnConsoleAndCopiedToPrinter);
 
-// Out = 3: the results file opened, written and closed for every row, as the channels
-// must so that every row is complete in the file.
+// Out = 3: every row written to the results file in one write, through the descriptor
+// kept for the run, so that every row is complete in the file.
 void BM_RowOnConsoleAndCopiedToResultsFile(benchmark::State& state) {
   TempDirectory directory("format-bench");
   ResultsFile resultsFile(directory.path);

@@ -1,83 +1,79 @@
 #include "host/name_watch.h"
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace micropinch {
 
 namespace {
 
-// Events on the names of watched files, counted by the signal handler.
-std::atomic<unsigned> eventCount{0};
+// Changes of names in watched folders, counted by the signal handler.
+std::atomic<unsigned> changeCount{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
 
-int watches = -1;  // the program's one inotify instance, when it could be set up
-bool triedWatches = false;
-
-void CountEvent(int) {
-  eventCount.fetch_add(1, std::memory_order_relaxed);
+void CountChange(int) {
+  changeCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-// The inotify instance that signals SIGIO for each event it queues; -1 when there is
-// none to be had or SIGIO already belongs to other code.
-int Watches() {
-  if (triedWatches) return watches;
-  triedWatches = true;
+// Counts SIGIO from now on; false when SIGIO already belongs to other code.
+bool CountSignals() {
+  static int counting = -1;
+  if (counting >= 0) return counting == 1;
+  counting = 0;
   struct sigaction current {};
   if (::sigaction(SIGIO, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
       current.sa_handler != SIG_DFL) {
-    return -1;
+    return false;
   }
-  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) return -1;
   struct sigaction count {};
-  count.sa_handler = CountEvent;
+  count.sa_handler = CountChange;
   sigemptyset(&count.sa_mask);
   count.sa_flags = SA_RESTART;  // an interrupted read or write goes on by itself
-  if (::sigaction(SIGIO, &count, nullptr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  if (::fcntl(fd, F_SETOWN, ::getpid()) != 0 || ::fcntl(fd, F_SETFL, O_NONBLOCK | O_ASYNC) != 0) {
-    ::close(fd);
-    ::sigaction(SIGIO, &current, nullptr);
-    return -1;
-  }
-  watches = fd;
-  return fd;
+  if (::sigaction(SIGIO, &count, nullptr) != 0) return false;
+  counting = 1;
+  return true;
+}
+
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string FolderOf(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
 }
 
 }  // namespace
 
-void NameWatch::Watch(int fd) {
-  const int instance = Watches();
-  if (instance < 0) return;
-  // Through the descriptor's own name in /proc, so that the watch is on the open file,
-  // whatever its name names by now. The watch stays until the program ends: a watched
-  // file's later events cost one look-up each, nothing else.
-  char link[40];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  watching_ = ::inotify_add_watch(instance, link, IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB) >= 0;
+void NameWatch::Watch(const char* path) {
+  Forget();
+  if (!CountSignals()) return;
+  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  // Renames, removals and new names in the folder, each time (multishot).
+  if (::fcntl(folder, F_NOTIFY, DN_RENAME | DN_DELETE | DN_CREATE | DN_MULTISHOT) != 0) {
+    ::close(folder);
+    return;
+  }
+  folder_ = folder;
+}
+
+void NameWatch::Forget() {
+  if (folder_ < 0) return;
+  ::close(folder_);  // ends the notification
+  folder_ = -1;
 }
 
 bool NameWatch::Quiet() const {
-  return watching_ && eventCount.load(std::memory_order_relaxed) == seen_;
+  return folder_ >= 0 && changeCount.load(std::memory_order_relaxed) == seen_;
 }
 
 void NameWatch::Looked() {
-  // The queue emptied, since the instance leaves out (and signals no) event that
-  // repeats the one queued last.
-  if (watches >= 0) {
-    char events[4096];
-    while (::read(watches, events, sizeof events) > 0) {
-    }
-  }
-  seen_ = eventCount.load(std::memory_order_relaxed);
+  seen_ = changeCount.load(std::memory_order_relaxed);
 }
 
 }  // namespace micropinch

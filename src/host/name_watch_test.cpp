@@ -20,7 +20,7 @@ struct NameWatchTest : testing::Test {
     WriteWholeFile(path, "rows\r\n");
     fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    watch.Watch(fd);
+    watch.Watch(path.c_str());
     watch.Looked();
   }
   ~NameWatchTest() override { ::close(fd); }

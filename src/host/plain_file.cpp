@@ -108,7 +108,7 @@ bool PlainFile::StillNamedBy(const char* path) {
   if (fd_ < 0 || !regular_) return false;
   if (watch_.Quiet()) return named_;  // nothing has happened to the file's names
   // Watched before the look-up, so that nothing after the look-up goes unnoticed.
-  if (!watch_.watching()) watch_.Watch(fd_);
+  if (!watch_.watching()) watch_.Watch(path);
   watch_.Looked();
   // The identity alone: a look-up that reads the file's times would have the next write
   // stamp them afresh (file systems with fine-grained time stamps), which doubles its

@@ -69,8 +69,8 @@ class PlainFile {
   // it as if it had just been opened by that name. False once the name has been
   // removed or given to another file (or device), and for anything but a regular file,
   // whose opening itself may fail or wait. The first call looks the name up; later ones
-  // look it up again only when the file's names may have changed (NameWatch), so a
-  // block costs no system call of its own.
+  // look it up again only when a name in the file's folder may have changed
+  // (NameWatch), so a block costs no system call of its own.
   bool StillNamedBy(const char* path);
   // Forgets that the target stalled, so that the next write waits for it again: for a
   // new print job.

@@ -14,12 +14,12 @@ namespace micropinch {
 // "lp -o raw"), run by the shell as given. Nothing is opened until something is
 // printed, so a program that prints nothing leaves no trace. A regular file (the spool
 // file) stays open from the first block of a job to Finish, each block costing its
-// writes and a look-up of the name: once the name names another file (or none), the
-// next block opens it by the name again. A device or a named pipe is opened and closed
-// for every block. A command is started at the first block of a job and stays open
-// until Finish ends the job, so one run is one print job, not one job per table row. Bytes go
-// through unchanged: text writers end their lines in CR LF themselves, and the hard copy's
-// bit-image bytes are raw.
+// writes alone (PlainFile::StillNamedBy): once the name names another file (or none),
+// the next block opens it by the name again. A device or a named pipe is opened and
+// closed for every block. A command is started at the first block of a job and stays
+// open until Finish ends the job, so one run is one print job, not one job per table
+// row. Bytes go through unchanged: text writers end their lines in CR LF themselves,
+// and the hard copy's bit-image bytes are raw.
 //
 // Whatever the printer does, the program does not hang on it: a file or device is
 // opened and written as PlainFile says (a named pipe without a reader fails at once, a

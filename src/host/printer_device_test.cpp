@@ -41,21 +41,23 @@ TEST_F(PrinterDeviceTest, AppendsEveryBlockAndNeverEmpties) {
 
 // The spool file stays open for the job: once the first blocks have opened it and
 // looked its name up, a block opens nothing while the name names the file, and the end
-// of the job closes it.
+// of the job closes what the job opened.
 TEST_F(PrinterDeviceTest, ASpoolFileStaysOpenForTheJob) {
   fs::path spool = dir_ / "LPT1.PRN";
   PrinterDevice printer(spool.string());
   std::string error;
+  const int before = OpenDescriptors();
   ASSERT_TRUE(PrintBlock(printer, "row 1\r\n", &error)) << error;
   ASSERT_TRUE(PrintBlock(printer, "row 2\r\n", &error)) << error;
   const int open = OpenDescriptors();
+  EXPECT_GT(open, before);
   ASSERT_TRUE(printer.Open(&error)) << error;
   EXPECT_EQ(OpenDescriptors(), open);
   ASSERT_TRUE(printer.Write("row 3\r\n", &error) && printer.Close(&error)) << error;
   EXPECT_EQ(OpenDescriptors(), open);
   EXPECT_EQ(ReadWholeFile(spool), "row 1\r\nrow 2\r\nrow 3\r\n");
   ASSERT_TRUE(printer.Finish(&error)) << error;
-  EXPECT_EQ(OpenDescriptors(), open - 1);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // A spool file taken away to be printed (moved, or removed) is not written to again: the

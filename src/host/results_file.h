@@ -24,9 +24,9 @@ namespace micropinch {
 // Create of this program run, so that the other run's file is never emptied half-way
 // through or after it is complete. The lock is held by a descriptor open for appending
 // from Create to Finish, and the blocks are written through it, a block costing its
-// writes and a look-up of the name: a block goes to the file that the name PZ41.OUT
-// names, so once the name names another file (or none) the blocks open it by the name
-// again, one open and close each, as they do for a device or a named pipe.
+// writes alone (PlainFile::StillNamedBy). A block goes to the file that the name
+// PZ41.OUT names, so once the name names another file (or none) the blocks open it by
+// the name again, one open and close each, as they do for a device or a named pipe.
 class ResultsFile : public ByteSink {
  public:
   static constexpr std::string_view kFileName = "PZ41.OUT";

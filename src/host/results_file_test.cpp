@@ -74,23 +74,28 @@ TEST_F(ResultsFileTest, AMissingDirectoryIsNamedInTheSystemsWords) {
 }
 
 // The run's blocks are written through the descriptor that holds the file for the run:
-// while the name names that file, a block opens and closes nothing.
+// while the name names that file, a block opens and closes nothing, and the end of the
+// run closes what the run opened.
 TEST_F(ResultsFileTest, ABlockOpensNothingWhileTheNameNamesTheRunsFile) {
   std::string error;
+  const int before = OpenDescriptors();
   ASSERT_TRUE(file.Create(&error)) << error;
-  const int held = OpenDescriptors();
   ASSERT_TRUE(file.Write("listing\r\n", &error)) << error;
   ASSERT_TRUE(file.Close(&error)) << error;
-  for (const char* row : {"row 1\r\n", "row 2\r\n"}) {
+  ASSERT_TRUE(file.Open(&error)) << error;
+  ASSERT_TRUE(file.Write("row 1\r\n", &error)) << error;
+  ASSERT_TRUE(file.Close(&error)) << error;
+  const int held = OpenDescriptors();
+  for (const char* row : {"row 2\r\n", "row 3\r\n"}) {
     ASSERT_TRUE(file.Open(&error)) << error;
     EXPECT_EQ(OpenDescriptors(), held);
     ASSERT_TRUE(file.Write(row, &error)) << error;
     ASSERT_TRUE(file.Close(&error)) << error;
     EXPECT_EQ(OpenDescriptors(), held);
   }
-  EXPECT_EQ(Contents(), "listing\r\nrow 1\r\nrow 2\r\n");
+  EXPECT_EQ(Contents(), "listing\r\nrow 1\r\nrow 2\r\nrow 3\r\n");
   ASSERT_TRUE(file.Finish(&error)) << error;
-  EXPECT_EQ(OpenDescriptors(), held - 1);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // A block goes to the file that the name names: once the run's file has been moved

@@ -2,9 +2,15 @@
 # What a batch run asks of the operating system for each table row, traced with strace:
 # the row's line on standard output and its block in the results file (or the printer's
 # spool file), one write each, and nothing else; the file is opened and its name looked
-# up once for the run. Exits 77 (a skip) without strace.
+# up once for the run. Exits 77 (a skip) without strace or in a sanitizer build.
 source "$(dirname "$0")/common.bash"
 command -v strace >/dev/null 2>&1 || { echo "SKIPPED: strace is not installed"; exit 77; }
+# A sanitizer's run time makes system calls of its own now and then (a mapping for its
+# shadow memory as the heap grows), so the counts are only the program's own without it.
+if ldd "$BIN" 2>/dev/null | grep -q 'libasan'; then
+  echo "SKIPPED: a sanitizer build makes system calls of its own"
+  exit 77
+fi
 EXAMPLES="$MICROPINCH_SOURCE_DIR/examples"
 OUT=17
 IM=13
