@@ -5,22 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/scan_grid_of.h"
+
 namespace micropinch {
 
 namespace {
-
-ScanGrid Grid(std::vector<std::string> texts) {
-  std::vector<ScanAxis> axes;
-  std::string error;
-  for (const std::string& text : texts) {
-    ScanAxis axis;
-    EXPECT_TRUE(ParseScanAxis(text, &axis, &error)) << error;
-    axes.push_back(axis);
-  }
-  ScanGrid grid;
-  EXPECT_TRUE(ScanGrid::Make(axes, &grid, &error)) << error;
-  return grid;
-}
 
 // The fields of a CSV line as a reader of RFC 4180 sees them.
 std::vector<std::string> Fields(const std::string& line) {
@@ -49,14 +38,14 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 TEST(ScanCsv, TheHeaderNamesTheAxesWithTheirUnits) {
-  EXPECT_EQ(ScanHeader(Grid({"P=1", "ksi2=0", "t0=0"})),
+  EXPECT_EQ(ScanHeader(GridOf({"P=1", "ksi2=0", "t0=0"})),
             "index,P_torr,ksi2,t0_us,stop_code,stop,rows,final_time_us,peak_current_A,"
             "min_radius_cm,min_radius_time_us,max_Te_eV,max_Ne_per_cm3,max_Ni_per_cm,trapped,"
             "Qrad_T1_J,netau_T1_s_per_cm3,Qrad_T2_J,netau_T2_s_per_cm3\n");
 }
 
 TEST(ScanCsv, AnOutcomeInItsColumns) {
-  const ScanGrid grid = Grid({"P=0.1,3", "im=10"});
+  const ScanGrid grid = GridOf({"P=0.1,3", "im=10"});
   SetupOutcome o;
   o.stopCode = 3;
   o.stopReason = "T > 50 keV";
@@ -83,7 +72,7 @@ TEST(ScanCsv, AnOutcomeInItsColumns) {
 }
 
 TEST(ScanCsv, ASetupThatCannotBeRunKeepsItsColumnsAndQuotesItsReasons) {
-  const ScanGrid grid = Grid({"ksi1=0"});
+  const ScanGrid grid = GridOf({"ksi1=0"});
   SetupOutcome o;
   o.refusal = "ksi1 = 0, ksi2 = 0: the mixture holds no \"atoms\"";
   const double values[] = {0};

@@ -10,23 +10,11 @@
 #include "app/scan_csv.h"
 #include "model/example_setups.h"
 #include "support/memory_byte_sink.h"
+#include "support/scan_grid_of.h"
 
 namespace micropinch {
 
 namespace {
-
-ScanGrid Grid(std::vector<std::string> texts) {
-  std::vector<ScanAxis> axes;
-  std::string error;
-  for (const std::string& text : texts) {
-    ScanAxis axis;
-    EXPECT_TRUE(ParseScanAxis(text, &axis, &error)) << error;
-    axes.push_back(axis);
-  }
-  ScanGrid grid;
-  EXPECT_TRUE(ScanGrid::Make(axes, &grid, &error)) << error;
-  return grid;
-}
 
 std::vector<std::string> Lines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -53,7 +41,7 @@ struct Scan {
 };
 
 TEST(ScanRunner, TheSameBytesWhateverTheNumberOfJobs) {
-  const ScanGrid grid = Grid({"U=15:25:6", "P=5,10", "ksi2=0,0.01"});
+  const ScanGrid grid = GridOf({"U=15:25:6", "P=5,10", "ksi2=0,0.01"});
   const Scan one(grid, 1);
   ASSERT_EQ(one.result.end, ScanEnd::kDone);
   EXPECT_EQ(one.result.lines, 24u);
@@ -70,7 +58,7 @@ TEST(ScanRunner, TheSameBytesWhateverTheNumberOfJobs) {
 }
 
 TEST(ScanRunner, EachLineIsTheOutcomeOfItsSetup) {
-  const ScanGrid grid = Grid({"U=15,25", "L=0,50"});
+  const ScanGrid grid = GridOf({"U=15,25", "L=0,50"});
   const Scan scan(grid, 4);
   const std::vector<std::string> lines = Lines(scan.out.bytes);
   ASSERT_EQ(lines.size(), 4u);
@@ -91,7 +79,7 @@ TEST(ScanRunner, EachLineIsTheOutcomeOfItsSetup) {
 }
 
 TEST(ScanRunner, ShardsMergedByIndexAreTheWholeScan) {
-  const ScanGrid grid = Grid({"U=15:25:7", "P=5,10"});
+  const ScanGrid grid = GridOf({"U=15:25:7", "P=5,10"});
   const Scan whole(grid, 3);
   std::vector<std::string> merged;
   for (uint64_t part = 1; part <= 4; ++part) {
@@ -109,7 +97,7 @@ TEST(ScanRunner, ShardsMergedByIndexAreTheWholeScan) {
 }
 
 TEST(ScanRunner, AnInterruptedScanEndsAfterItsLastWholeLine) {
-  const ScanGrid grid = Grid({"U=15:25:200"});
+  const ScanGrid grid = GridOf({"U=15:25:200"});
   const Scan whole(grid, 4);
   int polls = 0;
   ScanHooks hooks;
@@ -125,7 +113,7 @@ TEST(ScanRunner, AnInterruptedScanEndsAfterItsLastWholeLine) {
 }
 
 TEST(ScanRunner, AnOutputThatFailsEndsTheScanWithItsReason) {
-  const ScanGrid grid = Grid({"U=15:25:50"});
+  const ScanGrid grid = GridOf({"U=15:25:50"});
   PinchParameters base = IronVacuumSparkSetup();
   MemoryByteSink out;
   out.Open(nullptr);
@@ -137,7 +125,7 @@ TEST(ScanRunner, AnOutputThatFailsEndsTheScanWithItsReason) {
 }
 
 TEST(ScanRunner, ProgressEndsWithEverySetup) {
-  const ScanGrid grid = Grid({"U=15:25:9"});
+  const ScanGrid grid = GridOf({"U=15:25:9"});
   uint64_t lastWritten = 0, lastTotal = 0;
   int calls = 0;
   ScanHooks hooks;
@@ -154,7 +142,7 @@ TEST(ScanRunner, ProgressEndsWithEverySetup) {
 }
 
 TEST(ScanRunner, AShardBeyondTheGridIsEmpty) {
-  const ScanGrid grid = Grid({"U=15,20"});
+  const ScanGrid grid = GridOf({"U=15,20"});
   const Scan scan(grid, 2, {3, 4});
   EXPECT_EQ(scan.result.end, ScanEnd::kDone);
   EXPECT_EQ(scan.result.lines, 0u);
