@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/scan_grid.h"
-#include "app/scan_runner.h"
+#include "studies/scan_grid.h"
+#include "studies/scan_runner.h"
 #include "host/standard_streams.h"
 #include "model/initial_conditions.h"
 #include "model/step_interval.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/intro_screen.h"
-#include "app/parameter_overrides.h"
+#include "params/parameter_overrides.h"
 #include "app/results_table.h"
 #include "app/run_simulation.h"
 #include "host/program_exit.h"

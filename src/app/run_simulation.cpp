@@ -78,21 +78,6 @@ class RowText : public TextSink {
 
 }  // namespace
 
-const char* StopMessage(int16_t stopCode) {
-  switch (stopCode) {
-    case 1:
-      return "CUR < 0";
-    case 2:
-      return "R < 1e-5 cm";
-    case 3:
-      return "T > 50 keV";
-    case 4:
-      return "stop as request";
-    default:
-      return "";
-  }
-}
-
 RunEnd RunSimulation(RunContext& run) {
   PinchState& s = run.state;
   do {

@@ -35,10 +35,6 @@ struct RunContext {
   TableRowObserver* rowObserver = nullptr;  // when set, sees every row after the console
 };
 
-// The code under which the record of a run and a scan tell that the run needed more rows
-// than the plot store holds (RunEnd::kSampleStoreFull); 1 to 5 are the stop codes.
-inline constexpr int kStopTooManyRows = 6;
-
 enum class RunEnd {
   kStopped,          // a stop condition or the user ended the run; the summary is written
   kSampleStoreFull,  // a row found the plot store full; the program must end (exit code 1)
@@ -50,8 +46,5 @@ enum class RunEnd {
 // the printer's and the results file's jobs are ended and their failures repeated
 // (OutputChannels::FinishRun), also after a full plot store.
 RunEnd RunSimulation(RunContext& run);
-
-// The message of a stop code (1 to 4).
-const char* StopMessage(int16_t stopCode);
 
 }  // namespace micropinch

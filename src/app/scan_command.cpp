@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/parameter_overrides.h"
-#include "app/scan_csv.h"
-#include "app/scan_grid.h"
-#include "app/scan_runner.h"
+#include "params/parameter_overrides.h"
+#include "studies/scan_csv.h"
+#include "studies/scan_grid.h"
+#include "studies/scan_runner.h"
 #include "host/file_sink.h"
 #include "host/interrupt_signals.h"
 #include "host/standard_streams.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/parameter_overrides.h"
+#include "params/parameter_overrides.h"
 #include "console/text_stream.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"

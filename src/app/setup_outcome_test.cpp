@@ -1,4 +1,4 @@
-#include "app/setup_outcome.h"
+#include "studies/setup_outcome.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,21 @@ void SwitchStageAfterStep(PinchState& s) {
   }
 }
 
+const char* StopMessage(int16_t stopCode) {
+  switch (stopCode) {
+    case 1:
+      return "CUR < 0";
+    case 2:
+      return "R < 1e-5 cm";
+    case 3:
+      return "T > 50 keV";
+    case 4:
+      return "stop as request";
+    default:
+      return "";
+  }
+}
+
 int16_t StopCondition(const PinchState& s) {
   int16_t code = 0;
   if (s.current < 0) code = 1;

@@ -12,6 +12,14 @@ namespace micropinch {
 // Stop codes beyond the model's four: the step left the state undefined.
 inline constexpr int16_t kStopUndefinedState = 5;
 
+// The code under which the record of a run and a scan tell that the run needed more rows
+// than the plot store holds; 1 to 5 are the stop codes.
+inline constexpr int kStopTooManyRows = 6;
+
+// The message of a stop code (1 to 4): "CUR < 0", "R < 1e-5 cm", "T > 50 keV",
+// "stop as request"; empty for any other code.
+const char* StopMessage(int16_t stopCode);
+
 // The stop code of the state after a step: 0, or the last of the conditions current
 // below 0, radius below 1e-5 cm, temperature above 50 keV that holds.
 int16_t StopCondition(const PinchState& state);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scan_grid.h"
+#include "studies/scan_grid.h"
 
 namespace micropinch {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/scan_grid.h"
-#include "app/setup_outcome.h"
+#include "studies/scan_grid.h"
+#include "studies/setup_outcome.h"
 
 namespace micropinch {
 

@@ -1,4 +1,4 @@
-#include "app/scan_runner.h"
+#include "studies/scan_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scan_csv.h"
+#include "studies/scan_csv.h"
 #include "model/example_setups.h"
 #include "support/memory_byte_sink.h"
 #include "support/scan_grid_of.h"

@@ -1,4 +1,4 @@
-#include "app/scan_grid.h"
+#include "studies/scan_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/scan_grid.h"
+#include "studies/scan_grid.h"
 #include "host/byte_sink.h"
 #include "model/pinch_parameters.h"
 

@@ -1,9 +1,9 @@
-#include "app/scan_grid.h"
+#include "studies/scan_grid.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "app/parameter_overrides.h"
+#include "params/parameter_overrides.h"
 #include "console/number_format.h"
 
 namespace micropinch {

@@ -1,4 +1,4 @@
-#include "app/parameter_overrides.h"
+#include "params/parameter_overrides.h"
 
 #include <gtest/gtest.h>
 

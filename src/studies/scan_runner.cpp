@@ -1,4 +1,4 @@
-#include "app/scan_runner.h"
+#include "studies/scan_runner.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/scan_csv.h"
-#include "app/setup_outcome.h"
+#include "studies/scan_csv.h"
+#include "studies/setup_outcome.h"
 
 namespace micropinch {
 

@@ -1,8 +1,7 @@
-#include "app/setup_outcome.h"
+#include "studies/setup_outcome.h"
 
 #include <vector>
 
-#include "app/run_simulation.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
 #include "model/pinch_state.h"

@@ -1,4 +1,4 @@
-#include "app/scan_csv.h"
+#include "studies/scan_csv.h"
 
 #include <gtest/gtest.h>
 
