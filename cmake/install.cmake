@@ -46,6 +46,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without the debugging information of a RelWithDebInfo build (a third of the size).
+set(CPACK_STRIP_FILES ON)
 set(micropinch_depends "libsdl2-2.0-0, hershey-fonts-data")
 if(MICROPINCH_PYTHON_VERSION)
   # The module is built for one interpreter version, Debian's python3 of this release.
@@ -59,3 +61,6 @@ if(MICROPINCH_PYTHON_VERSION)
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${micropinch_depends}")
 include(CPack)
+
+# Both tests install from the build folder, and cmake writes the install manifest there.
+set_tests_properties(e2e.install e2e.debian_package PROPERTIES RESOURCE_LOCK install_manifest)
