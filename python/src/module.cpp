@@ -272,6 +272,15 @@ PYBIND11_MODULE(_core, m) {
   m.def("load_setup", &LoadSetupFile, "path"_a,
         "Reads a setup file (setup41.pz). OSError when it cannot be read; a value no field can "
         "hold is set to zero with a warning, as the command line does.");
+  m.def(
+      "_csv_columns",
+      [](const std::string& text) {
+        CsvColumns table;
+        std::string error;
+        if (!table.Feed(text, &error)) Raise(PyExc_ValueError, error);
+        return ColumnArrays(table);
+      },
+      "text"_a, "The columns of a CSV text as run and scan read their tables.");
   m.def("_run", &RunTable, "setup"_a, "overrides"_a);
   m.def("_scan", &ScanColumns, "setup"_a, "vary"_a, "jobs"_a, "overrides"_a);
 }

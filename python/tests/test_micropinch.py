@@ -252,6 +252,33 @@ class ScanTest(CommandLineComparison):
             sender.join()
 
 
+class CsvColumnsTest(unittest.TestCase):
+    """How the tables of the program are read into columns."""
+
+    def test_numbers_texts_and_empty_fields(self):
+        columns = micropinch._core._csv_columns(
+            'n,mark,stop,x\n'
+            '1,+,"cannot run: L = 0 nH, C = 0 uF",\n'
+            '2,-,"a ""quoted"" word",0.1\n'
+            '3,5e-324,T > 50 keV,-1.7976931348623157e+308\n')
+        self.assertEqual(list(columns), ["n", "mark", "stop", "x"])
+        self.assertEqual(columns["n"].tolist(), [1.0, 2.0, 3.0])
+        self.assertEqual(columns["mark"].tolist(), ["+", "-", "5e-324"])
+        self.assertEqual(columns["stop"].tolist(),
+                         ["cannot run: L = 0 nH, C = 0 uF", 'a "quoted" word', "T > 50 keV"])
+        self.assertTrue(np.isnan(columns["x"][0]))
+        self.assertEqual(columns["x"][1:].tolist(), [0.1, -1.7976931348623157e+308])
+
+    def test_a_column_that_turns_out_to_be_text_keeps_its_fields_as_written(self):
+        columns = micropinch._core._csv_columns("a\n0.1\n\n1e+300\nnan\nword\n")
+        self.assertEqual(columns["a"].tolist(), ["0.1", "", "1e+300", "nan", "word"])
+
+    def test_a_line_of_another_length(self):
+        with self.assertRaises(ValueError) as raised:
+            micropinch._core._csv_columns("a,b\n1,2\n3\n")
+        self.assertEqual(str(raised.exception), "line 3 has 1 fields, the header 2")
+
+
 class ReadmeExampleTest(unittest.TestCase):
     def test_the_readme_example_draws_its_picture(self):
         with open(os.path.join(SOURCE, "README.md")) as f:
