@@ -49,7 +49,8 @@ done
 # The Python module, when the build made one, imported from the root.
 if [ -d "$BUILD/python/micropinch" ]; then
   site="$root/lib/python3/dist-packages"
-  PYTHONPATH="$site" /usr/bin/python3 - "$site" "$example" "$WORK/installed/run.csv" <<'PY' \
+  python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+  PYTHONPATH="$site" "${python:-/usr/bin/python3}" - "$site" "$example" "$WORK/installed/run.csv" <<'PY' \
     || fail "the installed Python module does not run"
 import sys, micropinch
 site, example, table = sys.argv[1:]
