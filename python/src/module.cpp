@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/run_record.h"
 #include "app/script_run.h"
 #include "csv_columns.h"
@@ -96,7 +97,7 @@ Setup LoadSetupFile(const std::string& path) {
   const DefaultsLoad load = LoadDefaults(path, setup.params);
   if (!load.opened) Raise(PyExc_OSError, "cannot read the setup " + path);
   for (const std::string& warning : load.warnings) {
-    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 2) != 0) throw py::error_already_set();
+    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
   }
   return setup;
 }
@@ -199,7 +200,8 @@ py::dict ScanColumns(const Setup& setup, const py::dict& vary, const py::object&
   int threads = UsableProcessors();
   if (!jobs.is_none()) {
     threads = jobs.cast<int>();
-    if (threads < 1) Raise(PyExc_ValueError, "jobs must be at least 1");
+    if (threads < 1 || threads > kMaxJobs)
+      Raise(PyExc_ValueError, "jobs takes a whole number from 1 to " + std::to_string(kMaxJobs));
   }
 
   ColumnsSink sink;

@@ -9,6 +9,7 @@ import json
 import os
 import re
 import signal
+import struct
 import subprocess
 import tempfile
 import threading
@@ -176,6 +177,19 @@ class RunTest(CommandLineComparison):
         with self.assertRaises(OSError) as raised:
             micropinch.load_setup(missing)
         self.assertEqual("micropinch: %s\n" % raised.exception, err)
+
+    def test_a_value_no_field_can_hold(self):
+        with open(example("deuterium-focus"), "rb") as f:
+            data = bytearray(f.read())
+        data[16 * 8:17 * 8] = struct.pack("<d", 1e9)  # Out, record 17
+        path = os.path.join(self.work.name, "odd.pz")
+        with open(path, "wb") as f:
+            f.write(data)
+        code, _, err = command("--list", path, cwd=self.work.name)
+        with self.assertWarns(UserWarning) as warned:
+            setup = micropinch.load_setup(path)
+        self.assertEqual(err, "micropinch: %s\n" % warned.warning)
+        self.assertEqual(setup["Out"], 0)
 
     def test_no_printer_and_no_results_file(self):
         # The examples ask for PZ41.OUT (Out 3); a run from Python writes nothing.
