@@ -108,6 +108,7 @@ ResultsCsv::~ResultsCsv() {
 }
 
 bool ResultsCsv::Begin(std::string* error) {
+  accounts_ = CsvRowAccounts{};  // a new table cumulates from its first row
   if (!file_.Create(error)) return false;
   open_ = true;
   std::string header = Header();

@@ -143,6 +143,23 @@ TEST(ResultsCsv, TheRunsTableIsTheSameWithOrWithoutIt) {
   TableRun recorded(TrappedIronSetup(), &csv);
   EXPECT_EQ(recorded.sink.transcript, plain.sink.transcript);
   EXPECT_GT(csv.rows(), 100);
+  // The energy accounts read every step and change none: the same samples and end state.
+  EXPECT_NE(csv.energy().largestClosure, 0.0);
+  EXPECT_EQ(recorded.plots.sampleCount, plain.plots.sampleCount);
+  EXPECT_EQ(recorded.plots.Radius, plain.plots.Radius);
+  EXPECT_EQ(recorded.plots.Te, plain.plots.Te);
+  EXPECT_EQ(recorded.plots.Qmag, plain.plots.Qmag);
+  EXPECT_EQ(recorded.plots.nedtInterval, plain.plots.nedtInterval);
+  for (const auto& [with, without] :
+       {std::pair{recorded.state.time, plain.state.time},
+        {recorded.state.energy, plain.state.energy},
+        {recorded.state.current, plain.state.current},
+        {recorded.state.capacitorVoltage, plain.state.capacitorVoltage},
+        {recorded.state.inductance, plain.state.inductance},
+        {recorded.state.shellRadius, plain.state.shellRadius},
+        {recorded.state.radEnergy1, plain.state.radEnergy1},
+        {recorded.state.neTau2, plain.state.neTau2}})
+    EXPECT_TRUE(SameBits(with, without)) << with << " != " << without;
 }
 
 TEST(ResultsCsv, AFailedWriteIsKeptAndNothingFollowsIt) {
