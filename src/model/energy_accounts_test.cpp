@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
@@ -71,7 +72,7 @@ TEST(EnergyAccounts, TheBanksEnergyIsInTheCircuitAtTheStart) {
   EXPECT_EQ(zero.kinetic, 0.0);
   EXPECT_DOUBLE_EQ(atZero.a.startEnergy, bank + zero.thermal);
 
-  AccountedRun quarter(WithT0(d, 0.5 * M_PI / atZero.s.omega));
+  AccountedRun quarter(WithT0(d, 0.5 * std::numbers::pi / atZero.s.omega));
   EXPECT_NEAR(quarter.Balance().capacitor, 0.0, 1e-12 * bank);
   EXPECT_NEAR(quarter.Balance().inductance, bank, 1e-12 * bank);
   AccountedRun between(WithT0(d, 1.5e-6));
