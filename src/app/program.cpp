@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/intro_screen.h"
-#include "params/parameter_overrides.h"
 #include "app/results_table.h"
 #include "app/run_simulation.h"
 #include "host/program_exit.h"
@@ -13,6 +12,7 @@
 #include "params/defaults_file.h"
 #include "params/parameter_listing.h"
 #include "params/parameter_menu.h"
+#include "params/parameter_overrides.h"
 #include "plotlib/hard_copy.h"
 #include "plotlib/plot_library.h"
 #include "plots/result_plots.h"
@@ -217,9 +217,10 @@ bool Program::ShowPlots(bool interactive) {
           out_.EndLine();
         }
       },
-      [&](std::string* error) {
+      [&](std::string* printer, std::string* error) {
         const PlotContext& c = plot.context();
         const HardCopyScreen copy{c.driver, c.maxX, c.maxY, c.videoSegment};
+        *printer = services_.printer.Name();
         return HardCopy(copy, screen.device(), services_.printer, 0, 6, error);
       },
       [&] { return screen.Note(); },

@@ -58,9 +58,9 @@ void ShowPictures(ResultPlotsServices& io, const PlotSeries& series, const PlotR
                      ResultWindowCaption(ResultPictureWindow(n)) +
                      ": P prints it, any other key goes on.");
     if (PictureKey(io.console) == 'P' && io.hardCopy) {
-      std::string error;
-      if (io.hardCopy(&error)) {
-        Line(io.out, "Picture " + std::to_string(n) + " went to the printer.");
+      std::string printer, error;
+      if (io.hardCopy(&printer, &error)) {
+        Line(io.out, "Picture " + std::to_string(n) + " went to the printer " + printer + ".");
       } else {
         Line(io.out, "Picture " + std::to_string(n) + " was not printed: " + error);
       }

@@ -36,9 +36,10 @@ struct PlotsRig : PlotOnFramebuffer {
             textsOfPicture.back().push_back(call.text);
           device.Clear();
         },
-        [this](std::string* error) {
+        [this](std::string* printer, std::string* error) {
           ++hardCopies;
-          *error = "the printer is out of paper";
+          *printer = "LPT1.PRN";
+          *error = "LPT1.PRN: the printer is out of paper";
           return hardCopyWorks;
         },
         [] { return std::string("Pictures go nowhere in this test."); },
@@ -178,16 +179,16 @@ TEST(ResultPlots, PAndpPrintAHardCopyAndAFailureIsToldInOneLine) {
   EXPECT_EQ(rig.hardCopies, 2);
   EXPECT_EQ(rig.drawn.size(), 12u);
   const std::string& t = rig.c.sink.transcript;
-  EXPECT_NE(t.find("Picture 1 went to the printer."), std::string::npos);
+  EXPECT_NE(t.find("Picture 1 went to the printer LPT1.PRN."), std::string::npos);
 
   PlotsRig failing(RecordedRun(TrappedIronSetup()));
   failing.hardCopyWorks = false;
   failing.c.keys.Type("n").Type("p").Type("...........").Type("n");
   ResultPlotsServices failingIo = failing.Services();
   ShowResultPlots(failingIo, failing.series);
-  EXPECT_NE(
-      failing.c.sink.transcript.find("Picture 1 was not printed: the printer is out of paper"),
-      std::string::npos);
+  EXPECT_NE(failing.c.sink.transcript.find(
+                "Picture 1 was not printed: LPT1.PRN: the printer is out of paper"),
+            std::string::npos);
   EXPECT_EQ(failing.drawn.size(), 12u);
 }
 
