@@ -270,6 +270,37 @@ TEST(ResultPlots, ASingleSampleIsDrawnOnScalesAroundIt) {
   EXPECT_EQ(s.yBottom, rig.series.Radius[1] / 2);
 }
 
+// The current of picture 6 is dotted, and the samples of an iron spark crowd where the
+// column pinches: many of its segments are a pixel or two long. Each sample still shows:
+// a lit pixel of the curve touches it (the dotted pattern runs two dark pixels at most,
+// so that every dark one has a lit neighbour along the curve).
+TEST(ResultPictures, EverySampleOfADottedCurveShowsNearItsPlace) {
+  PlotsRig rig(RecordedRun(IronVacuumSparkSetup()));
+  const PlotRanges ranges = DeriveResultSeries(rig.series);
+  DefineResultWindows(rig.plot);
+  rig.Open();
+  DefineResultScales(rig.plot, ranges);
+  rig.plot.SelectWindow(2);
+  rig.plot.SelectScale(5);
+  rig.plot.SetPlotLineStyle(line_style::kDotted, 0, line_style::kNormalWidth);
+  rig.framebuffer.SetColor(14);
+  const PlotSeries& s = rig.series;
+  DrawCurve(rig.plot, 1, s.sampleCount, 1, s.timedif, s.Cur);
+  const PlotContext& c = rig.plot.context();
+  int lost = 0;
+  for (int i = 1; i <= s.sampleCount; ++i) {
+    const int x = c.left + rig.plot.WorldToPixelX(s.timedif[static_cast<size_t>(i)]);
+    const int y = c.top + rig.plot.WorldToPixelY(s.Cur[static_cast<size_t>(i)]);
+    if (x < c.left || x > c.right || y < c.top || y > c.bottom) continue;
+    bool shown = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        shown = shown || rig.framebuffer.PixelAt(x + dx, y + dy) == 14;
+    if (!shown) ++lost;
+  }
+  EXPECT_EQ(lost, 0) << "of " << s.sampleCount << " samples of the current";
+}
+
 // The overlay on a linear scale, one world unit a pixel, so that the lines are easy to
 // read: base B = 0, time differences 10, 20, ..., the magnetic term +5, +7, -3, -4, +6.
 TEST(MagneticOverlay, DipsToTheBaseAtTheMidpointsOfSignChanges) {
