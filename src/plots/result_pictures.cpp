@@ -148,6 +148,16 @@ bool ResultPictureShown(int n, const PlotRanges& r) {
   return n >= 1 && n <= kResultPictures;
 }
 
+std::string ResultPictureSkipped(int n, const PlotRanges& r) {
+  if (ResultPictureShown(n, r) || (n != 10 && n != 11)) return "";
+  const RangePair& range = n == 10 ? r.nedt : r.tau;
+  const char* quantity = n == 10 ? "the total Ne-tau" : "the optical depth";
+  const std::string start = "Picture " + std::to_string(n) + " is not drawn: ";
+  if (!(std::fabs(range.upper - range.lower) >= 0))  // a limit that is no number
+    return start + "a limit of " + quantity + " is not a number";
+  return start + quantity + " changes by " + (n == 10 ? "1e-99" : "0.0001") + " or less";
+}
+
 int16_t ResultPictureWindow(int n) {
   static constexpr int16_t kWindowOf[kResultPictures + 1] = {0, 1, 1, 1, 1, 1, 2, 3, 4, 5, 5, 6, 7};
   return n >= 1 && n <= kResultPictures ? kWindowOf[n] : 0;

@@ -48,7 +48,10 @@ void ShowPictures(ResultPlotsServices& io, const PlotSeries& series, const PlotR
   plot.ClearWindow();
   bool first = true;
   for (int n = 1; n <= kResultPictures; ++n) {
-    if (!ResultPictureShown(n, ranges)) continue;
+    if (!ResultPictureShown(n, ranges)) {
+      if (waitForKeys) Line(io.out, ResultPictureSkipped(n, ranges));
+      continue;
+    }
     if (!first) plot.ClearWindow();
     first = false;
     DrawResultPicture(plot, n, series, ranges);

@@ -107,9 +107,14 @@ TEST(ResultPlots, TheListingOfADeuteriumFocusRun) {
       "Pictures go nowhere in this test.\n"
       "Picture 1 of 12, Plasma Parameters: P prints it, any other key goes on.\n";
   EXPECT_EQ(t.substr(0, listing.size()), listing);
-  // Without trapping the optical depth never changes: no picture 11.
+  // Without trapping the optical depth never changes: no picture 11, and a line says
+  // why where it would have come.
   EXPECT_EQ(rig.drawn.size(), 11u);
   EXPECT_EQ(t.find("Picture 11 of 12"), std::string::npos);
+  EXPECT_NE(t.find("Picture 10 of 12, Ne-tau: P prints it, any other key goes on.\n"
+                   "Picture 11 is not drawn: the optical depth changes by 0.0001 or less\n"
+                   "Picture 12 of 12,"),
+            std::string::npos);
   // Where the pictures go is said while they are shown and again after them.
   EXPECT_NE(t.find("Pictures go nowhere in this test.\nRepeat plots ? (y/n): "), std::string::npos);
 }
@@ -130,6 +135,43 @@ TEST(ResultPlots, PicturesTenAndElevenNeedTheirRanges) {
   EXPECT_FALSE(ResultPictureShown(11, flat));
   flat.tau = {0.5, 0.50011};
   EXPECT_TRUE(ResultPictureShown(11, flat));
+}
+
+// The line that tells why picture 10 or 11 is left out, for the ranges that leave it out.
+TEST(ResultPlots, ASkippedPictureIsToldWithItsReason) {
+  const double nan = std::nan("");
+  struct Case {
+    int picture;
+    RangePair nedt, tau;
+    const char* line;
+  } cases[] = {
+      {10,
+       {1e12, 1e12},
+       {0, 1},
+       "Picture 10 is not drawn: the total Ne-tau changes by 1e-99 or less"},
+      {11,
+       {1e12, 1e13},
+       {0.5, 0.5001},
+       "Picture 11 is not drawn: the optical depth changes by 0.0001 or less"},
+      {11,
+       {1e12, 1e13},
+       {nan, 1},
+       "Picture 11 is not drawn: a limit of the optical depth is not a number"},
+      {10,
+       {1e12, nan},
+       {0, 1},
+       "Picture 10 is not drawn: a limit of the total Ne-tau is not a number"},
+      {10, {1e12, 1e13}, {0, 1}, ""},  // shown: nothing to tell
+      {11, {1e12, 1e13}, {0, 1}, ""},
+      {9, {1e12, 1e12}, {0, 0}, ""},  // the other pictures are always shown
+  };
+  for (const Case& c : cases) {
+    PlotRanges r;
+    r.nedt = c.nedt;
+    r.tau = c.tau;
+    EXPECT_EQ(ResultPictureSkipped(c.picture, r), c.line) << c.picture;
+    EXPECT_EQ(ResultPictureShown(c.picture, r), std::string(c.line).empty()) << c.picture;
+  }
 }
 
 TEST(ResultPlots, EachPictureDrawsTheCaptionsOfItsAxes) {
