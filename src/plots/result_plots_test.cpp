@@ -343,6 +343,63 @@ TEST(ResultPictures, EverySampleOfADottedCurveShowsNearItsPlace) {
   EXPECT_EQ(lost, 0) << "of " << s.sampleCount << " samples of the current";
 }
 
+// A discharge so fast that its steps cannot change the time of 0.2 us: every sample has
+// the same time, and every time difference would be zero, which no logarithmic axis
+// can place. Each sample stands at its time since the start instead, on scales around
+// it (none left at an old or the library's default definition), the time axis says so,
+// and so does a line.
+TEST(ResultPlots, ARunWhoseTimeNeverAdvancedIsDrawnAtItsOneTime) {
+  PinchParameters p = IronVacuumSparkSetup();
+  p.U = 1e6;
+  p.t0 = 0.2e-6;
+  PlotsRig rig(RecordedRun(p));
+  const PlotSeries& s = rig.series;
+  ASSERT_GT(s.sampleCount, 2);
+  for (int i = 2; i <= s.sampleCount; ++i) ASSERT_EQ(s.time[static_cast<size_t>(i)], s.time[1]);
+  ASSERT_TRUE(TimeStood(s));
+
+  ResultPlotsServices io = rig.Services();
+  EXPECT_TRUE(WriteResultPictures(io, rig.series));
+  EXPECT_EQ(rig.series.timedif[1], s.time[1]);
+  EXPECT_EQ(rig.series.timedif[static_cast<size_t>(s.sampleCount)], s.time[1]);
+  for (int16_t n = 1; n <= 13; ++n) {  // picture 10 left scale 9 linear in y
+    const PlotScale& scale = rig.plot.scale(n);
+    EXPECT_EQ(scale.kinds, PlotLibrary::PackScaleKinds(2, n == 9 ? 1 : 2)) << "scale " << n;
+    EXPECT_NE(scale.xLeft, scale.xRight) << "scale " << n;
+    EXPECT_NE(scale.yBottom, scale.yTop) << "scale " << n;
+  }
+  EXPECT_EQ(rig.plot.scale(1).xLeft, 2 * s.time[1]);
+  EXPECT_EQ(rig.plot.scale(1).xRight, s.time[1] / 2);
+  EXPECT_TRUE(rig.Drew(1, "time since the start (us), which did not advance"));
+  EXPECT_FALSE(rig.Drew(1, "time difference (us)"));
+  EXPECT_EQ(rig.c.sink.transcript,
+            "The time did not advance in this run (its steps are too short to change "
+            "2.00000000000000E-0001 us): the pictures show every sample at that time since "
+            "the start.\n");
+}
+
+// A quantity that is zero at every sample has no logarithm, not even widened: its scale
+// is still defined anew, on which nothing maps, and keeps no earlier definition.
+TEST(ResultPictures, AQuantityZeroThroughoutGetsAScaleOfItsOwn) {
+  PlotOnFramebuffer rig;
+  rig.Open();
+  PlotRanges r;
+  r.timedif = {1e-3, 0.5};
+  for (RangePair* y : {&r.Radius, &r.Te, &r.Ne, &r.Ni, &r.Cur, &r.Qtot, &r.Qloss, &r.Qin, &r.nedt,
+                       &r.Ca, &r.beta, &r.tau})
+    *y = {1, 10};
+  r.Ca = {0, 0};
+  rig.plot.DefineScale(10, 5, 5e3, 7, 7e3, 9);  // an old definition
+  DefineResultScales(rig.plot, r);
+  const PlotScale& ca = rig.plot.scale(10);
+  EXPECT_EQ(ca.kinds, PlotLibrary::PackScaleKinds(2, 2));
+  EXPECT_EQ(ca.xLeft, 0.5);
+  EXPECT_EQ(ca.yBottom, 0);
+  EXPECT_EQ(ca.yTop, 1);
+  rig.plot.SelectScale(10);
+  EXPECT_FALSE(rig.plot.MapY(0.5));
+}
+
 // The overlay on a linear scale, one world unit a pixel, so that the lines are easy to
 // read: base B = 0, time differences 10, 20, ..., the magnetic term +5, +7, -3, -4, +6.
 TEST(MagneticOverlay, DipsToTheBaseAtTheMidpointsOfSignChanges) {
