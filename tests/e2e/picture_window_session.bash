@@ -6,7 +6,12 @@
 source "$(dirname "$0")/common.bash"
 
 cp "$MICROPINCH_SOURCE_DIR/examples/iron-vacuum-spark/setup41.pz" "$WORK/"
-start_program
+# In a sanitizer build the leak checker runs at the program's end, after SDL has closed
+# its video and unloaded the libraries it loaded for it: what those kept can no longer
+# be named or told from a leak (the same 240 bytes whatever the session did). The
+# window's own code is checked for leaks by the unit tests above, which keep SDL loaded.
+PROGRAM_ENV="ASAN_OPTIONS='${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0'"
+start_program "2>'$WORK/stderr'"
 walk_to_run
 wait_for "Want to see plots (Y/N) ? :"
 keys y
@@ -41,4 +46,5 @@ for repetition in 1 2; do
 done
 keys n
 expect_exit 0
+[ "$failures" -eq 0 ] || cat "$WORK/stderr" >&2
 finish
