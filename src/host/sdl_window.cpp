@@ -149,7 +149,7 @@ void SdlWindowPresenter::HandleEvents() {
           std::raise(SIGINT);
           break;
         }
-        if (e.key.repeat || !shown_) {  // text follows a key down of its own
+        if (e.key.repeat || !shown_) {  // no new key, nor is the text that follows
           dropText_ = true;
           textOwner_ = -1;
           break;
