@@ -23,15 +23,15 @@ class Run:
     """One run of a setup, what ``micropinch --batch ... --csv FILE`` writes.
 
     rows        the table as FILE has it: a numpy array per column, the column's name
-                with its unit as key ("time_us", "radius_cm", ...); a column of marks
-                holds str
+                with its unit as key ("time_us", "radius_cm", ..., "energy_closure")
     parameters  every menu item, {"name", "unit", "value"}, as FILE.json has them
     derived     the derived values of the program page, as FILE.json has them
     stop_code   1 "CUR < 0", 2 "R < 1e-5 cm", 3 "T > 50 keV", 4 ended, 5 an undefined
                 state, 6 more rows than the plot store holds
     stop        the stop's words
     summary     the run summary of both temperature windows, as FILE.json has it
-    record      the whole of FILE.json as a dict (its "csv" is None: no file was written)
+    record      the whole of FILE.json as a dict (its "csv" is None: no file was
+                written; "energy" holds the run's energy accounts)
     plots       the samples of the result pictures, a numpy array per series ("time" in
                 us, "Radius" in cm, "Te" in eV, "Ne", "Ni", "Cur", the powers of the neck
                 "Qcoul" ... "Qrad" in W, "nedtInterval", "Ca", "beta", "tau")

@@ -80,7 +80,7 @@ const ParameterItem& ItemNamed(const std::string& name) {
 py::object ValueOf(const Setup& setup, const std::string& name) {
   const ParameterItem& item = ItemNamed(name);
   if (item.store == ItemStore::kNearest) return py::int_(setup.params.*item.integer);
-  return py::float_(ItemValue(setup.params, item));
+  return py::float_(ItemRecordValue(setup.params, item));
 }
 
 std::vector<std::string> MenuNames() {
@@ -243,8 +243,8 @@ PYBIND11_MODULE(_core, m) {
   py::class_<Setup>(m, "Setup",
                     "A parameter set by the menu's names and units, read from a setup file.")
       .def("__getitem__", &ValueOf, "name"_a,
-           "The value as the menu shows it, in the menu's unit (t0 in us); an int for im, mb1, "
-           "mb2 and Out.")
+           "The value in the menu's unit as the run's record gives it (t0 in us, the shortest "
+           "decimal that stores the same t0); an int for im, mb1, mb2 and Out.")
       .def(
           "__setitem__",
           [](Setup& s, const std::string& name, const py::object& value) {

@@ -121,13 +121,11 @@ class RunTest(CommandLineComparison):
         setup["ksi2"] = 0.25
         setup["t0"] = 0.2
         setup["P"] = np.float64(2.5)
-        # t0 is held in seconds: read back in us it is what the record of the run says.
-        self.assertEqual((setup["ksi1"], setup["ksi2"], setup["P"]), (0.75, 0.25, 2.5))
+        self.assertEqual((setup["ksi1"], setup["ksi2"], setup["t0"], setup["P"]),
+                         (0.75, 0.25, 0.2, 2.5))
         self.assertEqual(setup.settings, ["ksi2=0.25", "t0=0.2", "P=2.5"])
         table, record = self.batch(example("neon-focus"), "ksi2=0.25", "t0=0.2", "P=2.5")
         self.assertSameRun(micropinch.run(setup), table, record)
-        t0 = [p["value"] for p in record["parameters"] if p["name"] == "t0"]
-        self.assertEqual([setup["t0"]], t0)
 
     def test_names_and_values_of_the_menu(self):
         setup = micropinch.load_setup(example("deuterium-focus"))

@@ -128,8 +128,8 @@ int RunProgram(int argc, char** argv) {
   if (transcript) transcript->CursorMoved();  // the last words on a line of their own
   std::fflush(stdout);
   if (!message.empty()) std::printf("%s\n", message.c_str());
-  // The job of the hard copies; the run's job ended with the run. Told apart from the
-  // data of standard output.
+  // A job still open when the program ends (the run's job ends with the run, each hard
+  // copy's with the copy). Told apart from the data of standard output.
   std::string printerError;
   if (!printer.Finish(&printerError)) {
     std::fprintf(stderr, "micropinch: cannot print on %s: %s\n", printer.Name().c_str(),

@@ -217,9 +217,10 @@ bool Program::ShowPlots(bool interactive) {
           out_.EndLine();
         }
       },
-      [&](std::string* error) {
+      [&](std::string* printer, std::string* error) {
         const PlotContext& c = plot.context();
         const HardCopyScreen copy{c.driver, c.maxX, c.maxY, c.videoSegment};
+        *printer = services_.printer.Name();
         return HardCopy(copy, screen.device(), services_.printer, 0, 6, error);
       },
       [&] { return screen.Note(); },

@@ -9,7 +9,7 @@ namespace micropinch {
 namespace {
 
 // Builds one line in a caller's buffer; the buffer holds the longest line with room to
-// spare (17 fields of at most kShortestMaxLength characters).
+// spare (every column at most kShortestMaxLength characters and its comma).
 class LineBuilder {
  public:
   LineBuilder(char* buffer, size_t size) : buffer_(buffer), size_(size) {}
@@ -17,10 +17,6 @@ class LineBuilder {
   void Number(double value) {
     Separate();
     length_ += static_cast<size_t>(FormatShortest(buffer_ + length_, size_ - length_, value));
-  }
-  void Text(std::string_view text) {
-    Separate();
-    for (char c : text) buffer_[length_++] = c;
   }
   void End() { buffer_[length_++] = '\n'; }
   std::string_view View() const { return {buffer_, length_}; }
@@ -34,12 +30,77 @@ class LineBuilder {
   size_t length_ = 0;
 };
 
+double Mark(bool set) {
+  return set ? 1.0 : 0.0;
+}
+
+// The table's marks as numbers. The "an" mark is " +" or " -" (empty before the first
+// step); the "cr" mark '+', '-', ' ' or no mark ('\0') before the first step.
+bool Anomalous(const PinchState& s) {
+  return std::string_view(s.anomalousMark).ends_with('+');
+}
+
+constexpr CsvColumn kColumns[] = {
+    {"time_us", [](const CsvRow& r) { return r.state.time * 1e6; }},
+    {"stage", [](const CsvRow& r) { return Mark(r.state.stage != 0); }},
+    {"trapping", [](const CsvRow& r) { return Mark(r.state.trappingMark == '+'); }},
+    {"radius_cm", [](const CsvRow& r) { return r.state.radius; }},
+    {"Te_eV", [](const CsvRow& r) { return r.state.temperature; }},
+    {"Ne_per_cm3", [](const CsvRow& r) { return r.state.electronDensity * 1e20; }},
+    {"Ni_per_cm", [](const CsvRow& r) { return r.state.linearIonDensity * 1e20; }},
+    {"current_A", [](const CsvRow& r) { return r.state.current; }},
+    {"anomalous", [](const CsvRow& r) { return Mark(Anomalous(r.state)); }},
+    {"bennett_ratio", [](const CsvRow& r) { return r.bennettRatio; }},
+    {"inward_speed_cm_per_s", [](const CsvRow& r) { return -r.state.velocity; }},
+    {"optical_depth", [](const CsvRow& r) { return r.state.opticalDepth; }},
+    {"Qcoul_W_per_cm", [](const CsvRow& r) { return r.state.Qcoul; }},
+    {"Qan_W_per_cm", [](const CsvRow& r) { return r.state.Qan; }},
+    {"Qmag_W_per_cm", [](const CsvRow& r) { return r.state.Qmag; }},
+    {"Qouf_W_per_cm", [](const CsvRow& r) { return r.state.Qouf; }},
+    {"Qrad_W_per_cm", [](const CsvRow& r) { return r.state.Qrad; }},
+    // What pictures 9 to 11 show, as the plot series hold it.
+    {"C_over_A", [](const CsvRow& r) { return r.state.caRatio; }},
+    {"beta", [](const CsvRow& r) { return r.state.beta; }},
+    {"netau_interval_s_per_cm3", [](const CsvRow& r) { return r.state.neTauInterval; }},
+    {"netau_cumulated_s_per_cm3", [](const CsvRow& r) { return r.neTauCumulated; }},
+    // The energy balance.
+    {"bank_energy_J", [](const CsvRow& r) { return r.energy.bank; }},
+    {"capacitor_energy_J", [](const CsvRow& r) { return r.energy.capacitor; }},
+    {"inductance_energy_J", [](const CsvRow& r) { return r.energy.inductance; }},
+    {"thermal_energy_J", [](const CsvRow& r) { return r.energy.thermal; }},
+    {"kinetic_energy_J", [](const CsvRow& r) { return r.energy.kinetic; }},
+    {"axial_field_energy_J", [](const CsvRow& r) { return r.energy.axialField; }},
+    {"ohmic_heating_J", [](const CsvRow& r) { return r.energy.ohmicHeating; }},
+    {"magnetic_work_J", [](const CsvRow& r) { return r.energy.magneticWork; }},
+    {"radiated_energy_J", [](const CsvRow& r) { return r.energy.radiated; }},
+    {"outflow_energy_J", [](const CsvRow& r) { return r.energy.outflow; }},
+    {"swept_gas_energy_J", [](const CsvRow& r) { return r.energy.sweptGas; }},
+    {"neck_change_energy_J", [](const CsvRow& r) { return r.energy.neckChange; }},
+    {"energy_closure", [](const CsvRow& r) { return r.energy.closure; }},
+};
+
+static_assert(std::size(kColumns) * (kShortestMaxLength + 1) + 1 <= 2048,
+              "a row fits ResultsCsv's line buffer");
+
 }  // namespace
 
-const char* ResultsCsv::Header() {
-  return "time_us,stage,trapping,radius_cm,Te_eV,Ne_per_cm3,Ni_per_cm,current_A,anomalous,"
-         "bennett_ratio,inward_speed_cm_per_s,optical_depth,Qcoul_W_per_cm,Qan_W_per_cm,"
-         "Qmag_W_per_cm,Qouf_W_per_cm,Qrad_W_per_cm";
+std::span<const CsvColumn> ResultsCsvColumns() {
+  return kColumns;
+}
+
+std::string ResultsCsvHeader() {
+  std::string header;
+  for (const CsvColumn& c : kColumns) {
+    if (!header.empty()) header += ',';
+    header += c.name;
+  }
+  return header;
+}
+
+CsvRow CsvRowAccounts::Next(const PinchState& state, double bennettRatio) {
+  // As the plots cumulate nedtInterval: the first row's own value, then each row's added.
+  neTau_ = neTau_ + state.neTauInterval;
+  return CsvRow{state, bennettRatio, neTau_, BalanceOf(state, energy_)};
 }
 
 ResultsCsv::~ResultsCsv() {
@@ -47,6 +108,7 @@ ResultsCsv::~ResultsCsv() {
 }
 
 bool ResultsCsv::Begin(std::string* error) {
+  accounts_ = CsvRowAccounts{};  // a new table cumulates from its first row
   if (!file_.Create(error)) return false;
   open_ = true;
   std::string header = Header();
@@ -60,28 +122,11 @@ bool ResultsCsv::Begin(std::string* error) {
 }
 
 void ResultsCsv::Row(const PinchState& s, double bennettRatio) {
+  const CsvRow row = accounts_.Next(s, bennettRatio);
+  lastBalance_ = row.energy;
   if (!open_ || failed_) return;
   LineBuilder line(line_, sizeof line_);
-  line.Number(s.time * 1e6);
-  line.Text(s.stage == 0 ? "0" : "1");
-  const char trapping = s.trappingMark;
-  line.Text(trapping == '\0' ? std::string_view() : std::string_view(&trapping, 1));
-  line.Number(s.radius);
-  line.Number(s.temperature);
-  line.Number(s.electronDensity * 1e20);
-  line.Number(s.linearIonDensity * 1e20);
-  line.Number(s.current);
-  // " +" or " -": the blank is the table's spacing, not part of the mark.
-  const std::string_view anomalous = s.anomalousMark;
-  line.Text(anomalous.empty() ? anomalous : anomalous.substr(anomalous.size() - 1));
-  line.Number(bennettRatio);
-  line.Number(-s.velocity);
-  line.Number(s.opticalDepth);
-  line.Number(s.Qcoul);
-  line.Number(s.Qan);
-  line.Number(s.Qmag);
-  line.Number(s.Qouf);
-  line.Number(s.Qrad);
+  for (const CsvColumn& c : kColumns) line.Number(c.value(row));
   line.End();
   if (file_.Write(line.View(), &error_)) {
     ++rows_;

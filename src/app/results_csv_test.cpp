@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "app/run_simulation.h"
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
+#include "plots/result_series.h"
 #include "support/memory_byte_sink.h"
 #include "support/scripted_console.h"
 
@@ -36,6 +38,7 @@ struct BothObservers : TableRowObserver {
     a.Row(s, bennettRatio);
     b.Row(s, bennettRatio);
   }
+  EnergyAccounts* energyAccounts() override { return a.energyAccounts(); }
   TableRowObserver& a;
   TableRowObserver& b;
 };
@@ -101,7 +104,7 @@ TEST(ResultsCsv, EveryRowReadsBackAsTheRunsValuesBitForBit) {
     EXPECT_EQ(csv.rows(), static_cast<int>(rows.states.size()));
     EXPECT_EQ(file.writes, csv.rows() + 1);  // the header, then one write per row
     const size_t columns = Split(lines[0], ',').size();
-    EXPECT_EQ(columns, 17u);
+    EXPECT_EQ(columns, ResultsCsvColumns().size());
     for (size_t r = 0; r < rows.states.size(); ++r) {
       const PinchState& s = rows.states[r];
       const std::vector<std::string> f = Split(lines[r + 1], ',');
@@ -125,8 +128,8 @@ TEST(ResultsCsv, EveryRowReadsBackAsTheRunsValuesBitForBit) {
       for (const auto& [got, want] : numbers)
         EXPECT_TRUE(SameBits(got, want)) << "row " << r << ": " << got << " != " << want;
       EXPECT_EQ(f[1], s.stage == 0 ? "0" : "1");
-      EXPECT_EQ(f[2], std::string(1, s.trappingMark));
-      EXPECT_EQ(" " + f[8], s.anomalousMark);
+      EXPECT_EQ(f[2], s.trappingMark == '+' ? "1" : "0") << s.trappingMark;
+      EXPECT_EQ(f[8], std::string(s.anomalousMark) == " +" ? "1" : "0") << s.anomalousMark;
     }
   }
 }
@@ -140,6 +143,23 @@ TEST(ResultsCsv, TheRunsTableIsTheSameWithOrWithoutIt) {
   TableRun recorded(TrappedIronSetup(), &csv);
   EXPECT_EQ(recorded.sink.transcript, plain.sink.transcript);
   EXPECT_GT(csv.rows(), 100);
+  // The energy accounts read every step and change none: the same samples and end state.
+  EXPECT_NE(csv.energy().largestClosure, 0.0);
+  EXPECT_EQ(recorded.plots.sampleCount, plain.plots.sampleCount);
+  EXPECT_EQ(recorded.plots.Radius, plain.plots.Radius);
+  EXPECT_EQ(recorded.plots.Te, plain.plots.Te);
+  EXPECT_EQ(recorded.plots.Qmag, plain.plots.Qmag);
+  EXPECT_EQ(recorded.plots.nedtInterval, plain.plots.nedtInterval);
+  for (const auto& [with, without] :
+       {std::pair{recorded.state.time, plain.state.time},
+        {recorded.state.energy, plain.state.energy},
+        {recorded.state.current, plain.state.current},
+        {recorded.state.capacitorVoltage, plain.state.capacitorVoltage},
+        {recorded.state.inductance, plain.state.inductance},
+        {recorded.state.shellRadius, plain.state.shellRadius},
+        {recorded.state.radEnergy1, plain.state.radEnergy1},
+        {recorded.state.neTau2, plain.state.neTau2}})
+    EXPECT_TRUE(SameBits(with, without)) << with << " != " << without;
 }
 
 TEST(ResultsCsv, AFailedWriteIsKeptAndNothingFollowsIt) {
@@ -174,15 +194,93 @@ TEST(ResultsCsv, AFileThatCannotBeMadeSaysWhy) {
   EXPECT_EQ(file.writes, 0);
 }
 
-TEST(ResultsCsv, ARowBeforeTheFirstStepHasNoMarks) {
-  MemoryByteSink file;
-  ResultsCsv csv(file);
-  std::string error;
-  ASSERT_TRUE(csv.Begin(&error));
-  PinchState s;  // im <= 0 writes such rows: no step, no marks
-  s.time = 1.5e-6;
-  csv.Row(s, 0);
-  EXPECT_EQ(file.bytes.substr(file.bytes.find('\n') + 1), "1.5,0,,0,0,0,0,0,,0,-0,0,0,0,0,0,0\n");
+// The value of the named column in every data line of a CSV text.
+std::vector<double> Column(const std::string& csv, const std::string& name) {
+  const std::vector<std::string> lines = Split(csv, '\n');
+  const std::vector<std::string> names = Split(lines.at(0), ',');
+  const size_t at =
+      static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  EXPECT_LT(at, names.size()) << name;
+  std::vector<double> values;
+  for (size_t r = 1; r + 1 < lines.size() && at < names.size(); ++r)
+    values.push_back(Read(Split(lines[r], ',').at(at)));
+  return values;
+}
+
+// Pictures 9 to 11 rebuilt from the table: C/A, beta, the row's and the cumulated ne*tau
+// are the plot series themselves, bit for bit.
+TEST(ResultsCsv, ThePicturesNeTauAndCoronaSeriesAreColumnsBitForBit) {
+  for (const PinchParameters& setup : {DeuteriumFocusSetup(), TrappedIronSetup()}) {
+    MemoryByteSink file;
+    ResultsCsv csv(file);
+    std::string error;
+    ASSERT_TRUE(csv.Begin(&error));
+    TableRun run(setup, &csv);
+    ASSERT_TRUE(csv.Finish(&error));
+    DeriveResultSeries(run.plots);
+    const int n = run.plots.sampleCount;
+    ASSERT_GT(n, 2);
+    const struct {
+      const char* column;
+      const std::vector<double>& series;
+    } pairs[] = {{"C_over_A", run.plots.Ca},
+                 {"beta", run.plots.beta},
+                 {"netau_interval_s_per_cm3", run.plots.nedtInterval},
+                 {"netau_cumulated_s_per_cm3", run.plots.nedt}};
+    for (const auto& [name, series] : pairs) {
+      const std::vector<double> values = Column(file.bytes, name);
+      ASSERT_EQ(values.size(), static_cast<size_t>(n)) << name;
+      for (int i = 1; i <= n; ++i) {
+        EXPECT_TRUE(SameBits(values[static_cast<size_t>(i - 1)], series[static_cast<size_t>(i)]))
+            << name << " row " << i << ": " << values[static_cast<size_t>(i - 1)]
+            << " != " << series[static_cast<size_t>(i)];
+      }
+    }
+  }
+}
+
+// The marks as numbers that numpy reads: 1 for "+", 0 for everything else, the blank of a
+// mixture without line radiation and the missing mark before the first step included.
+TEST(ResultsCsv, MarksAreOneOrZero) {
+  const struct {
+    char trapping;
+    const char* anomalous;
+    const char* want;  // trapping,anomalous
+  } cases[] = {
+      {'+', " +", "1,1"},
+      {'-', " -", "0,0"},
+      {' ', " +", "0,1"},
+      {'\0', "", "0,0"},
+  };
+  for (const auto& c : cases) {
+    MemoryByteSink file;
+    ResultsCsv csv(file);
+    std::string error;
+    ASSERT_TRUE(csv.Begin(&error));
+    PinchState s;
+    s.trappingMark = c.trapping;
+    s.anomalousMark = c.anomalous;
+    csv.Row(s, 0);
+    const std::vector<double> trapping = Column(file.bytes, "trapping");
+    const std::vector<double> anomalous = Column(file.bytes, "anomalous");
+    ASSERT_EQ(trapping.size(), 1u);
+    ASSERT_EQ(anomalous.size(), 1u);
+    EXPECT_EQ(std::to_string(static_cast<int>(trapping[0])) + "," +
+                  std::to_string(static_cast<int>(anomalous[0])),
+              c.want)
+        << "mark '" << c.trapping << "' and \"" << c.anomalous << "\"";
+  }
+}
+
+// The header is the table of columns, each name once: a
+// script finds each column by its name.
+TEST(ResultsCsv, HeaderIsTheColumnTable) {
+  const std::vector<std::string> names = Split(ResultsCsvHeader(), ',');
+  ASSERT_EQ(names.size(), ResultsCsvColumns().size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(names[i], ResultsCsvColumns()[i].name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), names[i]), 1) << names[i];
+  }
 }
 
 }  // namespace

@@ -21,9 +21,31 @@ Json Derived(double value, bool defined) {
 }
 
 Json Window(int window, double low, double up, double energy, double time, double neTau) {
-  return Json{{"window", window}, {"T_low_eV", low},
-              {"T_up_eV", up},    {"radiated_energy_J", energy},
-              {"time_s", time},   {"netau_s_per_cm3", neTau}};
+  return Json{{"window", window},      {"T_low_eV", low},
+              {"T_up_eV", up},         {"radiated_energy_J", energy},
+              {"time_us", time * 1e6}, {"netau_s_per_cm3", neTau}};
+}
+
+Json Energy(const RunEnergy* energy) {
+  if (!energy) return nullptr;
+  const EnergyBalance& b = energy->last;
+  const EnergyAccounts& a = energy->accounts;
+  return Json{{"bank_energy_J", b.bank},
+              {"start_energy_J", a.startEnergy},
+              {"capacitor_energy_J", b.capacitor},
+              {"inductance_energy_J", b.inductance},
+              {"thermal_energy_J", b.thermal},
+              {"kinetic_energy_J", b.kinetic},
+              {"axial_field_energy_J", b.axialField},
+              {"ohmic_heating_J", b.ohmicHeating},
+              {"magnetic_work_J", b.magneticWork},
+              {"radiated_energy_J", b.radiated},
+              {"outflow_energy_J", b.outflow},
+              {"swept_gas_energy_J", b.sweptGas},
+              {"neck_change_energy_J", b.neckChange},
+              {"final_closure", b.closure},
+              {"largest_closure", a.largestClosure},
+              {"largest_closure_time_us", a.largestClosureTime * 1e6}};
 }
 
 }  // namespace
@@ -42,13 +64,13 @@ RunStop DescribeRunEnd(const PinchState& s, RunEnd end, const std::string& undef
 
 std::string RunRecordJson(const RunInputs& inputs, const std::string& csvPath,
                           const PinchParameters& p, const PinchState& s, const RunStop& stop,
-                          int rows) {
+                          int rows, const RunEnergy* energy) {
   Json parameters = Json::array();
   for (const auto& page : kMenuItems) {
     for (const ParameterItem& item : page) {
       if (item.store == ItemStore::kNothing) continue;
-      Json value =
-          item.store == ItemStore::kNearest ? Json(p.*item.integer) : Json(ItemValue(p, item));
+      Json value = item.store == ItemStore::kNearest ? Json(p.*item.integer)
+                                                     : Json(ItemRecordValue(p, item));
       parameters.push_back({{"name", item.name}, {"unit", item.unit}, {"value", value}});
     }
   }
@@ -62,7 +84,7 @@ std::string RunRecordJson(const RunInputs& inputs, const std::string& csvPath,
   record["parameters"] = std::move(parameters);
   record["derived"] = {
       {"quarter_period_us", Derived(1570796.3267948965 / s.omega, circuitDefined)},
-      {"peak_current_kA", Derived(0.001 * s.currentMax, circuitDefined)},
+      {"peak_current_A", Derived(s.currentMax, circuitDefined)},
       {"total_Ni_per_cm", Derived(TotalLinearDensity(p, s), p.Rdist != 0)},
   };
   record["stop"] = {{"code", stop.code}, {"reason", stop.reason}};
@@ -70,6 +92,7 @@ std::string RunRecordJson(const RunInputs& inputs, const std::string& csvPath,
       Window(1, p.T1low, p.T1up, s.radEnergy1, s.windowTime1, s.neTau1),
       Window(2, p.T2low, p.T2up, s.radEnergy2, s.windowTime2, s.neTau2),
   };
+  record["energy"] = Energy(energy);
   record["rows"] = rows;
   return record.dump(2) + "\n";
 }
@@ -95,7 +118,10 @@ bool RunRecord::Finish(const RunInputs& inputs, const PinchParameters& params,
     return false;
   }
   const std::string jsonPath = RunRecordJsonPath(csvPath_);
-  const std::string json = RunRecordJson(inputs, csvPath_, params, state, stop, csv_.rows());
+  std::optional<RunEnergy> energy;
+  if (csv_.rows() > 0) energy = RunEnergy{csv_.lastBalance(), csv_.energy()};
+  const std::string json = RunRecordJson(inputs, csvPath_, params, state, stop, csv_.rows(),
+                                         energy ? &*energy : nullptr);
   if (!ReplaceFileContents(jsonPath, json, &reason)) {
     *error = "cannot write the record " + jsonPath + ": " + reason;
     return false;

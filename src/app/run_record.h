@@ -20,15 +20,21 @@ namespace micropinch {
 //                        --set settings in their order
 //   csv                  FILE
 //   parameters           every menu item: {name, unit, value}, in menu order, the value in
-//                        the menu's unit (t0 in us; mb1, mb2, Out, im as integers)
-//   derived              quarter_period_us, peak_current_kA, total_Ni_per_cm: the derived
+//                        the menu's unit (t0 in us, the shortest decimal that the menu
+//                        stores as the setup's t0; mb1, mb2, Out, im as integers)
+//   derived              quarter_period_us, peak_current_A, total_Ni_per_cm: the derived
 //                        line of the program page (null where it shows n/a)
 //   stop                 {code, reason}: 1 to 4 as the table's stop message says it, 5 an
 //                        undefined state, 6 more rows than the plot store holds
 //   summary              for windows 1 and 2: {window, T_low_eV, T_up_eV,
-//                        radiated_energy_J, time_s, netau_s_per_cm3}
+//                        radiated_energy_J, time_us, netau_s_per_cm3}
+//   energy               the energy balance (model/energy_accounts.h) at the last row: every
+//                        term of the CSV's energy columns by the same name, start_energy_J,
+//                        final_closure, and largest_closure with largest_closure_time_us,
+//                        the closure of largest magnitude after any step; null without rows
 //   rows                 the number of CSV rows
 //
+// One unit per quantity, as in the CSV: times in us, currents in A, energies in J.
 // Numbers are written with the shortest decimal that reads back as the same double.
 
 // The JSON file beside a CSV file: "run.csv" gives "run.csv.json".
@@ -47,10 +53,17 @@ struct RunStop {
 };
 RunStop DescribeRunEnd(const PinchState& state, RunEnd end, const std::string& undefinedState);
 
-// The JSON text (ends with a line end).
+// The energy balance of a run for its record: the balance of the last row and the
+// accounts after the last step.
+struct RunEnergy {
+  EnergyBalance last;
+  EnergyAccounts accounts;
+};
+
+// The JSON text (ends with a line end). `energy` null: the run wrote no row.
 std::string RunRecordJson(const RunInputs& inputs, const std::string& csvPath,
                           const PinchParameters& params, const PinchState& state,
-                          const RunStop& stop, int rows);
+                          const RunStop& stop, int rows, const RunEnergy* energy = nullptr);
 
 // FILE and FILE.json of one run. Begin before the run (the CSV's header; a FILE.json of an
 // earlier run is removed, so a run that is broken off leaves no record that belongs to

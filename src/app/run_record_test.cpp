@@ -6,11 +6,14 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
 #include "params/parameter_items.h"
 #include "params/parameter_listing.h"
+#include "support/memory_byte_sink.h"
+#include "support/scripted_console.h"
 #include "support/temp_directory.h"
 
 namespace micropinch {
@@ -66,10 +69,10 @@ TEST(RunRecord, InputsDerivedValuesStopAndSummary) {
   EXPECT_EQ(value("Z2nuc").get<double>(), 26);
   EXPECT_TRUE(value("mb2").is_number_integer());
   EXPECT_EQ(value("im").get<int>(), 10);
-  EXPECT_DOUBLE_EQ(value("t0").get<double>(), 0.5);  // in us, as the menu shows it
+  EXPECT_EQ(value("t0").get<double>(), 0.5);  // in us, as the menu takes it
 
   EXPECT_EQ(j["derived"]["quarter_period_us"].get<double>(), 1570796.3267948965 / s.omega);
-  EXPECT_EQ(j["derived"]["peak_current_kA"].get<double>(), 0.001 * s.currentMax);
+  EXPECT_EQ(j["derived"]["peak_current_A"].get<double>(), s.currentMax);  // A, as the CSV
   EXPECT_EQ(j["derived"]["total_Ni_per_cm"].get<double>(), TotalLinearDensity(p, s));
   EXPECT_EQ(j["stop"], json({{"code", 3}, {"reason", "T > 50 keV"}}));
   EXPECT_EQ(j["rows"], 29);
@@ -78,7 +81,7 @@ TEST(RunRecord, InputsDerivedValuesStopAndSummary) {
                                    {"T_low_eV", 200.0},
                                    {"T_up_eV", 500.0},
                                    {"radiated_energy_J", -0.125},
-                                   {"time_s", 3e-9},
+                                   {"time_us", 3e-9 * 1e6},
                                    {"netau_s_per_cm3", 1.5e10}}));
   EXPECT_EQ(j["summary"][1]["netau_s_per_cm3"].get<double>(), 2.5e10);
 }
@@ -90,7 +93,8 @@ TEST(RunRecord, ValuesTheListingCannotShowAreNull) {
   const json j = json::parse(RunRecordJson({}, "x.csv", p, s, {1, "CUR < 0"}, 0));
   EXPECT_TRUE(j["setup"].is_null());  // the menu gave the values
   EXPECT_TRUE(j["derived"]["quarter_period_us"].is_null());
-  EXPECT_TRUE(j["derived"]["peak_current_kA"].is_null());
+  EXPECT_TRUE(j["derived"]["peak_current_A"].is_null());
+  EXPECT_TRUE(j["energy"].is_null());  // no row, no balance
   EXPECT_TRUE(j["derived"]["total_Ni_per_cm"].is_null());
 }
 
@@ -134,6 +138,63 @@ TEST(RunRecord, BeginRemovesTheRecordOfAnEarlierRunAndFinishWritesBoth) {
   EXPECT_EQ(json::parse(ReadWholeFile(csv + ".json"))["rows"], 1);
   const std::string table = ReadWholeFile(csv);
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
+}
+
+// A whole run into a record: the JSON's energy is the CSV's last row, and its largest
+// closure, over every step, is at least that of every row.
+TEST(RunRecord, TheEnergyOfTheLastRowAndTheLargestClosureOfTheRun) {
+  TempDirectory dir("record");
+  const std::string csv = dir.File("run.csv");
+  RunRecord record(csv);
+  std::string error;
+  ASSERT_TRUE(record.Begin(&error)) << error;
+  PinchParameters p = IronVacuumSparkSetup();
+  PinchState s = Derived(p);
+  PlotSeries plots;
+  AllocatePlotSeries(plots);
+  ScriptedConsole console;
+  MemoryByteSink printer;
+  MemoryByteSink resultsFile;
+  TextStream out(&console.console);
+  OutputChannels channels(p, out, &console.console, printer, resultsFile);
+  channels.AttachScreen();
+  RunContext run{p, s, console.console, out, channels, plots, 0, {}, &record.rows()};
+  ASSERT_EQ(RunSimulation(run), RunEnd::kStopped);
+  ASSERT_TRUE(record.Finish({}, p, s, {s.stopCode, StopMessage(s.stopCode)}, &error)) << error;
+
+  const json energy = json::parse(ReadWholeFile(csv + ".json"))["energy"];
+  std::istringstream table(ReadWholeFile(csv));
+  std::string header, line, last;
+  std::getline(table, header);
+  double largestRow = 0;
+  const auto field = [](const std::string& text, size_t at) {
+    std::istringstream in(text);
+    std::string f;
+    for (size_t i = 0; i <= at; ++i) std::getline(in, f, ',');
+    return f;
+  };
+  std::vector<std::string> names;
+  for (size_t i = 0; !field(header, i).empty() && i < 100; ++i) names.push_back(field(header, i));
+  const size_t closureAt =
+      static_cast<size_t>(std::find(names.begin(), names.end(), "energy_closure") - names.begin());
+  ASSERT_LT(closureAt, names.size());
+  while (std::getline(table, line)) {
+    largestRow = std::fmax(largestRow, std::fabs(std::stod(field(line, closureAt))));
+    last = line;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name == "energy_closure") {
+      EXPECT_EQ(energy["final_closure"].get<double>(), std::stod(field(last, i)));
+    } else if (name.find("_J") != std::string::npos) {
+      ASSERT_TRUE(energy.contains(name)) << name;
+      EXPECT_EQ(energy[name].get<double>(), std::stod(field(last, i))) << name;
+    }
+  }
+  EXPECT_GE(std::fabs(energy["largest_closure"].get<double>()), largestRow);
+  EXPECT_GT(largestRow, 0);
+  EXPECT_LE(energy["largest_closure_time_us"].get<double>(), s.time * 1e6);
+  EXPECT_GT(energy["start_energy_J"].get<double>(), energy["bank_energy_J"].get<double>());
 }
 
 TEST(RunRecord, AFileThatCannotBeWrittenIsNamed) {

@@ -48,11 +48,14 @@ void AnswerRunKey(RunContext& run) {
   if (k == 'f') run.params.Out = keys.afterF;
 }
 
-// One output interval of im steps (im read anew for every interval), with the run-time
-// keys after every step.
-void RunInterval(RunContext& run) {
+// One output interval of im steps (im read anew for every interval), with the energy
+// accounts (kAccounts: a row observer keeps them) and the run-time keys after every step.
+// Without accounts the steps are those of a run without a CSV, not even a test more.
+template <bool kAccounts>
+void RunInterval(RunContext& run, EnergyAccounts* energy) {
   const StepStatus status =
-      StepInterval(run.params, run.state, run.params.im, [&run](const PinchState&) {
+      StepInterval(run.params, run.state, run.params.im, [&](const PinchState& s) {
+        if constexpr (kAccounts) AccountEnergyStep(run.params, s, *energy);
         if (run.console.KeyWaiting()) AnswerRunKey(run);
       });
   if (!status.ok()) run.undefinedState = status.Message();
@@ -80,8 +83,14 @@ class RowText : public TextSink {
 
 RunEnd RunSimulation(RunContext& run) {
   PinchState& s = run.state;
+  EnergyAccounts* energy = run.rowObserver ? run.rowObserver->energyAccounts() : nullptr;
+  if (energy) StartEnergyAccounts(run.params, s, *energy);
   do {
-    RunInterval(run);
+    if (energy) {
+      RunInterval<true>(run, energy);
+    } else {
+      RunInterval<false>(run, nullptr);
+    }
     // A state the step left undefined is no result: no row, no sample of it.
     if (s.stopCode == kStopUndefinedState) break;
 

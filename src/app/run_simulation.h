@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/output_channels.h"
 #include "console/text_stream.h"
+#include "model/energy_accounts.h"
 #include "model/pinch_parameters.h"
 #include "model/pinch_state.h"
 #include "model/step_interval.h"
@@ -19,6 +20,9 @@ class TableRowObserver {
   virtual ~TableRowObserver() = default;
   // The state of the row and its Bennett ratio, as the row shows them.
   virtual void Row(const PinchState& state, double bennettRatio) = 0;
+  // The energy accounts this observer's rows show, or null: the run starts them from the
+  // initial state and adds every step to them (AccountEnergyStep), before the stage switch.
+  virtual EnergyAccounts* energyAccounts() { return nullptr; }
 };
 
 // What the run works on. The run changes no parameter but Out, which the run-time keys

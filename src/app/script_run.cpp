@@ -1,5 +1,7 @@
 #include "app/script_run.h"
 
+#include <optional>
+
 #include "app/results_csv.h"
 #include "console/console.h"
 #include "console/output_channels.h"
@@ -83,7 +85,11 @@ ScriptRun RunForScript(const PinchParameters& params, const RunInputs& inputs,
   r.end = RunSimulation(run);
   table.Finish(&ignored);
   r.stop = DescribeRunEnd(r.state, r.end, run.undefinedState);
-  r.record = RunRecordJson(inputs, "", r.params, r.state, r.stop, table.rows());
+  // As RunRecord::Finish makes it, for no file.
+  std::optional<RunEnergy> energy;
+  if (table.rows() > 0) energy = RunEnergy{table.lastBalance(), table.energy()};
+  r.record = RunRecordJson(inputs, "", r.params, r.state, r.stop, table.rows(),
+                           energy ? &*energy : nullptr);
   return r;
 }
 

@@ -71,11 +71,12 @@ TEST(ScriptRun, TheBatchRunsTableRecordAndSamples) {
     EXPECT_EQ(run.refusal, "");
     EXPECT_EQ(run.table, batch.table);
     // The record says the same but for the file it names.
+    std::string record = batch.record;
+    const std::string named = "\"csv\": \"" + batch.folder.File("run.csv") + "\"";
+    ASSERT_NE(record.find(named), std::string::npos);
+    record.replace(record.find(named), named.size(), "\"csv\": \"\"");
+    EXPECT_EQ(run.record, record);
     const int rows = batch.plots.sampleCount;
-    EXPECT_EQ(
-        RunRecordJson(inputs, batch.folder.File("run.csv"), run.params, run.state, run.stop, rows),
-        batch.record);
-    EXPECT_NE(run.record.find("\"csv\": \"\""), std::string::npos);
     ASSERT_EQ(run.plots.sampleCount, batch.plots.sampleCount);
     EXPECT_TRUE(SameSamples(run.plots.Radius, batch.plots.Radius, rows));
     EXPECT_TRUE(SameSamples(run.plots.Qrad, batch.plots.Qrad, rows));

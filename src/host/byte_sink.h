@@ -19,6 +19,13 @@ class ByteSink {
   // opens as Open does, which is what this default does.
   virtual bool Create(std::string* error) { return Open(error); }
   virtual bool Write(std::string_view bytes, std::string* error) = 0;
+  // Writes bytes that must stay together on the device (a printer's hard copy): what
+  // other programs write to it at the same time lands before or after them, never
+  // between. A device that nobody else writes to writes them as Write does, which is
+  // what this default does.
+  virtual bool WriteWhole(std::string_view bytes, std::string* error) {
+    return Write(bytes, error);
+  }
   virtual bool Close(std::string* error) = 0;
   // Ends the device's job, between blocks: at the end of a run and at the program's end.
   // False when the job turns out to have failed (a printer command that ended with an

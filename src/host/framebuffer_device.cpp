@@ -24,6 +24,12 @@ constexpr int kUserFill = 12;
 constexpr std::array<int8_t, 16> kStandardPalette{0,  1,  2,  3,  4,  5,  20, 7,
                                                   56, 57, 58, 59, 60, 61, 62, 63};
 
+// The place in a pattern of its first lit pixel, where every line starts; 0 for a
+// pattern with none.
+unsigned FirstLitPhase(uint16_t pattern) {
+  return pattern == 0 ? 0u : static_cast<unsigned>(std::countr_zero(pattern));
+}
+
 const char* FontFileName(int font) {
   return font == text_font::kTriplex ? "rowmant.jhf" : "rowmans.jhf";
 }
@@ -192,15 +198,16 @@ void FramebufferDevice::Plot(int x, int y, int colour, int writeMode) {
       writeMode == kWriteXor ? static_cast<uint8_t>(pixel ^ colour) : static_cast<uint8_t>(colour);
 }
 
-void FramebufferDevice::DrawLine(int x1, int y1, int x2, int y2, uint16_t pattern, int thickness,
-                                 int colour, int writeMode) {
+void FramebufferDevice::DrawLine(int x1, int y1, int x2, int y2, uint16_t pattern, unsigned& phase,
+                                 int thickness, int colour, int writeMode) {
   const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
   const bool xMajor = dx >= dy;
   int err = dx - dy;
   int x = x1, y = y1;
-  for (unsigned i = 0;; ++i) {
-    if ((pattern >> (i & 15u)) & 1u) {
+  for (unsigned i = phase;; ++i) {
+    phase = i & 15u;
+    if ((pattern >> phase) & 1u) {
       Plot(x, y, colour, writeMode);
       if (thickness == line_style::kThickWidth) {
         if (xMajor) {
@@ -232,7 +239,9 @@ uint16_t FramebufferDevice::EffectivePattern() const {
 void FramebufferDevice::Line(int x1, int y1, int x2, int y2) {
   RequireGraphics();
   const int ox = viewport_.x1, oy = viewport_.y1;
-  DrawLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, EffectivePattern(), line_.thickness, colour_,
+  const uint16_t pattern = EffectivePattern();
+  unsigned phase = FirstLitPhase(pattern);
+  DrawLine(x1 + ox, y1 + oy, x2 + ox, y2 + oy, pattern, phase, line_.thickness, colour_,
            writeMode_);
   ++generation_;
 }
@@ -247,9 +256,22 @@ void FramebufferDevice::Rectangle(int x1, int y1, int x2, int y2) {
 
 void FramebufferDevice::DrawPoly(int count, const PolyPoint* points) {
   RequireGraphics();
+  if (count < 1) return;
+  const int ox = viewport_.x1, oy = viewport_.y1;
+  const uint16_t pattern = EffectivePattern();
+  const PolylineEnd start{
+      generation_, points[0].x + ox, points[0].y + oy, line_, colour_, writeMode_, 0};
+  // Each segment begins at the pixel where the one before ended, in the same phase, so
+  // that it is drawn again alike.
+  unsigned phase = start.Continues(lastPolyline_) ? lastPolyline_.phase : FirstLitPhase(pattern);
   for (int i = 1; i < count; ++i) {
-    Line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    DrawLine(points[i - 1].x + ox, points[i - 1].y + oy, points[i].x + ox, points[i].y + oy,
+             pattern, phase, line_.thickness, colour_, writeMode_);
+    ++generation_;
   }
+  lastPolyline_ = PolylineEnd{
+      generation_, points[count - 1].x + ox, points[count - 1].y + oy, line_, colour_, writeMode_,
+      phase};
 }
 
 void FramebufferDevice::SetLineStyle(int style, uint16_t pattern, int thickness) {
@@ -408,7 +430,8 @@ void FramebufferDevice::OutTextXY(int x, int y, std::string_view text) {
   const TextOrigin origin = JustifiedTextOrigin(x + viewport_.x1, y + viewport_.y1, width, height,
                                                 text_.direction, text_.horizontal, text_.vertical);
   StrokeText(font, scale, text_.direction, origin, text, [&](int x1, int y1, int x2, int y2) {
-    DrawLine(x1, y1, x2, y2, 0xFFFF, line_style::kNormalWidth, colour_, kWriteCopy);
+    unsigned phase = 0;
+    DrawLine(x1, y1, x2, y2, 0xFFFF, phase, line_style::kNormalWidth, colour_, kWriteCopy);
   });
   ++generation_;
 }

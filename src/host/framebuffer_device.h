@@ -23,11 +23,14 @@ class PicturePresenter;
 // directory given to InitGraph first and then in the system's font directory.
 //
 // Lines follow the device's line style LSB first from their first end point (solid
-// FFFFh, dotted CCCCh, centre F1F8h, dashed F8F8h, or the user pattern), each line
-// starting the pattern afresh; thickness 3 adds a copy one pixel to either side across
-// the line's major axis. Write mode 1 XORs lines, rectangles and polylines into the
-// screen; text and clearing always replace pixels. Text strokes are solid and thin.
-// The background colour is the colour number that clearing writes.
+// FFFFh, dotted CCCCh, centre F1F8h, dashed F8F8h, or the user pattern), starting at the
+// pattern's first lit bit, so that a line of a pixel or two is never lost. A polyline
+// carries the pattern's phase from segment to segment, and on into the next polyline
+// when that starts where it ended, nothing else having been drawn in between, in the
+// same style, colour and write mode (a curve sent in chunks); thickness 3 adds a copy
+// one pixel to either side across the line's major axis. Write mode 1 XORs lines, rectangles and
+// polylines into the screen; text and clearing always replace pixels. Text strokes are solid and
+// thin. The background colour is the colour number that clearing writes.
 //
 // Failures end the program by throwing ProgramExit(1, "BGI Error: ..."): a call before
 // a successful InitGraph, a call after CloseGraph, and a font that no directory holds
@@ -102,8 +105,21 @@ class FramebufferDevice : public GraphicsDevice, public VideoMemory {
   int ReduceColour(int colour) const;
   uint16_t EffectivePattern() const;
   void Plot(int x, int y, int colour, int writeMode);
-  void DrawLine(int x1, int y1, int x2, int y2, uint16_t pattern, int thickness, int colour,
-                int writeMode);
+  // Absolute pixels; the pattern from `phase` on (0 to 15), left at the last pixel's.
+  void DrawLine(int x1, int y1, int x2, int y2, uint16_t pattern, unsigned& phase, int thickness,
+                int colour, int writeMode);
+  // Where the last polyline ended, and what a polyline must share to continue it.
+  struct PolylineEnd {
+    uint64_t generation = ~uint64_t{0};  // the drawing generation after it
+    int x = 0, y = 0;                    // absolute pixel
+    LineSettings line;
+    int colour = 0, writeMode = 0;
+    unsigned phase = 0;
+    bool Continues(const PolylineEnd& last) const {
+      return generation == last.generation && x == last.x && y == last.y && line == last.line &&
+             colour == last.colour && writeMode == last.writeMode;
+    }
+  };
   const HersheyFont& Font(int font);
   // Video memory from the linear address onward, without wrapping.
   void ReadLinear(uint32_t address, std::span<uint8_t> out) const;
@@ -117,6 +133,7 @@ class FramebufferDevice : public GraphicsDevice, public VideoMemory {
   const AdapterMode* mode_ = nullptr;
   std::vector<std::vector<uint8_t>> pages_;
   uint64_t generation_ = 0;
+  PolylineEnd lastPolyline_;
 
   Viewport viewport_;
   LineSettings line_;

@@ -165,17 +165,21 @@ TEST(FramebufferDeviceLines, ClippedViewportStopsAtItsEdgesUnclippedOnlyAtTheScr
   EXPECT_EQ(unclipped.Column(104, 0, 479), std::string(480, '#'));
 }
 
-TEST(FramebufferDeviceLines, StylesRepeatTheirPatternLeastSignificantBitFirst) {
+TEST(FramebufferDeviceLines, StylesRepeatTheirPatternLeastSignificantBitFirstFromALitPixel) {
   // The patterns written out bit 0 first: CCCCh = 0011 0011 ..., F1F8h = 0001 1111
-  // 1000 1111, F8F8h = 0001 1111 0001 1111, 9249h = 1001 0010 0100 1001.
+  // 1000 1111, F8F8h = 0001 1111 0001 1111, 9249h = 1001 0010 0100 1001; a line
+  // starts at the first lit bit, so that a line of one or two pixels shows.
   struct StyleCase {
     int style;
     uint16_t pattern;
     const char* sixteen;
   } cases[] = {
-      {line_style::kSolid, 0, "################"},     {line_style::kDotted, 0, "..##..##..##..##"},
-      {line_style::kCentre, 0, "...######...####"},    {line_style::kDashed, 0, "...#####...#####"},
+      {line_style::kSolid, 0, "################"},
+      {line_style::kDotted, 0, "##..##..##..##.."},
+      {line_style::kCentre, 0, "######...####..."},
+      {line_style::kDashed, 0, "#####...#####..."},
       {line_style::kUser, 0x9249, "#..#..#..#..#..#"},
+      {line_style::kUser, 0x8000, "#..............."},
   };
   for (const StyleCase& c : cases) {
     Screen s;
@@ -186,7 +190,14 @@ TEST(FramebufferDeviceLines, StylesRepeatTheirPatternLeastSignificantBitFirst) {
     s.device.Line(100, 40, 100, 25);
     std::string up = s.Column(100, 25, 40);
     EXPECT_EQ(std::string(up.rbegin(), up.rend()), c.sixteen) << c.style;
+    // A line of a single pixel.
+    s.device.Line(200, 5, 200, 5);
+    EXPECT_EQ(s.Row(5, 199, 201), ".#.") << c.style;
   }
+  Screen empty;  // a user pattern without a lit bit draws nothing
+  empty.device.SetLineStyle(line_style::kUser, 0, 1);
+  empty.device.Line(0, 0, 20, 0);
+  EXPECT_EQ(empty.LitPixels(), 0);
 }
 
 TEST(FramebufferDeviceLines, ClippingKeepsThePatternInPhase) {
@@ -194,7 +205,36 @@ TEST(FramebufferDeviceLines, ClippingKeepsThePatternInPhase) {
   s.device.SetViewPort(20, 0, 639, 479, 1);
   s.device.SetLineStyle(line_style::kCentre, 0, 1);
   s.device.Line(-20, 5, 11, 5);  // starts at x = 0, 20 pixels left of the viewport
-  EXPECT_EQ(s.Row(5, 16, 31), "....#####...####");
+  EXPECT_EQ(s.Row(5, 16, 31), "....##...####...");
+}
+
+// A dotted curve of short segments: each segment goes on in the pattern where the one
+// before stopped (their shared point drawn alike by both), also into the next polyline
+// of a curve sent in chunks. Restarting every segment would lose every segment of two
+// pixels or less.
+TEST(FramebufferDeviceLines, PolylinesCarryThePatternFromSegmentToSegment) {
+  Screen s;
+  s.device.SetLineStyle(line_style::kDotted, 0, 1);
+  const PolyPoint steps[] = {{0, 3}, {1, 3}, {2, 3}, {4, 3}, {5, 3}, {7, 3}, {8, 3}, {9, 3}};
+  s.device.DrawPoly(8, steps);
+  EXPECT_EQ(s.Row(3, 0, 10), "##..##..##.");
+  const PolyPoint chunk1[] = {{0, 8}, {3, 8}, {5, 8}}, chunk2[] = {{5, 8}, {6, 8}, {11, 8}};
+  s.device.DrawPoly(3, chunk1);
+  s.device.DrawPoly(3, chunk2);
+  EXPECT_EQ(s.Row(8, 0, 12), "##..##..##...");
+  // A polyline that starts elsewhere, or after something else was drawn, starts lit.
+  const PolyPoint a[] = {{0, 12}, {2, 12}}, b[] = {{2, 12}, {5, 12}};
+  s.device.DrawPoly(2, a);
+  s.device.Line(0, 20, 0, 20);
+  s.device.DrawPoly(2, b);
+  EXPECT_EQ(s.Row(12, 0, 6), "####...");
+  // A steep zigzag keeps the phase along the path, the turning points included.
+  Screen zig;
+  zig.device.SetLineStyle(line_style::kDotted, 0, 1);
+  const PolyPoint z[] = {{10, 10}, {10, 12}, {11, 12}, {11, 10}};
+  zig.device.DrawPoly(4, z);
+  EXPECT_EQ(zig.Column(10, 10, 12), "##.");
+  EXPECT_EQ(zig.Column(11, 10, 12), "##.");
 }
 
 TEST(FramebufferDeviceLines, ThickLinesAddOnePixelEachSideAcrossTheMajorAxis) {
@@ -216,7 +256,7 @@ TEST(FramebufferDeviceLines, ThickPatternedLinesCarryThePatternOnEveryCopy) {
   Screen s;
   s.device.SetLineStyle(line_style::kDotted, 0, line_style::kThickWidth);
   s.device.Line(0, 1, 7, 1);
-  for (int y = 0; y <= 2; ++y) EXPECT_EQ(s.Row(y, 0, 7), "..##..##");
+  for (int y = 0; y <= 2; ++y) EXPECT_EQ(s.Row(y, 0, 7), "##..##..");
 }
 
 TEST(FramebufferDeviceLines, XorDrawingTwiceRestoresTheScreen) {

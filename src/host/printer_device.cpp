@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,12 +22,23 @@ namespace micropinch {
 
 namespace {
 
-// The longest piece of a command's output that a reason quotes, in bytes.
+// The longest piece of a command's output that a reason quotes, in characters.
 constexpr size_t kOutputQuoted = 200;
 
 bool Fail(const std::string& reason, std::string* error) {
   if (error) *error = reason;
   return false;
+}
+
+long NowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void Pause() {
+  const timespec pause{0, 5 * 1000 * 1000};
+  ::nanosleep(&pause, nullptr);
 }
 
 void CloseDescriptor(int* fd) {
@@ -68,6 +80,7 @@ bool PrinterDevice::Open(std::string* error) {
 }
 
 bool PrinterDevice::StartCommand(std::string* error) {
+  ReapLeftCommands();
   SurviveBrokenPipes();  // a command that goes away must give a write error, not end us
   int input[2];
   if (::pipe2(input, O_CLOEXEC) != 0) {
@@ -87,7 +100,9 @@ bool PrinterDevice::StartCommand(std::string* error) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);  // the command gets the signal we ignore
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own, so that ending the command ends what the shell started.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   std::string shell = "sh", option = "-c", command = target_.substr(1);
   char* argv[] = {shell.data(), option.data(), command.data(), nullptr};
   pid_t pid = -1;
@@ -115,9 +130,26 @@ bool PrinterDevice::Write(std::string_view bytes, std::string* error) {
   if (WriteThrough(pipe_, bytes, &stalled_, &why)) return true;
   if (errno == EPIPE) {
     // The command has closed its input: it is ending, or it stopped reading.
-    why = CommandEnded(kCommandEndWaitMs) ? EndOfCommand() : "the command stopped reading";
+    why = CommandEnded(kCommandWaitMs) ? EndOfCommand() : "the command stopped reading";
   }
   return FailJob(why, error);
+}
+
+bool PrinterDevice::WriteWhole(std::string_view bytes, std::string* error) {
+  if (IsPipe() || !file_.isOpen()) return Write(bytes, error);
+  const int fd = file_.descriptor();
+  const long deadline = NowMs() + kLockWaitMs;
+  int locked;
+  for (;;) {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    if (locked == 0 || (errno != EWOULDBLOCK && errno != EINTR)) break;
+    if (NowMs() >= deadline) return Fail(kLockedByAnother, error);
+    Pause();
+  }
+  // A file system without locks: written as it is, in one go where it can.
+  const bool written = file_.Write(bytes, error);
+  if (locked == 0) ::flock(fd, LOCK_UN);
+  return written;
 }
 
 bool PrinterDevice::Close(std::string* error) {
@@ -134,18 +166,25 @@ bool PrinterDevice::Finish(std::string* error) {
     return file_.Close(error);
   }
   bool finished = true;
-  if (pipe_ >= 0 && !jobFailed_ && !Drained(kCommandEndWaitMs)) {
-    FailJob(EndOfCommand(), error);
-    finished = false;
+  // A failed job has told its failure; its command is only ended.
+  if (command_ >= 0 && !jobFailed_) {
+    std::string why;
+    if (!HandOver(&why)) {
+      jobFailed_ = true;
+      finished = false;
+      if (error) *error = why;
+    }
   }
-  ClosePipe();  // the command reads to the end of its input and ends
-  // A failed job has told its failure; its command is not waited for.
-  if (command_ >= 0 && !jobFailed_ && CommandEnded(kCommandEndWaitMs) && !CommandSucceeded()) {
-    *error = EndOfCommand();
-    finished = false;
+  ClosePipe();
+  if (command_ >= 0) {
+    if (jobFailed_) {
+      EndCommand();
+    } else if (!CommandEnded(0)) {
+      left_.push_back(command_);  // it has all of its job; it finishes by itself
+    }
   }
-  if (command_ >= 0) CommandEnded(0);
-  command_ = -1;  // a command still running finishes by itself
+  ReapLeftCommands();
+  command_ = -1;
   CloseDescriptor(&output_);
   ended_ = false;
   stalled_ = false;
@@ -154,10 +193,21 @@ bool PrinterDevice::Finish(std::string* error) {
   return finished;
 }
 
+bool PrinterDevice::HandOver(std::string* why) {
+  if (!WaitUntilRead(why)) return false;
+  ClosePipe();  // the command reads to the end of its input and ends
+  if (CommandEnded(kCommandWaitMs) && !CommandSucceeded()) {
+    *why = EndOfCommand();
+    return false;
+  }
+  return true;
+}
+
 bool PrinterDevice::CommandEnded(int waitMs) {
   if (ended_) return true;
   if (command_ < 0) return false;
-  for (int waited = 0;; waited += 5) {
+  const long deadline = NowMs() + waitMs;
+  for (;;) {
     const pid_t reaped = ::waitpid(command_, &status_, WNOHANG);
     if (reaped == command_) {
       ended_ = true;
@@ -169,21 +219,60 @@ bool PrinterDevice::CommandEnded(int waitMs) {
       ended_ = true;
       return true;
     }
-    if (waited >= waitMs) return false;
-    const timespec pause{0, 5 * 1000 * 1000};
-    ::nanosleep(&pause, nullptr);
+    if (NowMs() >= deadline) return false;
+    Pause();
   }
 }
 
-bool PrinterDevice::Drained(int waitMs) {
-  for (int waited = 0;; waited += 5) {
-    int unread = 0;
-    if (::ioctl(pipe_, FIONREAD, &unread) != 0 || unread == 0) return true;
-    if (CommandEnded(0)) return false;
-    if (waited >= waitMs) return true;  // still reading, slowly
-    const timespec pause{0, 5 * 1000 * 1000};
-    ::nanosleep(&pause, nullptr);
+bool PrinterDevice::WaitUntilRead(std::string* why) {
+  if (pipe_ < 0) return true;
+  int unread = -1;
+  long since = NowMs();  // when the command last took a byte
+  for (;;) {
+    int left = 0;
+    if (::ioctl(pipe_, FIONREAD, &left) != 0 || left == 0) return true;
+    if (CommandEnded(0)) {
+      // It may have read the last bytes on its way out.
+      if (::ioctl(pipe_, FIONREAD, &left) != 0 || left == 0) return true;
+      *why = EndOfCommand();
+      return false;
+    }
+    if (left != unread) {
+      unread = left;
+      since = NowMs();
+    } else if (NowMs() - since >= kCommandWaitMs) {
+      EndCommand();
+      *why = kCommandTookNothing;
+      return false;
+    }
+    Pause();
   }
+}
+
+void PrinterDevice::EndCommand() {
+  if (command_ < 0 || ended_) return;
+  ::kill(-command_, SIGTERM);
+  // Its end is looked at without reaping it, so that the group's number stays the
+  // command's own while what is left of the group is killed.
+  const long deadline = NowMs() + kCommandGraceMs;
+  for (;;) {
+    siginfo_t info{};
+    const int looked =
+        ::waitid(P_PID, static_cast<id_t>(command_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if ((looked == 0 && info.si_pid == command_) || (looked != 0 && errno != EINTR)) break;
+    if (NowMs() >= deadline) break;
+    Pause();
+  }
+  ::kill(-command_, SIGKILL);
+  if (!CommandEnded(kCommandGraceMs)) left_.push_back(command_);  // beyond our reach
+}
+
+void PrinterDevice::ReapLeftCommands() {
+  std::erase_if(left_, [](pid_t pid) {
+    int status = 0;
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+    return reaped == pid || (reaped < 0 && errno == ECHILD);
+  });
 }
 
 bool PrinterDevice::CommandSucceeded() const {
@@ -218,11 +307,19 @@ std::string PrinterDevice::LastLineOfOutput() const {
   }
   const size_t lineStart = text.find_last_of('\n');
   if (lineStart != std::string_view::npos) text.remove_prefix(lineStart + 1);
-  std::string line(text.substr(0, kOutputQuoted));
-  // One line of plain characters for the console, whatever the command wrote.
-  for (char& c : line) {
+  // One line of printable characters for the console, whatever the command wrote: a
+  // control byte or a byte beyond ASCII is written as \xNN.
+  std::string line;
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte >= 127) c = '?';
+    const bool plain = byte >= 32 && byte < 127;
+    if (line.size() + (plain ? 1 : 4) > kOutputQuoted) break;
+    if (plain) {
+      line += c;
+    } else {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      line += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+    }
   }
   return line;
 }

@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/in_child.h"
@@ -178,6 +183,11 @@ TEST_F(PrinterDeviceTest, ACommandsEndIsJudgedAndItsOutputKeptOffTheScreen) {
        "the command failed with exit status 2: on stderr"},
       {"|true", "the command ended before it had read everything"},
       {"|kill -9 $$", "the command was ended by signal 9"},
+      // What the command said, in printable characters: its escapes shown, not sent.
+      {"|printf 'bad \\033[2Jnews\\001\\344\\n' >&2; exit 2",
+       "the command failed with exit status 2: bad \\x1b[2Jnews\\x01\\xe4"},
+      // It never reads: the end of the job waits for it a few seconds, not for ever.
+      {"|sleep 30", PrinterDevice::kCommandTookNothing},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JobInChild(c.target, c.failure, dir_ / "stray"), "") << c.target;
@@ -232,6 +242,114 @@ TEST_F(PrinterDeviceTest, ACommandThatTakesNothingFailsTheJobAndDoesNotHangIt) {
                       return printer.Finish(&error) ? "" : "told again: " + error;
                     }),
             "");
+}
+
+// The process group of a command that wrote its shell's process id to `pidFile`: ""
+// when nothing of it is left and the shell has been reaped, else what is left. What the
+// shell started belongs to the system's reaper once the shell has gone, so it is given
+// a moment to be reaped there.
+std::string WhatIsLeftOf(const fs::path& pidFile) {
+  const pid_t shell = std::atoi(ReadWholeFile(pidFile).c_str());
+  if (shell <= 0) return "no process id in " + pidFile.string();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (::kill(-shell, 0) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(-shell, SIGKILL);
+      return "the command's process group still runs";
+    }
+    usleep(10000);
+  }
+  if (::waitpid(shell, nullptr, WNOHANG) != -1 || errno != ECHILD) return "not reaped";
+  return "";
+}
+
+// A command whose job fails while it still runs is ended at the end of the job, with
+// everything that its shell started, and reaped: one that never reads, and one whose
+// pipe stays full.
+TEST_F(PrinterDeviceTest, ACommandThatTakesNothingIsEndedWithItsWholeGroup) {
+  struct Case {
+    size_t bytes;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {100, PrinterDevice::kCommandTookNothing},
+      {1 << 20, kStalledTarget},
+  };
+  for (const Case& c : cases) {
+    const fs::path pidFile = dir_ / "pid";
+    fs::remove(pidFile);
+    // The shell waits for its sleep, which keeps the pipe open and reads nothing.
+    const std::string target = "|echo $$ > '" + pidFile.string() + "'; sleep 30";
+    EXPECT_EQ(InChild(std::chrono::seconds(30),
+                      [&]() -> std::string {
+                        PrinterDevice printer(target);
+                        const std::string failure = PrintJob(printer, std::string(c.bytes, 'x'));
+                        if (failure != c.failure) return "failure '" + failure + "'";
+                        return WhatIsLeftOf(pidFile);
+                      }),
+              "")
+        << c.bytes << " bytes";
+  }
+}
+
+// A command that has read its whole job but is still at work when the job ends (a
+// spooler that talks to a slow printer) has taken the job, and is left to finish.
+TEST_F(PrinterDeviceTest, ACommandThatHasReadTheWholeJobIsLeftToFinish) {
+  const fs::path pidFile = dir_ / "pid";
+  const std::string target = "|cat > /dev/null; echo $$ > '" + pidFile.string() + "'; sleep 30";
+  EXPECT_EQ(InChild(std::chrono::seconds(30),
+                    [&]() -> std::string {
+                      PrinterDevice printer(target);
+                      const std::string failure = PrintJob(printer, "row 1\r\n");
+                      if (!failure.empty()) return "failure '" + failure + "'";
+                      const pid_t shell = std::atoi(ReadWholeFile(pidFile).c_str());
+                      if (shell <= 0 || ::kill(-shell, 0) != 0) return "it was ended";
+                      ::kill(-shell, SIGKILL);
+                      return "";
+                    }),
+            "");
+}
+
+// Whole writes to a spool file wait for the lock of another program that prints into
+// it, and come after what it wrote under the lock; one that keeps the lock too long
+// fails them.
+TEST_F(PrinterDeviceTest, AWholeWriteTakesItsTurnInASharedSpoolFile) {
+  const fs::path spool = dir_ / "LPT1.PRN";
+  struct Case {
+    int holdMs;
+    std::string failure, printed;
+  };
+  const Case cases[] = {
+      {300, "", "other 1\nother 2\ncopy"},
+      {PrinterDevice::kLockWaitMs + 1500, PrinterDevice::kLockedByAnother, "other 1\nother 2\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(spool);
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      const int fd = ::open(spool.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(fd, "other 1\n", 8) != 8) ::_exit(1);
+      ::close(locked[1]);  // tells that it holds the lock
+      ::usleep(static_cast<useconds_t>(c.holdMs) * 1000);
+      ::_exit(::write(fd, "other 2\n", 8) == 8 ? 0 : 1);
+    }
+    ::close(locked[1]);
+    char ignored;
+    ASSERT_EQ(::read(locked[0], &ignored, 1), 0);
+    ::close(locked[0]);
+    PrinterDevice printer(spool.string());
+    std::string error;
+    ASSERT_TRUE(printer.Open(&error)) << error;
+    const bool written = printer.WriteWhole("copy", &error);
+    EXPECT_EQ(written ? "" : error, c.failure);
+    EXPECT_TRUE(printer.Close(&error) && printer.Finish(&error)) << error;
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_EQ(ReadWholeFile(spool), c.printed);
+  }
 }
 
 TEST_F(PrinterDeviceTest, ANamedPipeWithoutAReaderFailsAtOnce) {

@@ -71,7 +71,7 @@ void SdlWindowPresenter::GraphicsOpened(int width, int height) {
   } else {
     std::fill(argb_.begin(), argb_.end(), 0xFF000000u);
   }
-  keys_.clear();
+  ForgetKeys();
   sdl_->ShowWindow(window_);
   sdl_->RaiseWindow(window_);
   sdl_->StartTextInput();
@@ -83,8 +83,23 @@ void SdlWindowPresenter::GraphicsClosed() {
   sdl_->StopTextInput();
   sdl_->HideWindow(window_);
   shown_ = false;
-  keys_.clear();
   sdl_->PumpEvents();
+  ForgetKeys();
+}
+
+void SdlWindowPresenter::ForgetKeys() {
+  sdl_->FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  keys_.clear();
+  held_.clear();
+  textOwner_ = -1;
+  dropText_ = false;
+}
+
+SdlWindowPresenter::HeldKey* SdlWindowPresenter::Held(int scancode) {
+  for (HeldKey& h : held_) {
+    if (h.scancode == scancode) return &h;
+  }
+  return nullptr;
 }
 
 bool SdlWindowPresenter::Present(const PictureView& picture, std::string* error) {
@@ -128,16 +143,48 @@ void SdlWindowPresenter::HandleEvents() {
           Redraw();
         }
         break;
-      case SDL_KEYDOWN:
+      case SDL_KEYDOWN: {
+        const int code = e.key.keysym.scancode;
         if ((e.key.keysym.mod & KMOD_CTRL) && e.key.keysym.scancode == SDL_SCANCODE_C) {
           std::raise(SIGINT);
-        } else if (auto key = PcKeyFromSdlKeyDown(e.key.keysym.scancode, e.key.keysym.mod)) {
-          keys_.push_back(*key);
+          break;
+        }
+        if (e.key.repeat || !shown_) {  // no new key, nor is the text that follows
+          dropText_ = true;
+          textOwner_ = -1;
+          break;
+        }
+        dropText_ = false;
+        textOwner_ = code;
+        HeldKey* held = Held(code);
+        if (!held) held = &held_.emplace_back(HeldKey{code, {}});
+        held->keys.clear();
+        if (auto key = PcKeyFromSdlKeyDown(e.key.keysym.scancode, e.key.keysym.mod)) {
+          held->keys.push_back(*key);
         }
         break;
-      case SDL_TEXTINPUT:
-        for (const PcKey& key : PcKeysFromSdlText(e.text.text)) keys_.push_back(key);
+      }
+      case SDL_KEYUP: {
+        const int code = e.key.keysym.scancode;
+        if (textOwner_ == code) textOwner_ = -1;
+        for (auto h = held_.begin(); h != held_.end(); ++h) {
+          if (h->scancode != code) continue;
+          keys_.insert(keys_.end(), h->keys.begin(), h->keys.end());
+          held_.erase(h);
+          break;
+        }
         break;
+      }
+      case SDL_TEXTINPUT: {
+        if (dropText_ || !shown_) break;
+        const std::vector<PcKey> keys = PcKeysFromSdlText(e.text.text);
+        if (HeldKey* held = textOwner_ >= 0 ? Held(textOwner_) : nullptr) {
+          held->keys.insert(held->keys.end(), keys.begin(), keys.end());
+        } else {  // text of no key seen here (an input method's): at once
+          keys_.insert(keys_.end(), keys.begin(), keys.end());
+        }
+        break;
+      }
       default:
         break;
     }

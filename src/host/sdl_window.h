@@ -46,6 +46,14 @@ class SdlWindowPresenter : public PicturePresenter {
   explicit SdlWindowPresenter(const SdlLibrary& sdl) : sdl_(&sdl) {}
   void Redraw();
   void HandleEvents();
+  // Drops the keys waiting, held or still queued in SDL.
+  void ForgetKeys();
+  // The keys of a key down while shown, delivered at its release.
+  struct HeldKey {
+    int scancode;
+    std::vector<PcKey> keys;
+  };
+  HeldKey* Held(int scancode);
 
   const SdlLibrary* sdl_;
   SDL_Window* window_ = nullptr;
@@ -54,7 +62,10 @@ class SdlWindowPresenter : public PicturePresenter {
   int width_ = 0, height_ = 0, scale_ = 1;
   bool shown_ = false;
   std::vector<uint32_t> argb_;  // the picture last presented, for redrawing
-  std::deque<PcKey> keys_;
+  std::deque<PcKey> keys_;      // released keys, in order
+  std::vector<HeldKey> held_;   // keys down, in the order pressed
+  int textOwner_ = -1;          // scancode of the key whose text input comes next, or -1
+  bool dropText_ = false;       // the text input that comes next is an auto-repeat's
 };
 
 }  // namespace micropinch

@@ -48,7 +48,8 @@ bool Eventually(const std::function<bool()>& ready) {
 class XvfbWindow : public testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("MICROPINCH_XVFB")) GTEST_SKIP() << "runs under xvfb-run only";
+    if (!std::getenv("MICROPINCH_XVFB"))
+      GTEST_SKIP() << "runs under xvfb-run only, in the test e2e.picture_window";
     // One hold on SDL's video for the whole test program keeps the X libraries that
     // SDL loads in memory, so that the leak checker can name what they keep.
     static const bool held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -72,18 +73,45 @@ class XvfbWindow : public testing::Test {
     XGetWindowAttributes(display_, x11Window_, &a);
     return a.map_state == IsViewable;
   }
-  void SendKey(KeySym symbol) {
+  // A key event sent to the window, as a program such as xdotool sends it.
+  void SendKeyEvent(KeySym symbol, bool press) {
     XKeyEvent e{};
-    e.type = KeyPress;
+    e.type = press ? KeyPress : KeyRelease;
     e.display = display_;
     e.window = x11Window_;
     e.root = DefaultRootWindow(display_);
     e.same_screen = True;
     e.keycode = XKeysymToKeycode(display_, symbol);
-    XSendEvent(display_, x11Window_, True, KeyPressMask, reinterpret_cast<XEvent*>(&e));
-    e.type = KeyRelease;
-    XSendEvent(display_, x11Window_, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+    XSendEvent(display_, x11Window_, True, press ? KeyPressMask : KeyReleaseMask,
+               reinterpret_cast<XEvent*>(&e));
     XFlush(display_);
+  }
+  void SendKey(KeySym symbol) {
+    SendKeyEvent(symbol, true);
+    SendKeyEvent(symbol, false);
+  }
+  // The keys the window delivers up to an Esc sent after everything else, without it.
+  // X delivers events in order, so whatever came before the Esc has come.
+  std::vector<PcKey> KeysBeforeEsc() {
+    SendKey(XK_Escape);
+    std::vector<PcKey> keys;
+    bool esc = false;
+    Eventually([&] {
+      while (auto k = window_->PollKey()) {
+        if (k->character == 27) esc = true;
+        if (!esc) keys.push_back(*k);
+      }
+      return esc;
+    });
+    EXPECT_TRUE(esc) << "the Esc never came";
+    return keys;
+  }
+  // Waits until SDL has taken the event that put the key down.
+  bool SeenDown(SDL_Scancode code) {
+    return Eventually([&] {
+      window_->PollKey();
+      return SDL_GetKeyboardState(nullptr)[code] != 0;
+    });
   }
 
   std::unique_ptr<SdlWindowPresenter> window_;
@@ -162,17 +190,56 @@ TEST_F(XvfbWindow, KeysPressedInTheWindowArriveAsPcKeys) {
   SendKey(XK_Up);
   SendKey(XK_F10);
   SendKey(XK_Return);
-  std::vector<PcKey> keys;
-  Eventually([&] {
-    while (auto k = window_->PollKey()) keys.push_back(*k);
-    return keys.size() >= 3;
-  });
+  const std::vector<PcKey> keys = KeysBeforeEsc();
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_EQ(keys[0].scan, scan::kUp);
   EXPECT_EQ(keys[1].scan, scan::kF10);
   EXPECT_EQ(keys[2].character, 13);
   window_->GraphicsClosed();
   EXPECT_FALSE(window_->TakesKeys());
+}
+
+// A key held down repeats; the pictures move on by one key however long it is held.
+TEST_F(XvfbWindow, AHeldKeyCountsOnceWhenItIsReleased) {
+  window_->GraphicsOpened(640, 480);
+  ASSERT_TRUE(Eventually([&] { return Mapped(); }));
+  for (int i = 0; i < 4; ++i) SendKeyEvent(XK_n, true);  // the first press and 3 repeats
+  ASSERT_TRUE(SeenDown(SDL_SCANCODE_N));
+  EXPECT_FALSE(window_->PollKey()) << "a key counts once it is up";
+  SendKeyEvent(XK_n, false);
+  SendKey(XK_Down);
+  const std::vector<PcKey> keys = KeysBeforeEsc();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].character, 'n');
+  EXPECT_EQ(keys[1].scan, scan::kDown);
+  window_->GraphicsClosed();
+}
+
+// Two repetitions of pictures: the key that ends the first is still down when the
+// window hides, its key-down still queued in SDL, and it is released while the window
+// is hidden. None of it is a key of the second repetition. (The whole session, with
+// the keys that xdotool sends, is tests/e2e/picture_window_session.bash.)
+TEST_F(XvfbWindow, AKeyDownAsTheWindowHidesIsNoKeyOfItsNextShowing) {
+  window_->GraphicsOpened(640, 480);
+  ASSERT_TRUE(Eventually([&] { return Mapped(); }));
+  SendKey(XK_a);
+  ASSERT_EQ(KeysBeforeEsc().size(), 1u);
+  SendKeyEvent(XK_n, true);  // the last picture's key, taken by SDL but not yet polled
+  ASSERT_TRUE(Eventually([&] {
+    SDL_PumpEvents();
+    return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_N] != 0;
+  }));
+  window_->GraphicsClosed();
+  ASSERT_TRUE(Eventually([&] { return !Mapped(); }));
+  SendKeyEvent(XK_n, false);  // released while hidden
+
+  window_->GraphicsOpened(640, 480);
+  ASSERT_TRUE(Eventually([&] { return Mapped(); }));
+  SendKey(XK_b);
+  const std::vector<PcKey> keys = KeysBeforeEsc();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].character, 'b');
+  window_->GraphicsClosed();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "params/parameter_items.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "params/defaults_file.h"
 
 namespace micropinch {
@@ -89,6 +92,22 @@ double ItemValue(const PinchParameters& p, const ParameterItem& item) {
       break;
   }
   return 0;
+}
+
+double ItemRecordValue(const PinchParameters& p, const ParameterItem& item) {
+  const double shown = ItemValue(p, item);
+  if (item.store != ItemStore::kMicroseconds || !std::isfinite(shown)) return shown;
+  // From the fewest significant digits up: the first decimal that stores as the held t0.
+  for (int digits = 1; digits <= 17; ++digits) {
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, shown, std::chars_format::general, digits);
+    double candidate = 0;
+    std::from_chars(text, written.ptr, candidate);
+    PinchParameters stored = p;
+    if (StoreItem(stored, item, candidate, nullptr) && stored.t0 == p.t0) return candidate;
+  }
+  return shown;
 }
 
 }  // namespace micropinch

@@ -46,4 +46,10 @@ bool StoreItem(PinchParameters& params, const ParameterItem& item, double value,
 // item that stores nothing.
 double ItemValue(const PinchParameters& params, const ParameterItem& item);
 
+// The value of the item for a record that scripts read, in its unit: ItemValue, but for t0
+// the shortest decimal in us that the menu stores as the t0 held (0.2, not the
+// 0.19999999999999998 that 2e-7 s times 1e6 gives), so that entering it again makes the
+// same setup; ItemValue when no decimal does.
+double ItemRecordValue(const PinchParameters& params, const ParameterItem& item);
+
 }  // namespace micropinch

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,40 @@ TEST(ParameterItems, ValuesInTheMenusUnits) {
   EXPECT_STREQ(FindParameterItem("t0")->unit, "us");
   EXPECT_STREQ(FindParameterItem("C")->unit, "uF");
   EXPECT_STREQ(FindParameterItem("ksi1")->unit, "");
+}
+
+// A record gives t0 as the shortest decimal in us that the menu stores as the t0 held:
+// entered again it makes the same setup, bit for bit.
+TEST(ParameterItems, RecordValueOfT0IsTheShortestDecimalThatStoresBack) {
+  const ParameterItem& t0 = *FindParameterItem("t0");
+  const struct {
+    double seconds;       // as a setup file may hold it
+    double microseconds;  // the record's value
+  } cases[] = {
+      {2e-7, 0.2},        // 2e-7 * 1e6 is 0.19999999999999998
+      {1e-6 * 0.2, 0.2},  // as the menu stores 0.2
+      {1.5e-6, 1.5},     {0.0, 0.0}, {1e-6 * 0.123456789, 0.123456789}, {3.3e-7, 0.33},
+  };
+  for (const auto& c : cases) {
+    PinchParameters p;
+    p.t0 = c.seconds;
+    const double value = ItemRecordValue(p, t0);
+    EXPECT_EQ(value, c.microseconds) << c.seconds;
+    PinchParameters again;
+    ASSERT_TRUE(StoreItem(again, t0, value, nullptr));
+    EXPECT_EQ(again.t0, p.t0) << c.seconds;
+  }
+  // A t0 that no decimal stores back exactly: the value the menu shows.
+  PinchParameters odd;
+  odd.t0 = std::nextafter(2e-7, 1.0);
+  const double value = ItemRecordValue(odd, t0);
+  PinchParameters again;
+  ASSERT_TRUE(StoreItem(again, t0, value, nullptr));
+  EXPECT_TRUE(again.t0 == odd.t0 || value == ItemValue(odd, t0)) << value;
+  // Other items are their values.
+  PinchParameters p;
+  p.U = 0.1 + 0.2;
+  EXPECT_EQ(ItemRecordValue(p, *FindParameterItem("U")), p.U);
 }
 
 TEST(ParameterItems, IntegerFieldsTakeTheNearestAndRefuseWhatTheyCannotHold) {

@@ -69,8 +69,6 @@ const HelpLine kProgramHelp[] = {
 constexpr const char* kItemNumbers =
     "No 1      2       3       4       5       6       7       8       9";
 
-const auto& kItems = kMenuItems;
-
 // The state of the dialogue: the page on screen and the notices to show under it
 // when it is drawn next (a word that was no number, a failed save, what loading the
 // defaults found, why a set cannot be run).

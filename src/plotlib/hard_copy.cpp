@@ -100,18 +100,19 @@ bool HardCopy(const HardCopyScreen& screen, VideoMemory& memory, ByteSink& print
   const uint16_t segment = layout->segment != 0 ? layout->segment : screen.videoSegment;
   const auto flip = static_cast<uint8_t>(invert != 0 ? 0xFF : 0x00);
 
+  // The whole copy, built before the printer is opened: the printer takes it in one
+  // piece, so that copies sent to one printer at once by several programs never mix.
+  const size_t bandBytes = 5 + columns + 1;
   std::vector<uint8_t> rows(8 * rowBytes);  // the band's 8 pixel rows, as memory holds them
   std::string out;
-  out.reserve(3 + 5 + columns + 1 + 2);
-  if (!printer.Open(error)) return NamePrinter(printer, error);
+  out.reserve(3 + static_cast<size_t>(bands) * bandBytes + 2);
+  out += {kEsc, '3', 24};
   for (int b = 0; b < bands; ++b) {
     for (int k = 0; k < 8; ++k) {
       const uint32_t offset = layout->Offset(8 * b + k);
       memory.ReadVideoBytes(segment, static_cast<uint16_t>(offset),
                             std::span<uint8_t>(rows).subspan(k * rowBytes, rowBytes));
     }
-    out.clear();
-    if (b == 0) out += {kEsc, '3', 24};
     if (m == 1) {
       out += {kEsc, 'L'};
     } else {
@@ -132,14 +133,25 @@ bool HardCopy(const HardCopyScreen& screen, VideoMemory& memory, ByteSink& print
       }
     }
     out += '\n';
-    if (b == bands - 1) out += {kEsc, '2'};
-    if (!printer.Write(out, error)) {
-      std::string ignored;  // the write's failure is the one to report
-      printer.Close(&ignored);
-      return NamePrinter(printer, error);
-    }
   }
-  return printer.Close(error) || NamePrinter(printer, error);
+  out += {kEsc, '2'};
+
+  std::string ignored;  // after a failure, the first failure is the one to report
+  if (!printer.Open(error)) {
+    printer.Finish(&ignored);  // the next copy is a job of its own
+    return NamePrinter(printer, error);
+  }
+  if (!printer.WriteWhole(out, error)) {
+    printer.Close(&ignored);
+    printer.Finish(&ignored);
+    return NamePrinter(printer, error);
+  }
+  if (!printer.Close(error)) {
+    printer.Finish(&ignored);
+    return NamePrinter(printer, error);
+  }
+  // Printed once the job is over: a command has then read the whole copy.
+  return printer.Finish(error) || NamePrinter(printer, error);
 }
 
 }  // namespace micropinch

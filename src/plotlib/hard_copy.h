@@ -55,13 +55,17 @@ struct HardCopyScreen {
 // adapters); the rows of the last band below the screen are whatever the memory holds
 // there. Each pixel row of a band is read in one call.
 //
-// The copy is one printer job: the printer is opened once, written once per band (the
-// line-spacing commands go with the first and last band) and closed. Returns false with
-// *error set, one line in words for the screen, when the driver has no memory layout
-// to read (the IBM 8514, driver 6, and unknown drivers: then nothing is printed), or
-// when the printer fails to open, to take a band or to close (then the printer's name
-// and its own words, "LPT1.PRN: No space left on device"; what it took before stays
-// printed, and it is closed).
+// The copy is one printer job of its own: the whole copy is made first, then the
+// printer is opened, takes it in one piece (ByteSink::WriteWhole, so that copies that
+// several programs send to one spool file at once never mix), is closed and its job
+// finished (ByteSink::Finish: a printer command has then read the whole copy without
+// failing, or the job has failed). Returns true once the printer has taken the whole
+// copy. Returns false with *error set, one line in words for the screen, when the
+// driver has no memory layout to read (the IBM 8514, driver 6, and unknown drivers:
+// then nothing is printed), or when the printer fails to open, to take the copy, to
+// close or to finish the job (then the printer's name and its own words, "LPT1.PRN: No
+// space left on device", the first failure met; what it took before stays printed, and
+// it is closed and its job ended).
 //
 // REQUIRES: error != nullptr.
 bool HardCopy(const HardCopyScreen& screen, VideoMemory& memory, ByteSink& printer, uint8_t invert,

@@ -1,9 +1,12 @@
 #include "plotlib/hard_copy.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -388,71 +391,54 @@ TEST(HardCopy, UnknownDriverPrintsNothing) {
   EXPECT_EQ(printer.opens, 0);
 }
 
-TEST(HardCopy, OneJobWrittenBandByBand) {
+// The whole copy in one piece, in a job of its own: the job is over (a printer
+// command has read it all) before the copy counts as printed.
+TEST(HardCopy, OneJobTakenInOnePiece) {
   Adapter a(kVga, 2);
+  DrawPicture(a.device);
   MemoryByteSink printer;
   std::string error;
   ASSERT_TRUE(HardCopy(a.Screen(), a.device, printer, 0, 6, &error)) << error;
   EXPECT_EQ(printer.opens, 1);
   EXPECT_EQ(printer.creates, 0);  // a printer is appended to, never emptied
-  EXPECT_EQ(printer.writes, 60);
+  EXPECT_EQ(printer.writes, 1);
+  EXPECT_EQ(printer.bytes.size(), 3u + 60 * (5 + 640 + 1) + 2);
   EXPECT_EQ(printer.closes, 1);
+  EXPECT_EQ(printer.finishes, 1);
   EXPECT_EQ(printer.misuse, "");
 }
 
-TEST(HardCopy, PrinterThatCannotOpen) {
-  Adapter a(kVga, 2);
-  MemoryByteSink printer;
-  printer.bytes = "earlier rows\r\n";
-  printer.failOpen = true;
-  std::string error;
-  EXPECT_FALSE(HardCopy(a.Screen(), a.device, printer, 0, 6, &error));
-  EXPECT_EQ(error, printer.Name() + ": " + printer.openFailure);
-  EXPECT_EQ(printer.writes, 0);
-  EXPECT_EQ(printer.bytes, "earlier rows\r\n");
-  EXPECT_EQ(printer.misuse, "");
-}
-
-// A printer that takes `goodWrites` writes and fails the next.
-class FailingPrinter : public MemoryByteSink {
- public:
-  explicit FailingPrinter(int goodWrites) : goodWrites_(goodWrites) {}
-  bool Write(std::string_view bytes, std::string* error) override {
-    failWrite = writes >= goodWrites_;
-    return MemoryByteSink::Write(bytes, error);
-  }
-
- private:
-  int goodWrites_;
-};
-
-TEST(HardCopy, PrinterThatFailsKeepsWhatItTookAndIsClosed) {
+// Whichever step of the job fails, the copy is not printed: the line names the
+// printer and the step's own words, what the printer held before stays, and the
+// printer is closed and its job ended, so that the next copy starts a job afresh.
+TEST(HardCopy, APrinterThatFailsAtAnyStepIsClosedAndItsJobEnded) {
   Adapter a(kVga, 2);
   DrawPicture(a.device);
   const std::string whole = a.Copy();
-  for (int good : {0, 1, 30, 59}) {
-    SCOPED_TRACE(testing::Message() << "fails after " << good << " bands");
-    FailingPrinter printer(good);
+  struct Case {
+    bool MemoryByteSink::*fails;
+    std::string MemoryByteSink::*words;
+    bool tookTheCopy;
+  };
+  const Case cases[] = {
+      {&MemoryByteSink::failOpen, &MemoryByteSink::openFailure, false},
+      {&MemoryByteSink::failWrite, &MemoryByteSink::writeFailure, false},
+      {&MemoryByteSink::failClose, &MemoryByteSink::closeFailure, true},
+      {&MemoryByteSink::failFinish, &MemoryByteSink::finishFailure, true},
+  };
+  for (const Case& c : cases) {
+    MemoryByteSink printer;
+    SCOPED_TRACE(printer.*c.words);
     printer.bytes = "earlier rows\r\n";
+    printer.*c.fails = true;
     std::string error;
     EXPECT_FALSE(HardCopy(a.Screen(), a.device, printer, 0, 6, &error));
-    EXPECT_EQ(error, printer.Name() + ": " + printer.writeFailure);
-    EXPECT_EQ(printer.writes, good + 1);  // nothing more after the failure
+    EXPECT_EQ(error, printer.Name() + ": " + printer.*c.words);
+    EXPECT_EQ(printer.bytes, "earlier rows\r\n" + (c.tookTheCopy ? whole : ""));
     EXPECT_FALSE(printer.isOpen());
+    EXPECT_EQ(printer.finishes, 1);
     EXPECT_EQ(printer.misuse, "");
-    const size_t band = 5 + 640 + 1, taken = good == 0 ? 0 : 3 + good * band;
-    EXPECT_EQ(printer.bytes, "earlier rows\r\n" + whole.substr(0, taken));
   }
-}
-
-TEST(HardCopy, PrinterThatFailsToClose) {
-  Adapter a(kVga, 2);
-  MemoryByteSink printer;
-  printer.failClose = true;
-  std::string error;
-  EXPECT_FALSE(HardCopy(a.Screen(), a.device, printer, 0, 6, &error));
-  EXPECT_EQ(error, printer.Name() + ": " + printer.closeFailure);
-  EXPECT_EQ(printer.writes, 60);
 }
 
 TEST(HardCopy, FileAppendedToAsOneBlock) {
@@ -467,16 +453,92 @@ TEST(HardCopy, FileAppendedToAsOneBlock) {
   EXPECT_EQ(ReadWholeFile(spool), "table\r\n" + a.Copy());
 }
 
-TEST(HardCopy, CommandTakesTheCopyInItsJob) {
+// A copy counts as printed only once a printer command has taken all of it and ended
+// well; otherwise the copy says why it was not printed, in printable words, at once.
+TEST(HardCopy, APrinterCommandHasTakenTheWholeCopyWhenItCountsAsPrinted) {
   Adapter a(kEga, 1);
   DrawPicture(a.device);
+  const std::string whole = a.Copy();
   TempDirectory dir;
   const std::string out = dir.File("piped");
-  PrinterDevice printer("|cat > '" + out + "'");
-  std::string error;
-  ASSERT_TRUE(HardCopy(a.Screen(), a.device, printer, 0, 6, &error)) << error;
-  ASSERT_TRUE(printer.Finish(&error)) << error;
-  EXPECT_EQ(ReadWholeFile(out), a.Copy());
+  struct Case {
+    std::string command, failure;
+  };
+  const Case cases[] = {
+      {"|cat > '" + out + "'", ""},
+      {"|cat > /dev/null; exit 3", "the command failed with exit status 3"},
+      {"|false", "the command failed with exit status 1"},
+      // It prints the first bytes of the copy, the escape among them, and stops.
+      {"|head -c 8",
+       "the command ended before it had read everything: \\x1b3\\x18\\x1b*\\x06\\x80\\x02"},
+      {"|exec sleep 30", PrinterDevice::kCommandTookNothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    PrinterDevice printer(c.command);
+    std::string error;
+    const bool printed = HardCopy(a.Screen(), a.device, printer, 0, 6, &error);
+    EXPECT_EQ(printed ? "" : error, c.failure.empty() ? "" : c.command + ": " + c.failure);
+  }
+  EXPECT_EQ(ReadWholeFile(out), whole);
+}
+
+// Programs that print into one spool file at once, each its own picture: the file
+// holds every copy of every program, each whole.
+TEST(HardCopy, CopiesThatManyProgramsPrintAtOnceStayWhole) {
+  constexpr int kPrograms = 8, kCopies = 6;
+  const auto picture = [](int program) {
+    auto a = std::make_unique<Adapter>(kVga, 2);
+    DrawPicture(a->device);
+    a->device.Line(0, 20 + 50 * program, a->device.GetMaxX(), 20 + 50 * program);
+    return a;
+  };
+  std::vector<std::string> copies;
+  for (int i = 0; i < kPrograms; ++i) copies.push_back(picture(i)->Copy());
+  TempDirectory dir;
+  const std::string spool = dir.File("LPT1.PRN");
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char go;
+      if (::read(start[0], &go, 1) != 0) ::_exit(2);  // all start when the pipe closes
+      auto a = picture(i);
+      PrinterDevice printer(spool);
+      std::string error;
+      for (int k = 0; k < kCopies; ++k) {
+        if (!HardCopy(a->Screen(), a->device, printer, 0, 6, &error)) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    programs.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (pid_t pid : programs) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  const std::string printed = ReadWholeFile(spool);
+  const size_t size = copies[0].size();
+  ASSERT_EQ(printed.size(), size * kPrograms * kCopies);
+  std::vector<int> whole(kPrograms, 0);
+  int mixed = 0;
+  for (size_t at = 0; at < printed.size(); at += size) {
+    const auto found = std::find(copies.begin(), copies.end(), printed.substr(at, size));
+    if (found == copies.end()) {
+      ++mixed;
+    } else {
+      ++whole[static_cast<size_t>(found - copies.begin())];
+    }
+  }
+  EXPECT_EQ(mixed, 0);
+  EXPECT_EQ(whole, std::vector<int>(kPrograms, kCopies));
 }
 
 TEST(HardCopy, FullDiskSaysWhy) {

@@ -4,6 +4,7 @@
 
 #include "plotlib/axes.h"
 #include "plotlib/curves.h"
+#include "plots/result_series.h"
 
 namespace micropinch {
 
@@ -24,7 +25,9 @@ constexpr WindowEntry kWindows[7] = {
     {"Ni-r trajectory", 2, 0, 2, 0},
 };
 
-constexpr const char* kTimeCaption = "time difference (us)";
+constexpr const char* kTimeDifferenceCaption = "time difference (us)";
+// The time axis of a run whose time never advanced (TimeStood).
+constexpr const char* kTimeStoodCaption = "time since the start (us), which did not advance";
 
 // How a quantity's curve is drawn: plain, or marked at every second sample with "X" or
 // "O".
@@ -38,7 +41,11 @@ constexpr LineStyle kSolidThickP1{0, 1, 3}, kDotted{1, 0, 1}, kDottedP1{1, 1, 1}
 
 class Painter {
  public:
-  Painter(PlotLibrary& plot, const PlotSeries& s) : plot_(plot), s_(s), n_(s.sampleCount) {}
+  Painter(PlotLibrary& plot, const PlotSeries& s)
+      : plot_(plot),
+        s_(s),
+        n_(s.sampleCount),
+        timeCaption(TimeStood(s) ? kTimeStoodCaption : kTimeDifferenceCaption) {}
 
   // SelectScale, DrawAxes, SetPlotLineStyle (unless null: the style set last stays).
   void Prepare(int16_t scale, int16_t xCode, int16_t xSide, int16_t yCode, int16_t ySide,
@@ -67,28 +74,28 @@ class Painter {
 
   // The lines of picture 1, each also a picture of its own.
   void RadiusThin() {
-    Prepare(1, 2, 0, 2, 0, kTimeCaption, "radius (cm) (thin line)", &kSolidThin);
+    Prepare(1, 2, 0, 2, 0, timeCaption, "radius (cm) (thin line)", &kSolidThin);
     AgainstTime(Curve::kPlain, s_.Radius);
   }
   void TemperatureThick() {
-    Prepare(2, 2, 0, 8, 0, kTimeCaption, "temp. (eV) (thick line)", &kSolidThick);
+    Prepare(2, 2, 0, 8, 0, timeCaption, "temp. (eV) (thick line)", &kSolidThick);
     AgainstTime(Curve::kPlain, s_.Te);
   }
   void ElectronDensity() {
-    Prepare(3, 2, 0, 2, 1, kTimeCaption, "elec. density - X (  / cm|3) ", &kDotted);
+    Prepare(3, 2, 0, 2, 1, timeCaption, "elec. density - X (  / cm|3) ", &kDotted);
     AgainstTime(Curve::kMarkedX, s_.Ne);
   }
   void IonDensity() {  // in the dotted style the electron density left
-    Prepare(4, 2, 0, 8, 1, kTimeCaption, "Ion density - O  (  / cm) ", nullptr);
+    Prepare(4, 2, 0, 8, 1, timeCaption, "Ion density - O  (  / cm) ", nullptr);
     AgainstTime(Curve::kMarkedO, s_.Ni);
   }
   // The radius of the energy pictures.
   void RadiusOfEnergy() {
-    Prepare(1, 2, 0, 2, 0, kTimeCaption, "radius (cm) (thin line)", &kSolidThinP1);
+    Prepare(1, 2, 0, 2, 0, timeCaption, "radius (cm) (thin line)", &kSolidThinP1);
     AgainstTime(Curve::kPlain, s_.Radius);
   }
   void TemperatureThin() {
-    Prepare(2, 2, 0, 2, 0, kTimeCaption, "temp (eV) (thin line)", &kSolidThinP1);
+    Prepare(2, 2, 0, 2, 0, timeCaption, "temp (eV) (thin line)", &kSolidThinP1);
     AgainstTime(Curve::kPlain, s_.Te);
   }
   void NeTau(bool linearY) {
@@ -104,14 +111,20 @@ class Painter {
   PlotLibrary& plot_;
   const PlotSeries& s_;
   int16_t n_;
+
+ public:
+  const char* const timeCaption;  // the caption of the time axis
 };
 
-// A scale's limits, widened when they are equal.
+// A scale's limits, widened when they are equal. Equal limits of zero (a quantity that
+// is zero throughout) have no logarithm however widened: they become 0 to 1, on which
+// nothing maps, so that the axis shows its line and caption and nothing on it instead
+// of keeping an old scale.
 void DefineLogScale(PlotLibrary& plot, int16_t n, RangePair x, bool xReversed, RangePair y) {
   auto widen = [](RangePair r) {
     if (r.lower == r.upper) {
       r.lower = r.lower / 2;
-      r.upper = r.upper * 2;
+      r.upper = r.upper == 0 ? 1.0 : r.upper * 2;
     }
     return r;
   };
@@ -148,6 +161,16 @@ bool ResultPictureShown(int n, const PlotRanges& r) {
   return n >= 1 && n <= kResultPictures;
 }
 
+std::string ResultPictureSkipped(int n, const PlotRanges& r) {
+  if (ResultPictureShown(n, r) || (n != 10 && n != 11)) return "";
+  const RangePair& range = n == 10 ? r.nedt : r.tau;
+  const char* quantity = n == 10 ? "the total Ne-tau" : "the optical depth";
+  const std::string start = "Picture " + std::to_string(n) + " is not drawn: ";
+  if (!(std::fabs(range.upper - range.lower) >= 0))  // a limit that is no number
+    return start + "a limit of " + quantity + " is not a number";
+  return start + quantity + " changes by " + (n == 10 ? "1e-99" : "0.0001") + " or less";
+}
+
 int16_t ResultPictureWindow(int n) {
   static constexpr int16_t kWindowOf[kResultPictures + 1] = {0, 1, 1, 1, 1, 1, 2, 3, 4, 5, 5, 6, 7};
   return n >= 1 && n <= kResultPictures ? kWindowOf[n] : 0;
@@ -155,6 +178,7 @@ int16_t ResultPictureWindow(int n) {
 
 void DrawResultPicture(PlotLibrary& plot, int n, const PlotSeries& s, const PlotRanges& r) {
   Painter p(plot, s);
+  const char* const timeCaption = p.timeCaption;
   plot.SelectWindow(ResultPictureWindow(n));
   switch (n) {
     case 1:
@@ -177,15 +201,15 @@ void DrawResultPicture(PlotLibrary& plot, int n, const PlotSeries& s, const Plot
       break;
     case 6:
       p.RadiusOfEnergy();
-      p.Prepare(5, 2, 0, 8, 0, kTimeCaption, "Current (A) (dotted line)", &kDotted);
+      p.Prepare(5, 2, 0, 8, 0, timeCaption, "Current (A) (dotted line)", &kDotted);
       p.AgainstTime(Curve::kPlain, s.Cur);
-      p.Prepare(6, 0, 0, 2, 1, kTimeCaption, "Ploss - X, Pinput - O", &kSolidThin);
+      p.Prepare(6, 0, 0, 2, 1, timeCaption, "Ploss - X, Pinput - O", &kSolidThin);
       p.AgainstTime(Curve::kMarkedX, s.Qloss);
       p.AgainstTime(Curve::kMarkedO, s.Qin);
       break;
     case 7:
       p.RadiusOfEnergy();
-      p.Prepare(7, 0, 0, 2, 1, kTimeCaption, "Qrad: X, Qoutf: O, Qmag: ..", &kSolidThickP1);
+      p.Prepare(7, 0, 0, 2, 1, timeCaption, "Qrad: X, Qoutf: O, Qmag: ..", &kSolidThickP1);
       p.AgainstTime(Curve::kPlain, s.Qloss);
       p.Style(kSolidThinP1);
       p.AgainstTime(Curve::kMarkedX, s.Qrad);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "plotlib/plot_library.h"
 #include "plots/plot_ranges.h"
 #include "plots/plot_series.h"
@@ -25,6 +27,9 @@ void DefineResultScales(PlotLibrary& plot, const PlotRanges& ranges);
 // Whether picture n (1 to 12) is shown for these ranges: picture 10 only when the nedt
 // range exceeds 1e-99, picture 11 only when the tau range exceeds 0.0001.
 bool ResultPictureShown(int n, const PlotRanges& ranges);
+// Why picture n is not shown for these ranges, as the line that tells it ("Picture 11
+// is not drawn: the optical depth changes by 0.0001 or less"); empty when it is shown.
+std::string ResultPictureSkipped(int n, const PlotRanges& ranges);
 
 // The window of picture n, and its caption.
 int16_t ResultPictureWindow(int n);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "console/number_format.h"
 #include "plots/range_dialogue.h"
 #include "plots/result_pictures.h"
 #include "plots/result_series.h"
@@ -39,6 +40,15 @@ int PictureKey(Console& console) {
   return k < 128 ? std::toupper(k) : k;
 }
 
+// The line that says that the pictures of a run whose time never advanced show every
+// sample at the one time of them all.
+void TellTimeStood(TextStream& out, const PlotSeries& series) {
+  char time[40];
+  FormatScientific(time, sizeof time, series.time[1], 15);
+  Line(out, std::string("The time did not advance in this run (its steps are too short to change") +
+                time + " us): the pictures show every sample at that time since the start.");
+}
+
 // One pass of the pictures; returns normally with graphics still open.
 void ShowPictures(ResultPlotsServices& io, const PlotSeries& series, const PlotRanges& ranges,
                   int repetition, bool waitForKeys) {
@@ -48,7 +58,10 @@ void ShowPictures(ResultPlotsServices& io, const PlotSeries& series, const PlotR
   plot.ClearWindow();
   bool first = true;
   for (int n = 1; n <= kResultPictures; ++n) {
-    if (!ResultPictureShown(n, ranges)) continue;
+    if (!ResultPictureShown(n, ranges)) {
+      if (waitForKeys) Line(io.out, ResultPictureSkipped(n, ranges));
+      continue;
+    }
     if (!first) plot.ClearWindow();
     first = false;
     DrawResultPicture(plot, n, series, ranges);
@@ -58,9 +71,9 @@ void ShowPictures(ResultPlotsServices& io, const PlotSeries& series, const PlotR
                      ResultWindowCaption(ResultPictureWindow(n)) +
                      ": P prints it, any other key goes on.");
     if (PictureKey(io.console) == 'P' && io.hardCopy) {
-      std::string error;
-      if (io.hardCopy(&error)) {
-        Line(io.out, "Picture " + std::to_string(n) + " went to the printer.");
+      std::string printer, error;
+      if (io.hardCopy(&printer, &error)) {
+        Line(io.out, "Picture " + std::to_string(n) + " went to the printer " + printer + ".");
       } else {
         Line(io.out, "Picture " + std::to_string(n) + " was not printed: " + error);
       }
@@ -83,6 +96,7 @@ void ShowResultPlots(ResultPlotsServices& io, PlotSeries& series) {
       const std::string note = io.presentationNote();
       if (!note.empty()) Line(io.out, note);
     }
+    if (TimeStood(series)) TellTimeStood(io.out, series);
     ShowPictures(io, series, ranges, repetition, true);
     io.plot.CloseGraphics();
     io.console.RestoreScreen(textScreen);
@@ -101,6 +115,7 @@ bool WriteResultPictures(ResultPlotsServices& io, PlotSeries& series) {
   DefineResultWindows(io.plot);
   const PlotRanges ranges = DeriveResultSeries(series);
   if (!OpenPictures(io)) return false;
+  if (TimeStood(series)) TellTimeStood(io.out, series);
   ShowPictures(io, series, ranges, 1, false);
   io.plot.CloseGraphics();
   return true;

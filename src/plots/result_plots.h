@@ -19,8 +19,10 @@ struct ResultPlotsServices {
   // Picture `picture` of repetition `repetition` (both from 1) is complete; the program
   // presents it (names its file, or writes it in batch mode). May be empty.
   std::function<void(int repetition, int picture)> pictureDrawn;
-  // Prints the graphics screen on the printer; false with *error when it could not.
-  std::function<bool(std::string* error)> hardCopy;
+  // Prints the graphics screen on the printer: true once the printer has taken the
+  // whole copy, with *printer naming it ("LPT1.PRN"); false with *error, one line, when
+  // it could not.
+  std::function<bool(std::string* printer, std::string* error)> hardCopy;
   // One line that says where the pictures went (PNG files without a display), shown
   // after the pictures; empty for none.
   std::function<std::string()> presentationNote;

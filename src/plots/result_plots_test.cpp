@@ -36,9 +36,10 @@ struct PlotsRig : PlotOnFramebuffer {
             textsOfPicture.back().push_back(call.text);
           device.Clear();
         },
-        [this](std::string* error) {
+        [this](std::string* printer, std::string* error) {
           ++hardCopies;
-          *error = "the printer is out of paper";
+          *printer = "LPT1.PRN";
+          *error = "LPT1.PRN: the printer is out of paper";
           return hardCopyWorks;
         },
         [] { return std::string("Pictures go nowhere in this test."); },
@@ -107,9 +108,14 @@ TEST(ResultPlots, TheListingOfADeuteriumFocusRun) {
       "Pictures go nowhere in this test.\n"
       "Picture 1 of 12, Plasma Parameters: P prints it, any other key goes on.\n";
   EXPECT_EQ(t.substr(0, listing.size()), listing);
-  // Without trapping the optical depth never changes: no picture 11.
+  // Without trapping the optical depth never changes: no picture 11, and a line says
+  // why where it would have come.
   EXPECT_EQ(rig.drawn.size(), 11u);
   EXPECT_EQ(t.find("Picture 11 of 12"), std::string::npos);
+  EXPECT_NE(t.find("Picture 10 of 12, Ne-tau: P prints it, any other key goes on.\n"
+                   "Picture 11 is not drawn: the optical depth changes by 0.0001 or less\n"
+                   "Picture 12 of 12,"),
+            std::string::npos);
   // Where the pictures go is said while they are shown and again after them.
   EXPECT_NE(t.find("Pictures go nowhere in this test.\nRepeat plots ? (y/n): "), std::string::npos);
 }
@@ -130,6 +136,43 @@ TEST(ResultPlots, PicturesTenAndElevenNeedTheirRanges) {
   EXPECT_FALSE(ResultPictureShown(11, flat));
   flat.tau = {0.5, 0.50011};
   EXPECT_TRUE(ResultPictureShown(11, flat));
+}
+
+// The line that tells why picture 10 or 11 is left out, for the ranges that leave it out.
+TEST(ResultPlots, ASkippedPictureIsToldWithItsReason) {
+  const double nan = std::nan("");
+  struct Case {
+    int picture;
+    RangePair nedt, tau;
+    const char* line;
+  } cases[] = {
+      {10,
+       {1e12, 1e12},
+       {0, 1},
+       "Picture 10 is not drawn: the total Ne-tau changes by 1e-99 or less"},
+      {11,
+       {1e12, 1e13},
+       {0.5, 0.5001},
+       "Picture 11 is not drawn: the optical depth changes by 0.0001 or less"},
+      {11,
+       {1e12, 1e13},
+       {nan, 1},
+       "Picture 11 is not drawn: a limit of the optical depth is not a number"},
+      {10,
+       {1e12, nan},
+       {0, 1},
+       "Picture 10 is not drawn: a limit of the total Ne-tau is not a number"},
+      {10, {1e12, 1e13}, {0, 1}, ""},  // shown: nothing to tell
+      {11, {1e12, 1e13}, {0, 1}, ""},
+      {9, {1e12, 1e12}, {0, 0}, ""},  // the other pictures are always shown
+  };
+  for (const Case& c : cases) {
+    PlotRanges r;
+    r.nedt = c.nedt;
+    r.tau = c.tau;
+    EXPECT_EQ(ResultPictureSkipped(c.picture, r), c.line) << c.picture;
+    EXPECT_EQ(ResultPictureShown(c.picture, r), std::string(c.line).empty()) << c.picture;
+  }
 }
 
 TEST(ResultPlots, EachPictureDrawsTheCaptionsOfItsAxes) {
@@ -178,16 +221,16 @@ TEST(ResultPlots, PAndpPrintAHardCopyAndAFailureIsToldInOneLine) {
   EXPECT_EQ(rig.hardCopies, 2);
   EXPECT_EQ(rig.drawn.size(), 12u);
   const std::string& t = rig.c.sink.transcript;
-  EXPECT_NE(t.find("Picture 1 went to the printer."), std::string::npos);
+  EXPECT_NE(t.find("Picture 1 went to the printer LPT1.PRN."), std::string::npos);
 
   PlotsRig failing(RecordedRun(TrappedIronSetup()));
   failing.hardCopyWorks = false;
   failing.c.keys.Type("n").Type("p").Type("...........").Type("n");
   ResultPlotsServices failingIo = failing.Services();
   ShowResultPlots(failingIo, failing.series);
-  EXPECT_NE(
-      failing.c.sink.transcript.find("Picture 1 was not printed: the printer is out of paper"),
-      std::string::npos);
+  EXPECT_NE(failing.c.sink.transcript.find(
+                "Picture 1 was not printed: LPT1.PRN: the printer is out of paper"),
+            std::string::npos);
   EXPECT_EQ(failing.drawn.size(), 12u);
 }
 
@@ -268,6 +311,94 @@ TEST(ResultPlots, ASingleSampleIsDrawnOnScalesAroundIt) {
   EXPECT_EQ(s.xLeft, 2 * rig.series.timedif[1]);
   EXPECT_EQ(s.xRight, rig.series.timedif[1] / 2);
   EXPECT_EQ(s.yBottom, rig.series.Radius[1] / 2);
+}
+
+// The current of picture 6 is dotted, and the samples of an iron spark crowd where the
+// column pinches: many of its segments are a pixel or two long. Each sample still shows:
+// a lit pixel of the curve touches it (the dotted pattern runs two dark pixels at most,
+// so that every dark one has a lit neighbour along the curve).
+TEST(ResultPictures, EverySampleOfADottedCurveShowsNearItsPlace) {
+  PlotsRig rig(RecordedRun(IronVacuumSparkSetup()));
+  const PlotRanges ranges = DeriveResultSeries(rig.series);
+  DefineResultWindows(rig.plot);
+  rig.Open();
+  DefineResultScales(rig.plot, ranges);
+  rig.plot.SelectWindow(2);
+  rig.plot.SelectScale(5);
+  rig.plot.SetPlotLineStyle(line_style::kDotted, 0, line_style::kNormalWidth);
+  rig.framebuffer.SetColor(14);
+  const PlotSeries& s = rig.series;
+  DrawCurve(rig.plot, 1, s.sampleCount, 1, s.timedif, s.Cur);
+  const PlotContext& c = rig.plot.context();
+  int lost = 0;
+  for (int i = 1; i <= s.sampleCount; ++i) {
+    const int x = c.left + rig.plot.WorldToPixelX(s.timedif[static_cast<size_t>(i)]);
+    const int y = c.top + rig.plot.WorldToPixelY(s.Cur[static_cast<size_t>(i)]);
+    if (x < c.left || x > c.right || y < c.top || y > c.bottom) continue;
+    bool shown = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        shown = shown || rig.framebuffer.PixelAt(x + dx, y + dy) == 14;
+    if (!shown) ++lost;
+  }
+  EXPECT_EQ(lost, 0) << "of " << s.sampleCount << " samples of the current";
+}
+
+// A discharge so fast that its steps cannot change the time of 0.2 us: every sample has
+// the same time, and every time difference would be zero, which no logarithmic axis
+// can place. Each sample stands at its time since the start instead, on scales around
+// it (none left at an old or the library's default definition), the time axis says so,
+// and so does a line.
+TEST(ResultPlots, ARunWhoseTimeNeverAdvancedIsDrawnAtItsOneTime) {
+  PinchParameters p = IronVacuumSparkSetup();
+  p.U = 1e6;
+  p.t0 = 0.2e-6;
+  PlotsRig rig(RecordedRun(p));
+  const PlotSeries& s = rig.series;
+  ASSERT_GT(s.sampleCount, 2);
+  for (int i = 2; i <= s.sampleCount; ++i) ASSERT_EQ(s.time[static_cast<size_t>(i)], s.time[1]);
+  ASSERT_TRUE(TimeStood(s));
+
+  ResultPlotsServices io = rig.Services();
+  EXPECT_TRUE(WriteResultPictures(io, rig.series));
+  EXPECT_EQ(rig.series.timedif[1], s.time[1]);
+  EXPECT_EQ(rig.series.timedif[static_cast<size_t>(s.sampleCount)], s.time[1]);
+  for (int16_t n = 1; n <= 13; ++n) {  // picture 10 left scale 9 linear in y
+    const PlotScale& scale = rig.plot.scale(n);
+    EXPECT_EQ(scale.kinds, PlotLibrary::PackScaleKinds(2, n == 9 ? 1 : 2)) << "scale " << n;
+    EXPECT_NE(scale.xLeft, scale.xRight) << "scale " << n;
+    EXPECT_NE(scale.yBottom, scale.yTop) << "scale " << n;
+  }
+  EXPECT_EQ(rig.plot.scale(1).xLeft, 2 * s.time[1]);
+  EXPECT_EQ(rig.plot.scale(1).xRight, s.time[1] / 2);
+  EXPECT_TRUE(rig.Drew(1, "time since the start (us), which did not advance"));
+  EXPECT_FALSE(rig.Drew(1, "time difference (us)"));
+  EXPECT_EQ(rig.c.sink.transcript,
+            "The time did not advance in this run (its steps are too short to change "
+            "2.00000000000000E-0001 us): the pictures show every sample at that time since "
+            "the start.\n");
+}
+
+// A quantity that is zero at every sample has no logarithm, not even widened: its scale
+// is still defined anew, on which nothing maps, and keeps no earlier definition.
+TEST(ResultPictures, AQuantityZeroThroughoutGetsAScaleOfItsOwn) {
+  PlotOnFramebuffer rig;
+  rig.Open();
+  PlotRanges r;
+  r.timedif = {1e-3, 0.5};
+  for (RangePair* y : {&r.Radius, &r.Te, &r.Ne, &r.Ni, &r.Cur, &r.Qtot, &r.Qloss, &r.Qin, &r.nedt,
+                       &r.Ca, &r.beta, &r.tau})
+    *y = {1, 10};
+  r.Ca = {0, 0};
+  rig.plot.DefineScale(10, 5, 5e3, 7, 7e3, 9);  // an old definition
+  DefineResultScales(rig.plot, r);
+  const PlotScale& ca = rig.plot.scale(10);
+  EXPECT_EQ(ca.kinds, PlotLibrary::PackScaleKinds(2, 2));
+  EXPECT_EQ(ca.xLeft, 0.5);
+  EXPECT_EQ(ca.yBottom, 0);
+  EXPECT_EQ(ca.yTop, 1);
+  rig.plot.SelectScale(10);
+  EXPECT_FALSE(rig.plot.MapY(0.5));
 }
 
 // The overlay on a linear scale, one world unit a pixel, so that the lines are easy to

@@ -34,6 +34,14 @@ RangePair PlottedLimits(int16_t n, const std::vector<double>& series) {
 
 }  // namespace
 
+bool TimeStood(const PlotSeries& s) {
+  if (s.sampleCount < 2) return false;
+  for (int i = 2; i <= s.sampleCount; ++i) {
+    if (s.time[static_cast<size_t>(i)] != s.time[1]) return false;
+  }
+  return true;
+}
+
 PlotRanges DeriveResultSeries(PlotSeries& s) {
   const int16_t n = s.sampleCount;
   const auto at = [](std::vector<double>& v, int i) -> double& {
@@ -43,10 +51,10 @@ PlotRanges DeriveResultSeries(PlotSeries& s) {
   r.time = Limits(n, s.time);
 
   for (int i = 1; i <= n; ++i) at(s.timedif, i) = std::fabs(r.time.upper - at(s.time, i));
-  if (n > 1) {
+  if (n > 1 && !TimeStood(s)) {
     at(s.timedif, n) = std::fabs(at(s.timedif, n - 1));
   } else {
-    at(s.timedif, 1) = std::fabs(at(s.time, 1));
+    for (int i = 1; i <= n; ++i) at(s.timedif, i) = std::fabs(at(s.time, i));
   }
   r.timedif = PlottedLimits(n, s.timedif);
   r.Radius = PlottedLimits(n, s.Radius);

@@ -19,9 +19,16 @@ namespace micropinch {
 //
 // With a single sample there is no earlier sample to measure a time difference from;
 // its time difference is then its time since the start of the run (the first sample is
-// taken after the first step, so that is above zero).
+// taken after the first step, so that is above zero). The same holds for a run whose
+// time never advanced (TimeStood): every time difference would be zero, and each
+// sample's is its time since the start, the one time of them all.
 //
 // REQUIRES: series.sampleCount >= 1, the arrays allocated.
 PlotRanges DeriveResultSeries(PlotSeries& series);
+
+// True when a run of more than one sample has the same time at every sample: its steps
+// were too short to change the time at all (a time far from zero, a very fast
+// discharge), and the time differences say nothing.
+bool TimeStood(const PlotSeries& series);
 
 }  // namespace micropinch

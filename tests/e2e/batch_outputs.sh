@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The batch mode when its outputs cannot take the run's text: a named pipe without a
 # reader as the printer and as PZ41.OUT (the run must not wait for one), printer
-# commands that fail, eight runs at once in one folder, and a run ended by a signal
-# while it writes its standard output.
+# commands that fail or never read, eight runs at once in one folder, and a run ended by
+# a signal while it writes its standard output.
 source "$(dirname "$0")/common.bash"
 EXAMPLES="$MICROPINCH_SOURCE_DIR/examples"
 
@@ -77,6 +77,24 @@ shell_says=$(sh -c nonexistcmd 2>&1 || true)
 expect_lost_output "$dir" \
   "micropinch: cannot print on |nonexistcmd: the command failed with exit status 127: $shell_says" \
   "|nonexistcmd"
+
+# A command that never reads: the run waits for it a few seconds, not for ever, tells
+# it in one line and ends it with everything its shell started (the shell waits for its
+# sleep; its process id is the group's).
+dir=$(folder never-reads 2)
+in_folder "$dir" --printer '|echo $$ > command.pid; sleep 20'
+expect_lost_output "$dir" \
+  "micropinch: cannot print on |echo \$\$ > command.pid; sleep 20: the command has taken nothing for 3 s and was ended" \
+  "a command that never reads"
+shell=$(cat "$dir/command.pid")
+# What the shell started belongs to the system's reaper once the shell has gone.
+left() { kill -0 "$shell" 2>/dev/null || kill -0 -- "-$shell" 2>/dev/null; }
+for _ in $(seq 20); do left || break; sleep 0.1; done
+if left; then
+  fail "the command that never reads was left running"
+  kill -9 "$shell" 2>/dev/null || true
+  kill -9 -- "-$shell" 2>/dev/null || true
+fi
 
 if [ -w /dev/full ]; then
   dir=$(folder full 2)

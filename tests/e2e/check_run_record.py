@@ -48,9 +48,20 @@ with open(csv_path + ".json") as f:
 
 header = ("time_us stage trapping radius_cm Te_eV Ne_per_cm3 Ni_per_cm current_A anomalous "
           "bennett_ratio inward_speed_cm_per_s optical_depth Qcoul_W_per_cm Qan_W_per_cm "
-          "Qmag_W_per_cm Qouf_W_per_cm Qrad_W_per_cm").split()
+          "Qmag_W_per_cm Qouf_W_per_cm Qrad_W_per_cm C_over_A beta netau_interval_s_per_cm3 "
+          "netau_cumulated_s_per_cm3 bank_energy_J capacitor_energy_J inductance_energy_J "
+          "thermal_energy_J kinetic_energy_J axial_field_energy_J ohmic_heating_J "
+          "magnetic_work_J radiated_energy_J outflow_energy_J swept_gas_energy_J "
+          "neck_change_energy_J energy_closure").split()
 if list(rows[0].keys()) != header:
     fail("CSV header %s" % list(rows[0].keys()))
+# Every field is a number.
+for n, row in enumerate(rows, 1):
+    for name, text in row.items():
+        try:
+            float(text)
+        except (TypeError, ValueError):
+            fail("row %d: %s is %r, no number" % (n, name, text))
 if len(rows) != len(table) or len(rows) != record["rows"] or len(file_rows) != len(rows):
     fail("%d CSV rows, %d table rows, %d file rows, record says %d"
          % (len(rows), len(table), len(file_rows), record["rows"]))
@@ -65,15 +76,15 @@ for n, (row, line, file_line) in enumerate(zip(rows, table, file_rows), 1):
     if rest[0] != row["stage"]:
         fail("row %d: stage %s against %s" % (n, row["stage"], rest[0]))
     mark = rest[1]
-    if mark != row["trapping"]:
-        fail("row %d: trapping %r against %r" % (n, row["trapping"], mark))
+    if row["trapping"] != ("1" if mark == "+" else "0"):
+        fail("row %d: trapping %r against the mark %r" % (n, row["trapping"], mark))
     fields = rest[2:]
     columns = ["radius_cm", "Te_eV", "Ne_per_cm3", "Ni_per_cm", "current_A"]
     for i, name in enumerate(columns):
         if not agrees(float(row[name]), fields[8 * i:8 * i + 8]):
             fail("row %d: %s %s against %r" % (n, name, row[name], fields[8 * i:8 * i + 8]))
-    if fields[40:42] != " " + row["anomalous"]:
-        fail("row %d: anomalous %r against %r" % (n, row["anomalous"], fields[40:42]))
+    if row["anomalous"] != ("1" if fields[40:42] == " +" else "0"):
+        fail("row %d: anomalous %r against the mark %r" % (n, row["anomalous"], fields[40:42]))
     for i, name in enumerate(["bennett_ratio", "inward_speed_cm_per_s", "optical_depth"]):
         field = fields[42 + 8 * i:50 + 8 * i]
         if not agrees(float(row[name]), field):
@@ -100,9 +111,14 @@ if sorted(names) != sorted(record_of):
     fail("parameters %s" % names)
 for p in record["parameters"]:
     stored = records[record_of[p["name"]] - 1]
-    want = stored * 1e6 if p["name"] == "t0" else stored
-    if p["value"] != want:
-        fail("parameter %s = %r, the setup holds %r" % (p["name"], p["value"], want))
+    if p["name"] == "t0":
+        # In us, the shortest decimal that the menu (t0 = 1e-6 * value) stores as the setup's
+        # t0: 0.2 for 2e-7 s, not 0.19999999999999998.
+        value = p["value"]
+        if 1e-6 * value != stored or len(repr(float(value))) > len(repr(stored * 1e6)):
+            fail("t0 = %r does not store back as %r s" % (value, stored))
+    elif p["value"] != stored:
+        fail("parameter %s = %r, the setup holds %r" % (p["name"], p["value"], stored))
     if p["unit"] != units.get(p["name"], ""):
         fail("parameter %s has the unit %r" % (p["name"], p["unit"]))
     if p["name"] in ("mb1", "mb2", "Out", "im") and not isinstance(p["value"], int):
@@ -118,8 +134,8 @@ if not m:
 else:
     if abs(derived["quarter_period_us"] - float(m.group(1))) > 0.0005 * (1 + 1e-9):
         fail("quarter period %r against %s" % (derived["quarter_period_us"], m.group(1)))
-    if abs(derived["peak_current_kA"] - float(m.group(2))) > 0.5 * (1 + 1e-9):
-        fail("peak current %r against %s" % (derived["peak_current_kA"], m.group(2)))
+    if abs(derived["peak_current_A"] / 1000 - float(m.group(2))) > 0.5 * (1 + 1e-9):
+        fail("peak current %r A against %s kA" % (derived["peak_current_A"], m.group(2)))
     if not agrees(derived["total_Ni_per_cm"], m.group(3)):
         fail("total Ni %r against %r" % (derived["total_Ni_per_cm"], m.group(3)))
 
@@ -131,9 +147,52 @@ for window, line in zip(record["summary"], transcript[-2:]):
     if not m:
         fail("summary line %r" % line)
         continue
-    for key, field in zip(["radiated_energy_J", "time_s", "netau_s_per_cm3"], m.groups()):
-        if not agrees(window[key], field):
+    for key, scale, field in zip(["radiated_energy_J", "time_us", "netau_s_per_cm3"],
+                                 [1, 1e-6, 1], m.groups()):
+        if not agrees(window[key] * scale, field):
             fail("window %d: %s %r against %r" % (window["window"], key, window[key], field))
+# ne*tau: the cumulated column is the running sum of the row's, as picture 9 sums it.
+cumulated = 0.0
+for n, row in enumerate(rows, 1):
+    cumulated += float(row["netau_interval_s_per_cm3"])
+    if float(row["netau_cumulated_s_per_cm3"]) != cumulated:
+        fail("row %d: cumulated ne*tau %s against the sum %r"
+             % (n, row["netau_cumulated_s_per_cm3"], cumulated))
+
+# The energy balance: the bank's energy from C and U, each term's sign, the closure as the
+# columns and the record's start energy give it, and small.
+energy = record["energy"]
+value_of = {p["name"]: p["value"] for p in record["parameters"]}
+bank = 0.5 * (1e-6 * value_of["C"]) * (1000.0 * value_of["U"]) ** 2
+if energy["bank_energy_J"] != bank:
+    fail("bank energy %r, C U^2/2 = %r" % (energy["bank_energy_J"], bank))
+held = ["capacitor_energy_J", "inductance_energy_J", "thermal_energy_J", "kinetic_energy_J",
+        "axial_field_energy_J"]
+exchanged = ["radiated_energy_J", "outflow_energy_J", "swept_gas_energy_J",
+             "neck_change_energy_J"]
+for n, row in enumerate(rows, 1):
+    e = {k: float(v) for k, v in row.items()}
+    if e["bank_energy_J"] != bank:
+        fail("row %d: bank energy %r" % (n, e["bank_energy_J"]))
+    for name, sign in [("capacitor_energy_J", 1), ("inductance_energy_J", 1),
+                       ("thermal_energy_J", 1), ("kinetic_energy_J", 1),
+                       ("axial_field_energy_J", 1), ("ohmic_heating_J", 1),
+                       ("swept_gas_energy_J", 1), ("radiated_energy_J", -1),
+                       ("outflow_energy_J", -1)]:
+        if e[name] * sign < 0:
+            fail("row %d: %s %r has the wrong sign" % (n, name, e[name]))
+    closure = (sum(e[k] for k in held) - energy["start_energy_J"] -
+               sum(e[k] for k in exchanged)) / bank
+    if abs(closure - e["energy_closure"]) > 1e-12:
+        fail("row %d: closure %r, the columns give %r" % (n, e["energy_closure"], closure))
+    if abs(e["energy_closure"]) > 0.01:
+        fail("row %d: the energy balance is off by %r of the bank" % (n, e["energy_closure"]))
+if energy["final_closure"] != float(rows[-1]["energy_closure"]):
+    fail("final closure %r, the last row %s" % (energy["final_closure"],
+                                                 rows[-1]["energy_closure"]))
+if abs(energy["largest_closure"]) < max(abs(float(r["energy_closure"])) for r in rows):
+    fail("largest closure %r below a row's" % energy["largest_closure"])
+
 if record["program"] != "micropinch" or record["version"] != version:
     fail("program %r version %r" % (record["program"], record["version"]))
 

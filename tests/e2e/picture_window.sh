@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens the picture window on a virtual X server (Xvfb), draws the test card in it,
 # reads the window back from the server and compares it pixel for pixel; also sends
-# keys to the window. Usage: picture_window.sh path/to/micropinch. Without xvfb-run it
+# keys to the window; then a whole session whose pictures are shown twice, the keys
+# sent to the window (picture_window_session.bash). Usage: picture_window.sh path/to/micropinch. Without xvfb-run it
 # exits 77, which CTest reports as a skip.
 set -euo pipefail
 binary_dir="$(dirname "$1")"
@@ -20,6 +21,12 @@ xvfb-run --auto-servernum --server-args="-screen 0 1600x1200x24" \
   "$binary_dir/micropinch_tests" --gtest_filter='XvfbWindow.*' >"$log" 2>&1 || status=$?
 cat "$log"
 [ "$status" -eq 0 ] || exit "$status"
-# Both window tests must have run, not been skipped.
-grep -q '^\[  PASSED  \] 2 tests' "$log"
+# All four window tests must have run, not been skipped.
+grep -q "^\[  PASSED  \] 4 tests" "$log"
 ! grep -q '^\[  SKIPPED' "$log"
+if ! command -v xdotool >/dev/null 2>&1; then
+  echo "SKIPPED: xdotool is not installed (scripts/deps installs it)"
+  exit 77
+fi
+xvfb-run --auto-servernum --server-args="-screen 0 1600x1200x24" \
+  bash "$(dirname "$0")/picture_window_session.bash" "$1"

@@ -44,7 +44,7 @@ done
 
 # Each key goes into the window; the terminal names the next picture when it is shown.
 xdotool key --window "$window" p
-wait_for "Picture 1 went to the printer."
+wait_for "Picture 1 went to the printer LPT1.PRN."
 for n in $(seq 2 12); do
   wait_for "Picture $n of 12"
   xdotool key --window "$window" space

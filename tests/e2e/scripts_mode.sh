@@ -91,6 +91,43 @@ for example in "$EXAMPLES"/*/; do
     "$dir/csv/run.csv.json" || fail "$name: the record does not name the setup"
 done
 
+# numpy reads the table as it is: every column a number, found by its name. Debian's
+# numpy serves Debian's own interpreter, which need not be the python3 on the PATH.
+numpy_python=
+for p in python3 /usr/bin/python3; do
+  if command -v "$p" > /dev/null && "$p" -c "import numpy" 2> /dev/null; then numpy_python=$p; break; fi
+done
+if [ -n "$numpy_python" ]; then
+  for example in "$EXAMPLES"/*/; do
+    name=$(basename "$example")
+    "$numpy_python" - "$WORK/csv-$name/csv/run.csv" > "$WORK/csv-$name/numpy" 2>&1 <<'PY' ||
+import json, sys
+import numpy
+path = sys.argv[1]
+table = numpy.loadtxt(path, delimiter=",", skiprows=1, ndmin=2)
+rows = numpy.genfromtxt(path, delimiter=",", names=True)
+record = json.load(open(path + ".json"))
+problems = []
+if table.shape != (record["rows"], len(rows.dtype.names)):
+    problems.append("shape %s for %d rows" % (table.shape, record["rows"]))
+if not numpy.isfinite(table).all():
+    problems.append("a value that is not finite")
+if not set(numpy.unique(rows["trapping"])) <= {0.0, 1.0}:
+    problems.append("trapping marks %s" % numpy.unique(rows["trapping"]))
+if not numpy.array_equal(numpy.cumsum(rows["netau_interval_s_per_cm3"]),
+                         rows["netau_cumulated_s_per_cm3"]):
+    problems.append("the cumulated ne*tau is not the running sum")
+if rows["energy_closure"][-1] != record["energy"]["final_closure"]:
+    problems.append("final closure")
+print("; ".join(problems))
+sys.exit(1 if problems else 0)
+PY
+      fail "$name: numpy: $(cat "$WORK/csv-$name/numpy")"
+  done
+else
+  echo "numpy is not installed: the table is read by the csv module only"
+fi
+
 dir="$WORK/csv-fails"
 mkdir -p "$dir"
 cp "$EXAMPLES/neon-focus/setup41.pz" "$dir/"
