@@ -201,18 +201,8 @@ bool ReplaceByRename(const std::filesystem::path& name, const struct stat* old,
     errno = 0;
     done = ::rename(temporary.c_str(), name.c_str()) == 0 || Fail(errno, reason);
   }
-  if (!done) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename on the disk too; a folder that cannot be flushed has the file anyway.
-  const std::filesystem::path folder = name.parent_path().empty() ? "." : name.parent_path();
-  const int dir = OpenName(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  if (!done) ::unlink(temporary.c_str());
+  return done;
 }
 
 }  // namespace

@@ -9,9 +9,11 @@ namespace micropinch {
 // under that name expects, whatever the name is:
 // - A regular file, or no file yet: the bytes go into a new file of a unique name in
 //   the same folder (made with O_EXCL, so two programs storing at once never meet),
-//   are flushed to the disk, and the new file then takes the name in one rename (the
-//   folder is flushed after it). A reader sees the whole old or the whole new file,
-//   never a missing, empty or short one, also across a crash. The old file's
+//   are flushed to the disk, and the new file then takes the name in one rename. A
+//   reader sees the whole old or the whole new file, never a missing, empty or short
+//   one, also after a crash. (The folder is not flushed after the rename: that would
+//   cost another few milliseconds, and a crash before the folder reaches the disk
+//   leaves the whole old file, which is no loss the store had promised to avoid.) The old file's
 //   permission bits are kept (and its owner, where the program may give it); a new file
 //   gets 0666 less the umask, as any program's new file.
 // - A regular file of more than one name (hard links): written in place, from its
