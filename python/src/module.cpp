@@ -16,7 +16,6 @@
 #include "host/byte_sink.h"
 #include "host/standard_streams.h"
 #include "model/pinch_parameters.h"
-#include "params/defaults_file.h"
 #include "params/parameter_items.h"
 #include "params/parameter_overrides.h"
 #include "plots/plot_series.h"
@@ -94,8 +93,9 @@ std::vector<std::string> MenuNames() {
 Setup LoadSetupFile(const std::string& path) {
   Setup setup;
   setup.path = path;
-  const DefaultsLoad load = LoadDefaults(path, setup.params);
-  if (!load.opened) Raise(PyExc_OSError, "cannot read the setup " + path);
+  // As the batch run reads it, with no --set settings.
+  const SetupLoad load = LoadSetup(path, {}, setup.params);
+  if (!load.ok) Raise(PyExc_OSError, load.error);
   for (const std::string& warning : load.warnings) {
     if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
   }

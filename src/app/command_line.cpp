@@ -55,6 +55,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       }
       *into = argv[++i];
     };
+    // An output's name: given once, and not empty.
+    auto name = [&](std::string* into, const char* what) {
+      if (!into->empty()) {
+        cl.error = std::string(a) + " is given twice";
+        return;
+      }
+      value(into);
+      if (cl.error.empty() && into->empty())
+        cl.error = std::string(a) + " needs the name of " + what + ", not an empty one";
+    };
     auto push = [&](std::vector<std::string>* into) {
       std::string v;
       value(&v);
@@ -67,7 +77,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (a == "--printer") {
       value(&cl.printer);
     } else if (a == "--plots") {
-      value(&cl.plotsDir);
+      name(&cl.plotsDir, "a folder");
     } else if (a == "--test-card") {
       value(&cl.testCardPath);
     } else if (a == "--batch") {
@@ -79,7 +89,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (a == "--set") {
       push(&cl.overrides);
     } else if (a == "--csv") {
-      value(&cl.csvPath);
+      name(&cl.csvPath, "a file");
     } else if (a == "--vary") {
       push(&cl.varies);
     } else if (a == "--output") {

@@ -104,6 +104,15 @@ TEST(CommandLine, OptionsOutsideTheirCommandAreNamed) {
   }
 }
 
+TEST(CommandLine, AnOutputNameIsGivenOnceAndNotEmpty) {
+  EXPECT_EQ(Parse({"--batch", "--csv", "a.csv", "--csv", "b.csv"}).error, "--csv is given twice");
+  EXPECT_EQ(Parse({"--plots", "a", "--batch", "--plots", "a"}).error, "--plots is given twice");
+  EXPECT_EQ(Parse({"--batch", "--csv", ""}).error,
+            "--csv needs the name of a file, not an empty one");
+  EXPECT_EQ(Parse({"--plots", ""}).error, "--plots needs the name of a folder, not an empty one");
+  EXPECT_EQ(Parse({"--csv", "a.csv", "--plots", "pics"}).error, "");
+}
+
 }  // namespace
 
 }  // namespace micropinch

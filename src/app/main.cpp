@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/output_names.h"
 #include "app/picture_screen.h"
 #include "app/program.h"
 #include "app/scan_command.h"
@@ -40,8 +41,9 @@ void SayWhereTheTranscriptGoes() {
 
 int RunProgram(int argc, char** argv) {
   CommandLine cl = ParseCommandLine(argc, argv);
+  // One line says what cannot be understood; --help shows the usage.
   if (!cl.error.empty()) {
-    std::fprintf(stderr, "micropinch: %s\n\n%s", cl.error.c_str(), UsageText().c_str());
+    std::fprintf(stderr, "micropinch: %s\n", cl.error.c_str());
     return 2;
   }
   if (cl.help) {
@@ -55,6 +57,14 @@ int RunProgram(int argc, char** argv) {
 
   // Scripts' commands: no console, no keyboard, no printer.
   if (cl.scan) return RunScanCommand(cl, stderr);
+
+  const std::string printerTarget =
+      ChoosePrinterTarget(cl.printer.c_str(), std::getenv("MICROPINCH_PRINTER"));
+  const std::string clash = OutputNameClash(cl, FilesOfRun(cl, printerTarget));
+  if (!clash.empty()) {
+    std::fprintf(stderr, "micropinch: %s\n", clash.c_str());
+    return 2;
+  }
   if (cl.list) return ListSetup(cl, stdout, stderr);
 
   if (!cl.testCardPath.empty()) {
@@ -69,7 +79,7 @@ int RunProgram(int argc, char** argv) {
   // Start-up in its order: the printer (opened only when something is printed), the
   // console and keyboard, then the mouse support.
   TerminationHandlers handlers;
-  PrinterDevice printer(ChoosePrinterTarget(cl.printer.c_str(), std::getenv("MICROPINCH_PRINTER")));
+  PrinterDevice printer(printerTarget);
 
   std::unique_ptr<Terminal> terminal;
   std::unique_ptr<ScreenSink> transcript;

@@ -73,7 +73,7 @@ int Program::Run() {
   }
   if (exitCode != kExitNormal) return exitCode;
   lastKey_ = AskForPlots();
-  if (lastKey_ == 'Y') ShowPlots(true);
+  if (lastKey_ == 'Y') ShowPlots(nullptr);
   return recordError_.empty() ? kExitNormal : kExitRecordNotWritten;
 }
 
@@ -81,16 +81,11 @@ int Program::RunBatch(std::FILE* errors) {
   AllocatePlotSeries(plots_);
   channels_.AttachScreen();
   const std::string& setup = commandLine_.setupPath;
-  DefaultsLoad load = LoadDefaults(setup, params_);
-  if (!load.opened) {
-    std::fprintf(errors, "micropinch: cannot read the setup %s\n", setup.c_str());
-    return kExitRefusedSetup;
-  }
+  SetupLoad load = LoadSetup(setup, commandLine_.overrides, params_);
   for (const std::string& warning : load.warnings)
     std::fprintf(errors, "micropinch: %s\n", warning.c_str());
-  std::string overrideError;
-  if (!ApplyOverrides(commandLine_.overrides, params_, &overrideError)) {
-    std::fprintf(errors, "micropinch: %s\n", overrideError.c_str());
+  if (!load.ok) {
+    std::fprintf(errors, "micropinch: %s\n", load.error.c_str());
     return kExitRefusedSetup;
   }
   std::vector<ParameterProblem> problems = ValidateParameters(params_);
@@ -110,7 +105,7 @@ int Program::RunBatch(std::FILE* errors) {
   if (!recordError_.empty()) std::fprintf(errors, "micropinch: %s\n", recordError_.c_str());
   if (exitCode != kExitNormal) return exitCode;
   const bool plotsWritten =
-      commandLine_.plotsDir.empty() || plots_.sampleCount < 1 || ShowPlots(false);
+      commandLine_.plotsDir.empty() || plots_.sampleCount < 1 || ShowPlots(errors);
   if (channels_.outputLost()) return kExitOutputLost;
   if (!plotsWritten) return kExitPlotsNotWritten;
   return recordError_.empty() ? kExitNormal : kExitRecordNotWritten;
@@ -196,15 +191,24 @@ char Program::AskForPlots() {
   return answer;
 }
 
-bool Program::ShowPlots(bool interactive) {
+bool Program::ShowPlots(std::FILE* batchErrors) {
+  const bool interactive = batchErrors == nullptr;
   if (!services_.pictures || !services_.mouse || plots_.sampleCount < 1) return false;
   PictureScreen& screen = *services_.pictures;
   PlotLibrary plot(screen.device(), *services_.mouse);
+  // What went wrong with the pictures: on the console, or in the batch mode on its
+  // errors, apart from the data.
+  auto tell = [&](const std::string& line) {
+    if (interactive) {
+      out_.Write(line);
+      out_.EndLine();
+    } else {
+      std::fprintf(batchErrors, "micropinch: %s\n", line.c_str());
+    }
+  };
   std::string presentError;
-  screen.OnPresentError([this](const std::string& error) {
-    out_.Write("The picture cannot be shown: " + error);
-    out_.EndLine();
-  });
+  screen.OnPresentError(
+      [tell](const std::string& error) { tell("The picture cannot be shown: " + error); });
   ResultPlotsServices io{
       services_.console,
       out_,
@@ -212,10 +216,8 @@ bool Program::ShowPlots(bool interactive) {
       commandLine_.driverPath,
       [&](int repetition, int picture) {
         screen.NamePicture(repetition, picture);
-        if (!interactive && !screen.PresentNow(&presentError)) {
-          out_.Write("Picture " + std::to_string(picture) + " was not written: " + presentError);
-          out_.EndLine();
-        }
+        if (!interactive && !screen.PresentNow(&presentError))
+          tell("Picture " + std::to_string(picture) + " was not written: " + presentError);
       },
       [&](std::string* printer, std::string* error) {
         const PlotContext& c = plot.context();
@@ -228,10 +230,7 @@ bool Program::ShowPlots(bool interactive) {
   try {
     if (!interactive) {
       const bool written = WriteResultPictures(io, plots_);
-      if (written && !screen.Note().empty()) {
-        out_.Write(screen.Note());
-        out_.EndLine();
-      }
+      if (written && !screen.Note().empty()) tell(screen.Note());
       return written && presentError.empty();
     }
     ShowResultPlots(io, plots_);
@@ -242,9 +241,8 @@ bool Program::ShowPlots(bool interactive) {
     // ends normally.
     if (std::string(e.what()).rfind("BGI Error", 0) != 0) throw;
     if (screen.device().InGraphicsMode()) screen.device().CloseGraph();
-    out_.EndLine();
-    out_.Write(std::string("The plots cannot be shown: ") + e.what());
-    out_.EndLine();
+    if (interactive) out_.EndLine();
+    tell(std::string("The plots cannot be shown: ") + e.what());
     return false;
   }
 }

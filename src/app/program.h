@@ -63,9 +63,9 @@ class Program {
   void ShowTableHeader();
   void CopyParameterListing();
   char AskForPlots();
-  // The result plots, interactive or (batch) written as files. False when they could
-  // not be shown.
-  bool ShowPlots(bool interactive);
+  // The result plots, interactive, or (batch) written as files with their failures
+  // told on `batchErrors`. False when they could not be shown.
+  bool ShowPlots(std::FILE* batchErrors);
   // --csv: the record of the run; false with the words in recordError_.
   bool BeginRecord();
   void FinishRecord(RunEnd end, const std::string& undefinedState);

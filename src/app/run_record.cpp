@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "app/run_simulation.h"
@@ -106,7 +107,12 @@ bool RunRecord::Begin(std::string* error) {
     *error = "cannot write the table " + csvPath_ + ": " + reason;
     return false;
   }
-  std::remove(RunRecordJsonPath(csvPath_).c_str());
+  // Only a regular file of the name is removed: a link, device or pipe there is the
+  // user's way to the record and stays (Finish writes through it).
+  std::error_code ec;
+  const std::string json = RunRecordJsonPath(csvPath_);
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(json, ec)))
+    std::filesystem::remove(json, ec);
   return true;
 }
 

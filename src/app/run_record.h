@@ -67,7 +67,8 @@ std::string RunRecordJson(const RunInputs& inputs, const std::string& csvPath,
 
 // FILE and FILE.json of one run. Begin before the run (the CSV's header; a FILE.json of an
 // earlier run is removed, so a run that is broken off leaves no record that belongs to
-// another), rows() to the run loop, Finish after it.
+// another; a link, device or pipe of that name stays), rows() to the run loop, Finish
+// after it.
 class RunRecord {
  public:
   explicit RunRecord(std::string csvPath);

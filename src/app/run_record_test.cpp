@@ -204,10 +204,11 @@ TEST(RunRecord, AFileThatCannotBeWrittenIsNamed) {
   EXPECT_FALSE(record.Begin(&error));
   EXPECT_EQ(error, "cannot write the table " + dir.File("no-such-folder/run.csv") +
                        ": No such file or directory");
-  // The table is written but its record is not: a directory stands where the record is
-  // written before it is put in place.
+  // The table is written but its record is not: a folder that is not empty has the
+  // record's name.
   const std::string csv = dir.File("run.csv");
-  std::filesystem::create_directory(csv + ".json.new");
+  std::filesystem::create_directory(csv + ".json");
+  std::filesystem::create_directory(csv + ".json/x");
   RunRecord blocked(csv);
   ASSERT_TRUE(blocked.Begin(&error)) << error;
   PinchParameters p = DeuteriumFocusSetup();

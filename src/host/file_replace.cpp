@@ -1,27 +1,221 @@
 #include "host/file_replace.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "host/plain_file.h"
 
 namespace micropinch {
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason) {
-  const std::string temporary = path + ".new";
-  auto fail = [&] {
-    *reason = std::strerror(errno != 0 ? errno : EIO);
-    std::remove(temporary.c_str());
-    return false;
-  };
+namespace {
+
+// Links followed from the name given before the name counts as a loop, as the system
+// counts them.
+constexpr int kMaxLinks = 40;
+
+// The longest part of the file's own name that goes into the temporary name, which
+// adds a suffix of its own and must stay within the 255 bytes of a name.
+constexpr size_t kMaxNameInTemporary = 200;
+
+bool Fail(int error, std::string* reason) {
+  *reason = std::strerror(error != 0 ? error : EIO);
+  return false;
+}
+
+int OpenName(const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    errno = 0;
+    fd = ::open(name, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Closes `fd`; false with the reason when the close reports a failure (of a write that
+// it completed).
+bool CloseName(int fd, std::string* reason) {
   errno = 0;
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (out == nullptr) return fail();
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  written = std::fflush(out) == 0 && written;
-  written = std::fclose(out) == 0 && written;
-  if (!written) return fail();
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) return fail();
+  if (::close(fd) == 0 || errno == EINTR) return true;
+  return Fail(errno, reason);
+}
+
+// The file that `path` leads to through its symbolic links, and what it is:
+// *exists false when no file has that name (yet).
+bool FollowLinks(const std::string& path, std::filesystem::path* name, struct stat* info,
+                 bool* exists, std::string* reason) {
+  *name = path;
+  for (int links = 0;; ++links) {
+    errno = 0;
+    if (::lstat(name->c_str(), info) != 0) {
+      if (errno != ENOENT) return Fail(errno, reason);
+      *exists = false;
+      return true;
+    }
+    if (!S_ISLNK(info->st_mode)) {
+      *exists = true;
+      return true;
+    }
+    if (links == kMaxLinks) return Fail(ELOOP, reason);
+    std::vector<char> target(static_cast<size_t>(info->st_size > 0 ? info->st_size : 255) + 1);
+    errno = 0;
+    const ssize_t n = ::readlink(name->c_str(), target.data(), target.size());
+    if (n < 0) return Fail(errno, reason);
+    if (static_cast<size_t>(n) >= target.size()) return Fail(ENAMETOOLONG, reason);
+    const std::filesystem::path leadsTo(std::string(target.data(), static_cast<size_t>(n)));
+    *name = leadsTo.is_absolute() ? leadsTo : name->parent_path() / leadsTo;
+  }
+}
+
+// A socket: connected to, and written to as a stream (or one datagram).
+bool SendToSocket(const std::filesystem::path& name, std::string_view bytes, std::string* reason) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string& text = name.native();
+  if (text.size() >= sizeof address.sun_path) return Fail(ENAMETOOLONG, reason);
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  int fd = -1;
+  for (int type : {SOCK_STREAM, SOCK_SEQPACKET, SOCK_DGRAM}) {
+    fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return Fail(errno, reason);
+    errno = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    if (error != EPROTOTYPE) return Fail(error, reason);
+  }
+  if (fd < 0) return Fail(EPROTOTYPE, reason);
+  SurviveBrokenPipes();
+  bool stalled = false;
+  const bool written = WriteThrough(fd, bytes, &stalled, reason);
+  std::string ignored;
+  return CloseName(fd, written ? reason : &ignored) && written;
+}
+
+// A device or a named pipe, written through: not emptied, not replaced.
+bool WriteThroughName(const std::filesystem::path& name, const struct stat& info,
+                      std::string_view bytes, std::string* reason) {
+  if (S_ISSOCK(info.st_mode)) return SendToSocket(name, bytes, reason);
+  const int fd = OpenName(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENXIO && S_ISFIFO(info.st_mode)) {
+      *reason = kNoReader;
+      return false;
+    }
+    return Fail(errno, reason);
+  }
+  if (S_ISFIFO(info.st_mode)) SurviveBrokenPipes();
+  bool stalled = false;
+  const bool written = WriteThrough(fd, bytes, &stalled, reason);
+  std::string ignored;
+  return CloseName(fd, written ? reason : &ignored) && written;
+}
+
+// Writes all of `bytes` at `offset` of a regular file.
+bool WriteAt(int fd, std::string_view bytes, off_t offset, std::string* reason) {
+  while (!bytes.empty()) {
+    errno = 0;
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(errno, reason);
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
   return true;
+}
+
+// A regular file of several names: its contents rewritten where they are.
+bool RewriteInPlace(const std::filesystem::path& name, std::string_view bytes,
+                    std::string* reason) {
+  const int fd = OpenName(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Fail(errno, reason);
+  bool done = WriteAt(fd, bytes, 0, reason);
+  if (done) {
+    errno = 0;
+    done = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 || Fail(errno, reason);
+  }
+  if (done) {
+    errno = 0;
+    done = ::fsync(fd) == 0 || Fail(errno, reason);
+  }
+  std::string ignored;
+  return CloseName(fd, done ? reason : &ignored) && done;
+}
+
+// Makes a new file beside `name`, of a name no other file has: the process number and
+// a count make it unique among the programs on this machine, and O_EXCL on any other
+// (a name left by an ended program is passed over).
+int MakeTemporary(const std::filesystem::path& name, std::string* temporary, std::string* reason) {
+  static std::atomic<unsigned> count{0};
+  std::string own = name.filename().string();
+  if (own.size() > kMaxNameInTemporary) own.resize(kMaxNameInTemporary);
+  const std::string prefix =
+      (name.parent_path() / own).string() + ".new-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    *temporary = prefix + std::to_string(count.fetch_add(1));
+    const int fd =
+        OpenName(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      Fail(errno, reason);
+      return -1;
+    }
+  }
+  Fail(EEXIST, reason);
+  return -1;
+}
+
+// The new contents in a file beside `name`, flushed to the disk, put in its place.
+bool ReplaceByRename(const std::filesystem::path& name, const struct stat* old,
+                     std::string_view bytes, std::string* reason) {
+  std::string temporary;
+  const int fd = MakeTemporary(name, &temporary, reason);
+  if (fd < 0) return false;
+  bool done = WriteAt(fd, bytes, 0, reason);
+  if (done && old) {
+    // The owner first: a change of owner clears the set-user-ID bits that the mode then
+    // gives back. An owner (or group) the program may not give is no failure.
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
+      // the program's own user and group, as any file it makes
+    }
+    errno = 0;
+    done = ::fchmod(fd, old->st_mode & 07777) == 0 || Fail(errno, reason);
+  }
+  if (done) {
+    errno = 0;
+    done = ::fsync(fd) == 0 || Fail(errno, reason);
+  }
+  std::string ignored;
+  done = CloseName(fd, done ? reason : &ignored) && done;
+  if (done) {
+    errno = 0;
+    done = ::rename(temporary.c_str(), name.c_str()) == 0 || Fail(errno, reason);
+  }
+  if (!done) ::unlink(temporary.c_str());
+  return done;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason) {
+  std::filesystem::path name;
+  struct stat info {};
+  bool exists = false;
+  if (!FollowLinks(path, &name, &info, &exists, reason)) return false;
+  if (!exists) return ReplaceByRename(name, nullptr, bytes, reason);
+  if (!S_ISREG(info.st_mode)) return WriteThroughName(name, info, bytes, reason);
+  if (info.st_nlink > 1) return RewriteInPlace(name, bytes, reason);
+  return ReplaceByRename(name, &info, bytes, reason);
 }
 
 }  // namespace micropinch

@@ -5,11 +5,30 @@
 
 namespace micropinch {
 
-// Gives the file `path` exactly `bytes` as its contents: they are written beside it (to
-// path + ".new") and put in its place in one rename, so a write that fails leaves the
-// old file as it was and a reader never sees half a file. False, with the system's
-// words for the reason in *reason ("No space left on device"), when it did not work;
-// the file beside is then removed.
+// Gives the file that `path` names exactly `bytes` as its contents, as a user who saves
+// under that name expects, whatever the name is:
+// - A regular file, or no file yet: the bytes go into a new file of a unique name in
+//   the same folder (made with O_EXCL, so two programs storing at once never meet),
+//   are flushed to the disk, and the new file then takes the name in one rename. A
+//   reader sees the whole old or the whole new file, never a missing, empty or short
+//   one, also after a crash. (The folder is not flushed after the rename: that would
+//   cost another few milliseconds, and a crash before the folder reaches the disk
+//   leaves the whole old file, which is no loss the store had promised to avoid.) The old file's
+//   permission bits are kept (and its owner, where the program may give it); a new file
+//   gets 0666 less the umask, as any program's new file.
+// - A regular file of more than one name (hard links): written in place, from its
+//   first byte, and cut to the new length, so that every name keeps naming one file and
+//   shows the new contents. Such a write is not atomic: a crash or a full disk in the
+//   middle of it can leave the file torn.
+// - A symbolic link: the file it leads to (through any chain of links) is replaced as
+//   above, in that file's folder, and the link stays; a link to no file makes the file
+//   it names.
+// - A device, a named pipe or a socket: written through in place, without waiting: a
+//   named pipe that no program reads fails at once (kNoReader), a target that takes
+//   nothing for kStallLimitMs fails then (see plain_file.h).
+// False, with the system's words for the reason in *reason ("No space left on
+// device"), when it did not work; the old file is then as it was (but for a write in
+// place) and no file is left beside it.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason);
 
 }  // namespace micropinch

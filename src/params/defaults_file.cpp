@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "host/file_replace.h"
 #include "params/record_codec.h"
@@ -85,11 +87,16 @@ DefaultsLoad LoadDefaults(const std::string& fileName, PinchParameters& params) 
   // costs a batch run more than reading and checking all the records.
   std::array<uint8_t, 8 * kDefaultsRecords> bytes{};
   size_t got = 0;
-  if (std::FILE* in = std::fopen(fileName.c_str(), "rb")) {
-    load.opened = true;
+  errno = 0;
+  std::FILE* in = std::fopen(fileName.c_str(), "rb");
+  if (in) {
     got = std::fread(bytes.data(), 1, bytes.size(), in);
-    std::fclose(in);
+    // A name that opens but cannot be read (a folder) is no setup either.
+    load.opened = !std::ferror(in);
+    if (!load.opened) got = 0;
   }
+  if (!load.opened) load.error = std::strerror(errno != 0 ? errno : EIO);
+  if (in) std::fclose(in);
   // A part-record at the end is not read.
   for (int i = 0; i < static_cast<int>(got / 8); ++i) {
     Record r{};

@@ -27,7 +27,8 @@ inline constexpr int kDefaultsRecords = 27;
 // What loading found. Loading never fails: a missing file leaves every value as it
 // was (zero at start), a short one loads the whole records present.
 struct DefaultsLoad {
-  bool opened = false;
+  bool opened = false;  // the file was opened and read
+  std::string error;    // when not: the system's words for why ("No such file or directory")
   int recordsRead = 0;  // whole records read, 0 to 27
   // One line for each value that could not be used: an integer record that does not
   // fit its 16-bit field, or a number that is not finite. Such a field is set to 0.

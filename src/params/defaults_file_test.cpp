@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "params/record_codec.h"
+#include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 
 namespace micropinch {
@@ -258,14 +259,16 @@ TEST_F(DefaultsFileTest, SavedFileHoldsLittleEndianRecordsInFileOrder) {
 TEST_F(DefaultsFileTest, AFailedSaveSaysWhyAndKeepsTheOldFile) {
   WriteRecords(Numbered(27));
   std::string old = FileBytes();
-  // A directory where the new file would be written beside the old one.
-  fs::create_directory(path_ + ".new");
-  fs::create_directory(path_ + ".new/x");
   PinchParameters p;
   std::string error;
-  EXPECT_FALSE(SaveDefaults(path_, p, &error));
-  EXPECT_NE(error.find("Cannot save the defaults to"), std::string::npos) << error;
+  {
+    FileSizeLimit limit(100);  // the 216 bytes cannot be written
+    EXPECT_FALSE(SaveDefaults(path_, p, &error));
+  }
+  EXPECT_EQ(error, "Cannot save the defaults to " + path_ + ": File too large.");
   EXPECT_EQ(FileBytes(), old);
+  // Nothing is left beside it.
+  for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_EQ(entry.path(), fs::path(path_));
 }
 
 TEST_F(DefaultsFileTest, SaveIntoAMissingDirectoryFails) {

@@ -400,9 +400,8 @@ TEST_F(MenuTest, TheSaveNoticeNamesTheFolderOfAFileNamedWithoutOne) {
 }
 
 TEST_F(MenuTest, AFailedSaveSaysWhyAndTheMenuGoesOn) {
-  GivenDefaults(WorkedExample());
-  fs::create_directory(defaults_ + ".new");
-  fs::create_directory(defaults_ + ".new/x");
+  // A folder of the name: the defaults cannot be written there.
+  fs::create_directory(defaults_);
   keys.Type("d");
   EXPECT_FALSE(Run());
   EXPECT_NE(

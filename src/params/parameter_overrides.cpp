@@ -52,6 +52,21 @@ bool FieldHolds(const ParameterItem& item, double value, std::string* problem) {
   return true;
 }
 
+namespace {
+
+// An abundance also sets the other component's to one minus it: one outside 0 to 1
+// would leave the other negative, and is refused as the user typed it.
+bool AbundanceHolds(const ParameterSetting& setting, std::string* problem) {
+  const ItemStore store = setting.item->store;
+  if (store != ItemStore::kAbundance1 && store != ItemStore::kAbundance2) return true;
+  if (setting.value >= 0 && setting.value <= 1) return true;
+  *problem = std::string("an abundance is from 0 to 1 (") +
+             (store == ItemStore::kAbundance1 ? "ksi2" : "ksi1") + " is one minus it)";
+  return false;
+}
+
+}  // namespace
+
 bool ParseSetting(std::string_view text, ParameterSetting* setting, std::string* error) {
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos || equals == 0) {
@@ -79,7 +94,7 @@ bool ApplyOverrides(const std::vector<std::string>& settings, PinchParameters& p
   for (const std::string& text : settings) {
     ParameterSetting setting;
     std::string problem;
-    if (!ParseSetting(text, &setting, &problem) ||
+    if (!ParseSetting(text, &setting, &problem) || !AbundanceHolds(setting, &problem) ||
         !StoreItem(params, *setting.item, setting.value, &problem)) {
       *error = "--set " + text + ": " + problem;
       return false;
@@ -93,7 +108,7 @@ SetupLoad LoadSetup(const std::string& path, const std::vector<std::string>& ove
   SetupLoad load;
   DefaultsLoad file = LoadDefaults(path, params);
   if (!file.opened) {
-    load.error = "cannot read the setup " + path;
+    load.error = "cannot read the setup " + path + ": " + file.error;
     return load;
   }
   load.warnings = std::move(file.warnings);

@@ -58,6 +58,10 @@ TEST(ParameterOverrides, EachMistakeIsNamedInOneLine) {
       {"im=2.5", "--set im=2.5: im holds a whole number from -32768 to 32767"},
       {"mb1=40000", "--set mb1=40000: mb1 holds a whole number from -32768 to 32767"},
       {"P=1e999", "--set P=1e999: 1e999 is not a number"},
+      // The abundance typed is named, not the other one that it would make negative.
+      {"ksi1=1e308", "--set ksi1=1e308: an abundance is from 0 to 1 (ksi2 is one minus it)"},
+      {"ksi2=1.5", "--set ksi2=1.5: an abundance is from 0 to 1 (ksi1 is one minus it)"},
+      {"ksi1=-0.01", "--set ksi1=-0.01: an abundance is from 0 to 1"},
   };
   for (const Case& c : cases) {
     PinchParameters p = DeuteriumFocusSetup();
@@ -68,6 +72,8 @@ TEST(ParameterOverrides, EachMistakeIsNamedInOneLine) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(p.P, before.P);
     EXPECT_EQ(p.im, before.im);
+    EXPECT_EQ(p.ksi1, before.ksi1);
+    EXPECT_EQ(p.ksi2, before.ksi2);
   }
 }
 
@@ -83,7 +89,10 @@ TEST(ParameterOverrides, TheSetupFileIsReadFirst) {
   EXPECT_EQ(p.U, 25);
   EXPECT_FALSE(LoadSetup(dir.File("missing.pz"), {}, p).ok);
   EXPECT_EQ(LoadSetup(dir.File("missing.pz"), {}, p).error,
-            "cannot read the setup " + dir.File("missing.pz"));
+            "cannot read the setup " + dir.File("missing.pz") + ": No such file or directory");
+  // A name that opens but holds no setup.
+  EXPECT_EQ(LoadSetup(dir.path.string(), {}, p).error,
+            "cannot read the setup " + dir.path.string() + ": Is a directory");
   EXPECT_EQ(LoadSetup(file, {"U=x"}, p).error, "--set U=x: x is not a number (U in kV)");
 }
 

@@ -80,7 +80,9 @@ TEST(ScaleValuesFile, AStoreOverALongerFileLeavesExactly224Bytes) {
   std::string reason;
   ASSERT_TRUE(StoreScaleValues(dir.File("old"), Numbered(), &reason)) << reason;
   EXPECT_EQ(ReadWholeFile(dir.File("old")).size(), 224u);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("old.new")));
+  // Nothing is left beside it.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+    EXPECT_EQ(entry.path().filename(), "old");
 }
 
 TEST(ScaleValuesFile, AStoreThatFailsSaysWhyAndLeavesTheOldFile) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "app/command_line.h"
+
+namespace micropinch {
+
+// The files a run reads or writes besides the CSV and the pictures: each with the words
+// that name it in a refusal.
+struct RunFiles {
+  std::string resultsFile;  // "PZ41.OUT" in the working folder
+  std::string printerFile;  // the printer target when it is a file or device; empty for a command
+  std::string setup;        // the setup read (and, in the menu, saved)
+};
+
+// The files of a run: the results file, the printer target (`printerTarget` as
+// ChoosePrinterTarget gives it) and the setup of the command line.
+RunFiles FilesOfRun(const CommandLine& cl, const std::string& printerTarget);
+
+// Whether the names of --csv (and its record FILE.json) and of the pictures of --plots
+// DIR (DIR/plot-rRR-pPP.png) stay apart from each other and from the run's other files:
+// one of them that is the results file, the printer file or the setup would mix two
+// outputs in one file or write over the setup. Names are compared as files
+// (SameFile), not as texts. Empty when they stay apart, else the one line that
+// refuses them.
+std::string OutputNameClash(const CommandLine& cl, const RunFiles& files);
+
+}  // namespace micropinch
