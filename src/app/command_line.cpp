@@ -19,14 +19,25 @@ void TakeSetup(int argc, const char* const* argv, int* i, CommandLine* cl) {
 
 // The options that belong to one command only, and what the others may not take.
 std::string Mismatch(const CommandLine& cl) {
+  if (cl.merge) {
+    if (cl.parts.empty()) return "merge needs the parts of a scan: merge PART... [--output FILE]";
+    if (cl.batch || cl.list || !cl.overrides.empty() || !cl.varies.empty() || cl.jobs > 0 ||
+        !cl.shard.empty() || !cl.resumePath.empty() || !cl.csvPath.empty() ||
+        !cl.plotsDir.empty() || !cl.printer.empty() || !cl.testCardPath.empty())
+      return "merge takes only the parts and --output";
+    return "";
+  }
   if (cl.scan) {
     if (cl.varies.empty()) return "scan needs --vary NAME=VALUES";
     if (cl.batch || cl.list) return "scan does not take --batch or --list";
     if (!cl.csvPath.empty() || !cl.plotsDir.empty() || !cl.printer.empty() ||
         !cl.testCardPath.empty())
-      return "scan takes only a setup, --vary, --set, --output, --jobs and --shard";
+      return "scan takes only a setup, --vary, --set, --output, --resume, --jobs and --shard";
+    if (!cl.outputPath.empty() && !cl.resumePath.empty())
+      return "--resume FILE continues the scan in FILE: give --output or --resume, not both";
     return "";
   }
+  if (!cl.resumePath.empty()) return "--resume belongs to scan";
   if (!cl.varies.empty() || !cl.outputPath.empty() || cl.jobs > 0 || !cl.shard.empty())
     return "--vary, --output, --jobs and --shard belong to scan";
   if (cl.batch && cl.list) return "--batch and --list do not go together";
@@ -45,7 +56,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (argc > 1 && std::string_view(argv[1]) == "scan") {
     cl.scan = true;
     first = 2;
+  } else if (argc > 1 && std::string_view(argv[1]) == "merge") {
+    cl.merge = true;
+    first = 2;
   }
+  std::vector<std::string_view> given;  // the options that may be given once
   for (int i = first; i < argc; ++i) {
     std::string_view a = argv[i];
     auto value = [&](std::string* into) {
@@ -54,6 +69,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return;
       }
       *into = argv[++i];
+    };
+    // A file name given once, not empty.
+    auto name = [&](std::string* into) {
+      for (std::string_view g : given) {
+        if (g == a) {
+          cl.error = std::string(a) + " is given twice";
+          return;
+        }
+      }
+      given.push_back(a);
+      value(into);
+      if (cl.error.empty() && into->empty()) cl.error = std::string(a) + " needs a file name";
     };
     auto push = [&](std::vector<std::string>* into) {
       std::string v;
@@ -83,9 +110,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (a == "--vary") {
       push(&cl.varies);
     } else if (a == "--output") {
-      value(&cl.outputPath);
+      name(&cl.outputPath);
+    } else if (a == "--resume") {
+      name(&cl.resumePath);
     } else if (a == "--shard") {
-      value(&cl.shard);
+      name(&cl.shard);
     } else if (a == "--jobs") {
       std::string n;
       value(&n);
@@ -96,6 +125,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + n;
     } else if (a.size() > 1 && a[0] == '-') {
       cl.error = "unknown option " + std::string(a);
+    } else if (cl.merge) {
+      cl.parts.emplace_back(a);
     } else if (cl.scan && cl.setupPath.empty()) {
       cl.setupPath = std::string(a);
     } else if (!haveDriverPath && !cl.scan) {
@@ -116,7 +147,8 @@ std::string UsageText() {
          "       micropinch --batch [SETUP] [--set NAME=VALUE]... [OPTIONS] [DIR]\n"
          "       micropinch --list [SETUP] [--set NAME=VALUE]...\n"
          "       micropinch scan [SETUP] --vary NAME=VALUES... [--set NAME=VALUE]...\n"
-         "                  [--output FILE] [--jobs N] [--shard K/N]\n"
+         "                  [--output FILE | --resume FILE] [--jobs N] [--shard K/N]\n"
+         "       micropinch merge PART... [--output FILE]\n"
          "\n"
          "Simulates the radial compression of a plasma column in a Z-pinch-like discharge.\n"
          "Without --batch the program asks for its parameters on a three-page menu,\n"
@@ -142,7 +174,10 @@ std::string UsageText() {
          "                    range FROM:TO:COUNT, or FROM:TO:COUNT:log\n"
          "  --output FILE     the scan's CSV into FILE instead of standard output\n"
          "  --jobs N          setups run at once (default: every usable core)\n"
-         "  --shard K/N       only the K-th of N interleaved parts of the grid\n"
+         "  --resume FILE     continue the scan that FILE holds (cut short), or start it\n"
+         "  --shard K/N       only the K-th of N interleaved parts of the grid; slurm:\n"
+         "                    the part of this task of a Slurm job array\n"
+         "  merge PART...     the parts of a scan (--shard) into the whole scan, checked\n"
          "  --test-card FILE  draw the graphics test card into the PNG file FILE, and the\n"
          "                    axes card beside it (FILE.png gives FILE-axes.png), and end\n"
          "  --help            show this text and end\n"
@@ -153,7 +188,7 @@ std::string UsageText() {
          "3 a file asked for (--plots, --csv, scan's output) could not be written;\n"
          "4 a batch run's printer, results file or standard output did not get all\n"
          "of its text;\n"
-         "130 ended with Ctrl-C.\n";
+         "130 ended with Ctrl-C (143 a scan ended by SIGTERM).\n";
 }
 
 }  // namespace micropinch

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/merge_command.h"
 #include "app/picture_screen.h"
 #include "app/program.h"
 #include "app/scan_command.h"
@@ -41,7 +42,9 @@ void SayWhereTheTranscriptGoes() {
 int RunProgram(int argc, char** argv) {
   CommandLine cl = ParseCommandLine(argc, argv);
   if (!cl.error.empty()) {
-    std::fprintf(stderr, "micropinch: %s\n\n%s", cl.error.c_str(), UsageText().c_str());
+    // A script's command gets the one line that names its mistake.
+    std::fprintf(stderr, "micropinch: %s\n%s", cl.error.c_str(),
+                 cl.scan || cl.merge ? "" : ("\n" + UsageText()).c_str());
     return 2;
   }
   if (cl.help) {
@@ -55,6 +58,7 @@ int RunProgram(int argc, char** argv) {
 
   // Scripts' commands: no console, no keyboard, no printer.
   if (cl.scan) return RunScanCommand(cl, stderr);
+  if (cl.merge) return RunMergeCommand(cl, stderr);
   if (cl.list) return ListSetup(cl, stdout, stderr);
 
   if (!cl.testCardPath.empty()) {
