@@ -87,6 +87,9 @@ ScanFile OpenScanFile(const CommandLine& cl, const ScanIdentity& id, const Pinch
     if (!sink->Open(&error) || (!contents.headerWhole && !sink->Write(id.header, &error)))
       return fail(kExitNotWritten, "cannot write the scan to " + path + ": " + error);
     *start = contents.lines;
+    std::fprintf(errors, "micropinch: resuming %s after %llu of %llu setups\n", path.c_str(),
+                 static_cast<unsigned long long>(contents.lines),
+                 static_cast<unsigned long long>(ShardSetups(id)));
     return ScanFile{-1, std::move(sink)};
   }
   // The file first, empty, then its record, then the header: a file with a header always

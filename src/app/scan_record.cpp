@@ -18,11 +18,6 @@ Json Shard(uint64_t part, uint64_t parts, uint64_t setups) {
   return Json{{"part", part}, {"parts", parts}, {"setups", setups}};
 }
 
-uint64_t ShardSetups(const ScanIdentity& id) {
-  const uint64_t first = id.shard.part - 1;
-  return first >= id.setups ? 0 : (id.setups - first + id.shard.parts - 1) / id.shard.parts;
-}
-
 }  // namespace
 
 std::string ScanRecordJson(const ScanIdentity& id, const std::vector<std::string>& varies,

@@ -68,6 +68,11 @@ ScanIdentity IdentifyScan(const PinchParameters& base, const ScanGrid& grid, con
   return id;
 }
 
+uint64_t ShardSetups(const ScanIdentity& id) {
+  const uint64_t first = id.shard.part - 1;
+  return first >= id.setups ? 0 : (id.setups - first + id.shard.parts - 1) / id.shard.parts;
+}
+
 bool SameScan(const ScanIdentity& a, const ScanIdentity& b, std::string* difference) {
   if (a.version != b.version) {
     *difference = "another program version (" + b.version + ", not " + a.version + ")";

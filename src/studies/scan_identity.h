@@ -24,6 +24,9 @@ struct ScanIdentity {
 ScanIdentity IdentifyScan(const PinchParameters& base, const ScanGrid& grid, const ScanShard& shard,
                           const std::string& version);
 
+// The setups of the identity's shard.
+uint64_t ShardSetups(const ScanIdentity& id);
+
 // Whether two identities are of one scan (their shards aside); when not, the words for
 // how they differ: "another program version (0.1.0, not 0.2.0)", "another header",
 // "another grid or base setup".

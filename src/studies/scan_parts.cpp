@@ -52,11 +52,6 @@ class LineReader {
   uint64_t bytes_ = 0;
 };
 
-uint64_t ShardSetups(const ScanIdentity& id) {
-  const uint64_t first = id.shard.part - 1;
-  return first >= id.setups ? 0 : (id.setups - first + id.shard.parts - 1) / id.shard.parts;
-}
-
 // The index a line starts with, the digits before its first comma.
 bool LineIndex(std::string_view line, uint64_t* index) {
   const size_t comma = line.find(',');
