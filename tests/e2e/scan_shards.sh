@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A scan in four interleaved shards run by GNU parallel, as the README's recipe does, and
-# put together by micropinch merge: the same bytes as the scan in one process, and the
+# A scan in four interleaved shards run by GNU parallel, and the README's recipe as it
+# stands, put together by micropinch merge: the same bytes as the scan in one process, and the
 # same record. Parts that do not make the whole scan (one missing, one twice, one cut
 # short, one of another scan, one without its record) are refused in one line that names
 # the part and the index, and nothing is written.
@@ -28,6 +28,16 @@ cmp -s scan.csv whole.csv || fail "the merged shards differ from the scan: $(dif
 cmp -s scan.csv.json whole.csv.json || fail "the merged record differs from the scan's"
 "$BIN" merge part-4.csv part-2.csv part-3.csv part-1.csv > stdout.csv || fail "the merge to standard output failed"
 cmp -s stdout.csv whole.csv || fail "the merge on standard output differs from the scan"
+
+# The README's recipe for the local cores, as it stands, with micropinch on the PATH.
+mkdir readme
+cp setup41.pz readme/
+awk '/^    # GNU parallel, 4 parts/ { on = 1 } on && /^$/ { exit } on { sub(/^    /, ""); print }' \
+  "$MICROPINCH_SOURCE_DIR/README.md" > readme/recipe.sh
+grep -q "micropinch merge" readme/recipe.sh || fail "the README's recipe was not found: $(cat readme/recipe.sh)"
+(cd readme && PATH="$(dirname "$BIN"):$PATH" bash recipe.sh) || fail "the README's recipe failed"
+(cd readme && "$BIN" scan setup41.pz --vary P=0.5:20:400:log --output whole.csv) || fail "the README's scan failed"
+cmp -s readme/scan.csv readme/whole.csv || fail "the README's recipe gives other bytes than the scan in one process"
 
 # merge ARGS... is refused with exit code 2 and the one line WORDS, writing nothing.
 refused() {
