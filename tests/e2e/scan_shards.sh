@@ -29,6 +29,19 @@ cmp -s scan.csv.json whole.csv.json || fail "the merged record differs from the 
 "$BIN" merge part-4.csv part-2.csv part-3.csv part-1.csv > stdout.csv || fail "the merge to standard output failed"
 cmp -s stdout.csv whole.csv || fail "the merge on standard output differs from the scan"
 
+# --shard slurm: the part of a job array's task, whether its ids start at 1 or at 0.
+env SLURM_ARRAY_TASK_ID=2 SLURM_ARRAY_TASK_COUNT=4 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_MAX=4 \
+  "$BIN" scan setup41.pz "${GRID[@]}" --shard slurm --output slurm-a.csv || fail "--shard slurm from 1 failed"
+env SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_COUNT=4 SLURM_ARRAY_TASK_MIN=0 SLURM_ARRAY_TASK_MAX=3 \
+  "$BIN" scan setup41.pz "${GRID[@]}" --shard slurm --output slurm-b.csv || fail "--shard slurm from 0 failed"
+cmp -s slurm-a.csv part-2.csv && cmp -s slurm-b.csv part-2.csv || fail "--shard slurm is not the shard 2/4"
+code=0
+env -u SLURM_ARRAY_TASK_ID -u SLURM_ARRAY_TASK_COUNT "$BIN" scan setup41.pz "${GRID[@]}" --shard slurm \
+  > slurm.csv 2> slurm.err || code=$?
+[ "$code" = 2 ] && [ ! -s slurm.csv ] || fail "--shard slurm outside an array: exit code $code"
+[ "$(cat slurm.err)" = "micropinch: --shard slurm: SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set; run it as a task of a job array (sbatch --array=1-16)" ] ||
+  fail "--shard slurm outside an array said: $(cat slurm.err)"
+
 # The README's recipe for the local cores, as it stands, with micropinch on the PATH.
 mkdir readme
 cp setup41.pz readme/
