@@ -87,19 +87,19 @@ bool ReadScanFile(const std::string& path, const ScanIdentity& id, ScanFileConte
     for (uint64_t position = 0; reader.Next(&line, &whole) && whole; ++position) {
       const uint64_t want = ScanGrid::ShardIndex(id.shard, position);
       uint64_t index = 0;
-      const std::string where = path + " line " + Text(position + 2);
+      auto where = [&] { return path + " line " + Text(position + 2); };
       if (position >= setups) {
-        *problem = where + ": the scan has only " + Text(setups) + " setups there";
+        *problem = where() + ": the scan has only " + Text(setups) + " setups there";
         return false;
       }
       if (!LineIndex(line, &index)) {
-        *problem =
-            where + " does not start with an index; the scan writes index " + Text(want) + " there";
+        *problem = where() + " does not start with an index; the scan writes index " + Text(want) +
+                   " there";
         return false;
       }
       if (index != want) {
-        *problem = where + " holds index " + Text(index) + "; the scan writes index " + Text(want) +
-                   " there";
+        *problem = where() + " holds index " + Text(index) + "; the scan writes index " +
+                   Text(want) + " there";
         return false;
       }
       contents->lines = position + 1;
