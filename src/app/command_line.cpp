@@ -70,8 +70,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       }
       *into = argv[++i];
     };
-    // A file name given once, not empty.
-    auto name = [&](std::string* into) {
+    // A value given once, not empty (`what` it must be).
+    auto once = [&](std::string* into, const char* what) {
       for (std::string_view g : given) {
         if (g == a) {
           cl.error = std::string(a) + " is given twice";
@@ -80,7 +80,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       }
       given.push_back(a);
       value(into);
-      if (cl.error.empty() && into->empty()) cl.error = std::string(a) + " needs a file name";
+      if (cl.error.empty() && into->empty()) cl.error = std::string(a) + " needs " + what;
     };
     auto push = [&](std::vector<std::string>* into) {
       std::string v;
@@ -110,11 +110,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (a == "--vary") {
       push(&cl.varies);
     } else if (a == "--output") {
-      name(&cl.outputPath);
+      once(&cl.outputPath, "a file name");
     } else if (a == "--resume") {
-      name(&cl.resumePath);
+      once(&cl.resumePath, "a file name");
     } else if (a == "--shard") {
-      name(&cl.shard);
+      once(&cl.shard, "K/N or slurm");
     } else if (a == "--jobs") {
       std::string n;
       value(&n);

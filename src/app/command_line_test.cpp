@@ -102,6 +102,7 @@ TEST(CommandLine, OptionsOutsideTheirCommandAreNamed) {
       {{"scan", "--vary", "P=1", "--resume", "a.csv", "--resume", "a.csv"},
        "--resume is given twice"},
       {{"scan", "--vary", "P=1", "--output", ""}, "--output needs a file name"},
+      {{"scan", "--vary", "P=1", "--shard", ""}, "--shard needs K/N or slurm"},
       {{"scan", "--vary", "P=1", "--output", "a.csv", "--resume", "a.csv"},
        "--resume FILE continues the scan in FILE: give --output or --resume, not both"},
       {{"--batch", "--resume", "a.csv"}, "--resume belongs to scan"},
