@@ -17,7 +17,7 @@ is_prefix() { cmp -s "$1" <(head -c "$(stat -c %s "$1")" whole.csv); }
 kills=0 chains=0 signals=(TERM INT KILL)
 while [ "$kills" -lt 30 ]; do
   rm -f r.csv r.csv.json
-  chains=$((chains + 1))
+  chains=$((chains + 1)) torn=0
   for round in $(seq 40); do
     "$BIN" scan "${GRID[@]}" --resume r.csv 2> r.err &
     pid=$!
@@ -32,12 +32,16 @@ while [ "$kills" -lt 30 ]; do
       *) fail "chain $chains round $round: exit code $code after SIG$sig: $(cat r.err)" && break 2 ;;
     esac
     [ ! -f r.csv ] || is_prefix r.csv || { fail "after SIG$sig the file is not the scan's start"; break 2; }
-    if [ "$code" != 137 ] && [ -s r.csv ] && [ "$(tail -c 1 r.csv | od -An -c | tr -d ' ')" != '\n' ]; then
+    # (A file the test cut stays cut when the signal came before the scan opened it.)
+    grep -q "resuming" r.err && torn=0
+    if [ "$code" != 137 ] && [ "$torn" = 0 ] && [ -s r.csv ] &&
+      [ "$(tail -c 1 r.csv | od -An -c | tr -d ' ')" != '\n' ]; then
       fail "after SIG$sig the file ends in a line"
     fi
     # Now and then the file loses a few bytes at its end, as a file system may after a
     # crash: a torn last line, or a torn header.
     if [ -s r.csv ] && [ $((RANDOM % 3)) = 0 ]; then
+      torn=1
       truncate -s "-$((RANDOM % 150 + 1))" r.csv 2> /dev/null || truncate -s 0 r.csv
     fi
   done
