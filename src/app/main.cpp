@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/merge_command.h"
 #include "app/output_names.h"
 #include "app/picture_screen.h"
 #include "app/program.h"
@@ -57,6 +58,7 @@ int RunProgram(int argc, char** argv) {
 
   // Scripts' commands: no console, no keyboard, no printer.
   if (cl.scan) return RunScanCommand(cl, stderr);
+  if (cl.merge) return RunMergeCommand(cl, stderr);
 
   const std::string printerTarget =
       ChoosePrinterTarget(cl.printer.c_str(), std::getenv("MICROPINCH_PRINTER"));
