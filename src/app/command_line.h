@@ -24,6 +24,8 @@ struct CommandLine {
   std::string outputPath;              // scan --output FILE; empty: standard output
   int jobs = 0;                        // scan --jobs N; 0: every usable core
   std::string shard;                   // scan --shard K/N; empty: the whole grid
+  bool fit = false;                    // fit ...: the arguments after "fit" (app/fit_command.h)
+  std::vector<std::string> fitArguments;
   bool help = false;
   bool version = false;
   std::string error;  // set when the command line cannot be understood
