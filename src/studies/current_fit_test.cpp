@@ -179,7 +179,7 @@ TEST(CurrentFit, ATraceTheModelCannotReach) {
   EXPECT_GT(r.rmsShare, kReachedRmsShare);
   const std::vector<std::string> warnings = FitWarnings(r);
   ASSERT_FALSE(warnings.empty());
-  EXPECT_EQ(warnings[0].substr(0, 31), "the fit does not reach the trace");
+  EXPECT_EQ(warnings[0].substr(0, 32), "the fit does not reach the trace");
 
   FitOptions refused = Options(DeuteriumFocusSetup(), trace, {"shift"});
   FreeParameter l;

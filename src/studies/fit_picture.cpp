@@ -69,10 +69,10 @@ void DrawFitPicture(PlotLibrary& plot, const FitResult& r) {
 
   plot.DefineWindow(kCurrentWindow, 0.0, 1.0, 1.0, 0.36, 1, line_style::kSolid, 0,
                     line_style::kNormalWidth, kWhite, PlotLibrary::PackAxisCodes(1, 0, 2, 0),
-                    kWhite, "measured current (+) and the fitted model's (line)");
+                    kWhite, "measured + and fitted");
   plot.DefineWindow(kResidualWindow, 0.0, 0.36, 1.0, 0.0, 1, line_style::kSolid, 0,
                     line_style::kNormalWidth, kWhite, PlotLibrary::PackAxisCodes(2, 0, 2, 0),
-                    kWhite, "residual: measured - fitted");
+                    kWhite, "measured - fitted");
 
   auto [cLo, cHi] = Limits({&s.measured, &s.model});
   cLo = std::min(cLo, 0.0);
