@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "studies/scan_grid.h"
 #include "host/byte_sink.h"
 #include "model/pinch_parameters.h"
-#include "studies/scan_grid.h"
 
 namespace micropinch {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/example_setups.h"
 #include "studies/scan_csv.h"
+#include "model/example_setups.h"
 #include "support/memory_byte_sink.h"
 #include "support/scan_grid_of.h"
 
