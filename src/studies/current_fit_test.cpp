@@ -271,6 +271,19 @@ TEST(CurrentFit, MatrixInverseAndStartingPoints) {
   EXPECT_DOUBLE_EQ(p[2], 0.04);
 }
 
+// The peak, and a dip only where the current rises again after its least value.
+TEST(CurrentFit, PeakAndDip) {
+  const std::vector<double> t = {0, 1, 2, 3, 4, 5, 6};
+  const CurrentFeatures dip = FindCurrentFeatures(t, {0, 5, 9, 7, 4, 6, NAN});
+  EXPECT_EQ(dip.peakCurrent, 9);
+  EXPECT_EQ(dip.peakTime, 2);
+  ASSERT_TRUE(dip.hasDip);
+  EXPECT_EQ(dip.dipTime, 4);
+  EXPECT_EQ(dip.dipCurrent, 4);
+  EXPECT_FALSE(FindCurrentFeatures(t, {0, 5, 9, 7, 4, 3, 2}).hasDip);  // falls to the end
+  EXPECT_FALSE(FindCurrentFeatures(t, {0, 1, 2, 3, 4, 5, 6}).hasDip);  // peak at the end
+}
+
 }  // namespace
 
 }  // namespace micropinch
