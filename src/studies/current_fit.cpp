@@ -199,6 +199,18 @@ double Clamp(double v, double lo, double hi) {
 
 }  // namespace
 
+std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWidth) {
+  std::vector<double> mean(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const size_t from = i >= halfWidth ? i - halfWidth : 0;
+    const size_t to = std::min(values.size() - 1, i + halfWidth);
+    double sum = 0;
+    for (size_t k = from; k <= to; ++k) sum += values[k];
+    mean[i] = sum / static_cast<double>(to - from + 1);
+  }
+  return mean;
+}
+
 std::string FreeParameter::Unit() const {
   if (!item) return "us";
   return item->unit;
@@ -468,7 +480,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   }
   std::vector<double> timesUs(m);
   for (size_t i = 0; i < m; ++i) timesUs[i] = context.times[i] * 1e6;
-  result.measured = FindCurrentFeatures(timesUs, result.measuredCurrents);
+  result.measured = FindCurrentFeatures(timesUs, RunningMean(result.measuredCurrents, m / 100));
   result.model = FindCurrentFeatures(timesUs, result.modelCurrents);
   result.rmsShare =
       result.measured.peakCurrent > 0 ? result.rms / result.measured.peakCurrent : kNaN;

@@ -130,7 +130,7 @@ struct FitResult {
   double stopTime = 0;   // us, trace time of the run's last step
   bool reached = false;  // runnable, no point after the end, rmsShare <= kReachedRmsShare
 
-  CurrentFeatures measured, model;
+  CurrentFeatures measured, model;  // see FindCurrentFeatures
 
   uint64_t modelRuns = 0;  // every run of the fit, the Jacobian's included
   int starts = 0;
@@ -147,9 +147,14 @@ struct FitResult {
 // kMinTracePoints points in the window) are returned in FitResult::error.
 FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options);
 
-// The peak and the dip of a curve at the times (us).
+// The peak and the dip of a curve at the times (us). The fit finds the measured ones on
+// the running mean over 1 % of the window's points to either side, so that the noise
+// makes no dip of its own, and the model's on its current as it is.
 CurrentFeatures FindCurrentFeatures(const std::vector<double>& timesUs,
                                     const std::vector<double>& currents);
+
+// The mean of values[i - halfWidth .. i + halfWidth] for each i, fewer at the ends.
+std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWidth);
 
 // The k-th point (from 1) of the Halton sequence in `dimensions` dimensions (at most
 // kMaxFreeParameters), each coordinate in (0, 1): the radical inverses in the bases 2,

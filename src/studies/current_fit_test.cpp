@@ -282,6 +282,7 @@ TEST(CurrentFit, PeakAndDip) {
   EXPECT_EQ(dip.dipCurrent, 4);
   EXPECT_FALSE(FindCurrentFeatures(t, {0, 5, 9, 7, 4, 3, 2}).hasDip);  // falls to the end
   EXPECT_FALSE(FindCurrentFeatures(t, {0, 1, 2, 3, 4, 5, 6}).hasDip);  // peak at the end
+  EXPECT_EQ(RunningMean({3, 6, 0, 3, 9}, 1), (std::vector<double>{4.5, 3, 3, 4, 6}));
 }
 
 }  // namespace

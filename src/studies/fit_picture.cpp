@@ -58,6 +58,15 @@ std::pair<double, double> Limits(std::initializer_list<const std::vector<double>
   return {lo - margin, hi + margin};
 }
 
+// The least number of the form 1, 2, 2.5 or 5 times a power of ten that is at least v
+// (v > 0), for axis ends that the ticks divide evenly.
+double RoundUp(double v) {
+  const double decade = std::pow(10.0, std::floor(std::log10(v)));
+  for (double f : {1.0, 2.0, 2.5, 5.0, 10.0})
+    if (f * decade >= v * (1 - 1e-12)) return f * decade;
+  return 10 * decade;
+}
+
 }  // namespace
 
 void DrawFitPicture(PlotLibrary& plot, const FitResult& r) {
@@ -74,8 +83,12 @@ void DrawFitPicture(PlotLibrary& plot, const FitResult& r) {
                     line_style::kNormalWidth, kWhite, PlotLibrary::PackAxisCodes(2, 0, 2, 0),
                     kWhite, "measured - fitted");
 
+  // From zero (or the least current below it) to a round number above the largest.
   auto [cLo, cHi] = Limits({&s.measured, &s.model});
-  cLo = std::min(cLo, 0.0);
+  if (cHi > 0) {
+    cHi = RoundUp(cHi);
+    cLo = cLo >= -0.05 * cHi ? (cLo < 0 ? -0.1 * cHi : 0.0) : -RoundUp(-cLo);
+  }
   plot.SelectWindow(kCurrentWindow);
   plot.DefineScale(kCurrentScale, tFrom, cLo, tTo, cHi, PlotLibrary::PackScaleKinds(1, 1));
   plot.SelectScale(kCurrentScale);
@@ -90,7 +103,7 @@ void DrawFitPicture(PlotLibrary& plot, const FitResult& r) {
   DrawCurve(plot, 1, n, 1, s.t, s.model);
 
   auto [rLo, rHi] = Limits({&s.residual});
-  const double reach = std::max({std::abs(rLo), std::abs(rHi), 1e-9});
+  const double reach = RoundUp(std::max({std::abs(rLo), std::abs(rHi), 1e-9}));
   plot.SelectWindow(kResidualWindow);
   plot.DefineScale(kResidualScale, tFrom, -reach, tTo, reach, PlotLibrary::PackScaleKinds(1, 1));
   plot.SelectScale(kResidualScale);
