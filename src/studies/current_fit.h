@@ -77,9 +77,11 @@ struct FitOptions {
   int starts = 16;       // starting points, the start itself among them; at least 1
   int jobs = 1;          // threads, at least 1; changes nothing in the result
   int runsPerStart = 0;  // the most model runs of one start's search; 0: 200 per free parameter
-  // Polled in every model run of the search: true ends the fit (interrupted).
+  // Polled by the calling thread about every 50 ms while the starts run: true ends the
+  // fit (interrupted) after the model runs under way.
   std::function<bool()> interrupted;
-  // Called from the calling thread about every 100 ms while the fit runs.
+  // Called from the calling thread about every 50 ms while the starts run, and once
+  // when they are done.
   std::function<void(const FitProgress&)> progress;
 };
 

@@ -3,7 +3,8 @@
 # loads and runs, the report holds its fields), the same bytes of every output with 1 and
 # 8 jobs, the trace's refusals (a malformed line, decreasing times, missing units) and a
 # start outside its bounds with exit code 2, a trace the model cannot reach, and Ctrl-C
-# (SIGINT), which leaves an earlier fitted setup as it was and no half-written file.
+# (SIGINT), which leaves an earlier fitted setup as it was and no half-written file; the
+# progress line on a terminal.
 source "$(dirname "$0")/common.bash"
 command -v python3 > /dev/null || { echo "SKIPPED: python3 is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/deuterium-focus/setup41.pz" "$WORK/"
@@ -103,5 +104,13 @@ grep -q "fit interrupted; nothing written" long.err || fail "the interrupted fit
 cmp -s kept.pz long.pz || fail "the interrupted fit changed the fitted setup"
 [ ! -e long.json ] || fail "the interrupted fit wrote a report"
 ls | grep -q '\.new$' && fail "a half-written file is left: $(ls | grep '\.new$')"
+
+# On a terminal, standard error shows the progress (model runs, starts, the best RMS) and
+# the summary follows on a line of its own.
+start_program fit "${START[*]}" --starts 64 --jobs 2 --output terminal.pz
+wait_for "64/64 starts, best RMS"
+expect_exit 0
+screen | grep -q "^  L     = " || fail "the summary on a terminal: $(screen)"
+[ "$(stat -c %s terminal.pz 2>/dev/null)" = 216 ] || fail "the fit on a terminal wrote no setup"
 
 finish
