@@ -82,6 +82,12 @@ grep -qF -- "--free U=20:30: the start 13.5 kV lies outside the bounds 20 .. 30 
   fail "a start outside its bounds said: $(cat fit.err)"
 [ "$(wc -l < fit.err)" = 1 ] || fail "a refusal took $(wc -l < fit.err) lines"
 
+# An output that cannot be written: exit code 3, the other outputs still written.
+fit "${START[@]}" --starts 2 --output no-such-folder/f.pz --report written.json
+expect_code 3 "an output in a missing folder"
+grep -qF "no-such-folder/f.pz" fit.err || fail "an output in a missing folder said: $(cat fit.err)"
+[ -s written.json ] || fail "the report was not written beside a setup that could not be"
+
 # A trace ten times what the bank drives: the best result and a line that says so.
 awk -F, '/^[0-9]/ { printf "%s,%.17g\n", $1, $2 * 10; next } { print }' trace.csv > big.csv
 fit --set t0=0 --trace big.csv --free L --free shift --report big.json
