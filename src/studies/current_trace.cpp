@@ -24,7 +24,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 // The fields of a line: a comma or a semicolon separates (with any blanks around it),
-// else a run of blanks and tabs. An empty field between two commas stays a field.
+// else a run of blanks and tabs. An empty field between two commas stays a field; the
+// double quotes around a field (as spreadsheets write them) are taken off.
 std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
   line = Trim(line);
@@ -35,7 +36,9 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
     const bool end = i == line.size();
     const bool separator = !end && (marked ? (line[i] == ',' || line[i] == ';') : IsBlank(line[i]));
     if (!end && !separator) continue;
-    const std::string_view field = Trim(line.substr(start, i - start));
+    std::string_view field = Trim(line.substr(start, i - start));
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+      field = Trim(field.substr(1, field.size() - 2));
     if (marked || !field.empty()) fields.push_back(field);
     start = i + 1;
   }

@@ -35,8 +35,8 @@ inline constexpr size_t kMinTracePoints = 10;
 // Reads a trace from the text of a file called `name` (the name is only for the
 // messages). The format:
 //  - one point a line, time then current, separated by a comma, a semicolon, tabs or
-//    blanks (blanks around a comma or semicolon are part of the separator); CR LF line
-//    ends are taken as well;
+//    blanks (blanks around a comma or semicolon are part of the separator), each field
+//    perhaps in double quotes; CR LF line ends are taken as well;
 //  - empty lines and lines whose first non-blank character is '#' are skipped anywhere;
 //  - lines before the first point that are not two numbers are a preamble, skipped;
 //  - the units come from the header, the last preamble line (a leading '#' taken off)

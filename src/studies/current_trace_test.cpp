@@ -16,6 +16,15 @@ std::string TenPoints(const std::string& separator) {
   return text;
 }
 
+// Each line in double quotes at its ends: "1","10" from 1","10.
+std::string Quoted(const std::string& lines) {
+  std::string text;
+  size_t start = 0;
+  for (size_t end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1)
+    text += '"' + lines.substr(start, end - start) + "\"\n";
+  return text;
+}
+
 CurrentTrace Parsed(const std::string& text, const TraceUnits& given = {}) {
   CurrentTrace trace;
   std::string error;
@@ -42,6 +51,7 @@ TEST(CurrentTrace, SeparatorsHeadersAndUnits) {
       {"# scope export\n# us kA\n" + TenPoints("  "), 1e-6, 1e3},
       {"Model,TDS2024\nRecord Length,10\ntime_ms , current_MA\n" + TenPoints(" , "), 1e-3, 1e6},
       {"time_\xC2\xB5s,I_mA\n\n" + TenPoints(","), 1e-6, 1e-3},
+      {"\"Time (s)\",\"Current (A)\"\n" + Quoted(TenPoints("\",\"")), 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 30));
