@@ -140,7 +140,8 @@ StartOutcome RunStart(Objective& objective, const FitOptions& options, int k) {
   std::vector<double> u(n), lower(n, 0.0), upper(n, 1.0), step(n, 0.1);
   if (k == 0) {
     for (unsigned j = 0; j < n; ++j)
-      u[j] = (free[j].start - free[j].lower) / (free[j].upper - free[j].lower);
+      u[j] =
+          std::clamp((free[j].start - free[j].lower) / (free[j].upper - free[j].lower), 0.0, 1.0);
   } else {
     HaltonPoint(static_cast<uint64_t>(k), static_cast<int>(n), u.data());
   }
