@@ -523,19 +523,36 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   }
   result.modelRuns += objective.runs();
 
-  std::vector<double> normal(n * n, 0.0), inverse;
+  // J^T J in coordinates scaled by the bounds' widths, so that the units do not decide
+  // which parameter counts as undetermined: one whose column is (next to) zero has no
+  // uncertainty, and the others' come from the rest of the matrix.
+  std::vector<double> width(n), normal(n * n, 0.0);
+  for (size_t j = 0; j < n; ++j) width[j] = options.free[j].upper - options.free[j].lower;
+  double largestDiagonal = 0;
   for (size_t a = 0; a < n; ++a) {
     for (size_t b = 0; b < n; ++b) {
       double sum = 0;
       for (size_t i = 0; i < m; ++i) sum += jacobian[i * n + a] * jacobian[i * n + b];
-      normal[a * n + b] = sum;
+      normal[a * n + b] = sum * width[a] * width[b];
     }
+    largestDiagonal = std::max(largestDiagonal, normal[a * n + a]);
   }
+  std::vector<size_t> kept;
+  for (size_t j = 0; j < n; ++j)
+    if (normal[j * n + j] > 1e-12 * largestDiagonal) kept.push_back(j);
   result.covariance.assign(n * n, kNaN);
-  const bool determined = m > n && result.runnable && InvertMatrix(normal, n, &inverse);
-  if (determined) {
+  const size_t k = kept.size();
+  std::vector<double> part(k * k), inverse;
+  for (size_t a = 0; a < k; ++a)
+    for (size_t b = 0; b < k; ++b) part[a * k + b] = normal[kept[a] * n + kept[b]];
+  if (k > 0 && m > n && result.runnable && InvertMatrix(part, k, &inverse)) {
     const double s2 = meanSquare * static_cast<double>(m) / static_cast<double>(m - n);
-    for (size_t k = 0; k < n * n; ++k) result.covariance[k] = s2 * inverse[k];
+    for (size_t a = 0; a < k; ++a) {
+      for (size_t b = 0; b < k; ++b) {
+        const size_t ja = kept[a], jb = kept[b];
+        result.covariance[ja * n + jb] = s2 * inverse[a * k + b] * width[ja] * width[jb];
+      }
+    }
   }
   for (size_t j = 0; j < n; ++j) {
     FittedParameter p;

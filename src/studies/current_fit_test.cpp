@@ -195,6 +195,25 @@ TEST(CurrentFit, ATraceTheModelCannotReach) {
   EXPECT_TRUE(std::isfinite(never.rms));
 }
 
+// T1low bounds a window of the run summary and leaves the current as it is: its
+// uncertainty is not determined, which the report writes as null and a line says, and
+// L beside it keeps its own.
+TEST(CurrentFit, AParameterTheCurrentDoesNotDependOn) {
+  const CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 4);
+  const FitResult r =
+      FitCurrentTrace(trace, Options(DeuteriumFocusSetup(), trace, {"L", "T1low"}));
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(std::isfinite(r.parameters[0].uncertainty));
+  EXPECT_TRUE(std::isnan(r.parameters[1].uncertainty));
+  const std::string json = FitReportJson({}, r);
+  EXPECT_NE(json.find("\"name\": \"T1low\""), std::string::npos);
+  EXPECT_NE(json.find("\"uncertainty\": null"), std::string::npos);
+  bool said = false;
+  for (const std::string& line : FitWarnings(r))
+    said = said || line.find("the uncertainty of T1low is not determined") == 0;
+  EXPECT_TRUE(said);
+}
+
 TEST(CurrentFit, OptionsItRefuses) {
   const CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 1);
   FitOptions o = Options(DeuteriumFocusSetup(), trace, {"L"});
