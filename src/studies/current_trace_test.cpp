@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "support/temp_directory.h"
 
 namespace micropinch {
@@ -91,6 +94,38 @@ TEST(CurrentTrace, RefusalsNameTheFileTheLineAndWhatIsWrong) {
     SCOPED_TRACE(c.text.substr(0, 40));
     const std::string error = Refusal(c.text);
     EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+  }
+}
+
+// Random bytes and every cut of a good file: a trace or one line naming the file, never
+// anything else; what reads is increasing and finite.
+TEST(CurrentTrace, DamagedFiles) {
+  auto check = [](const std::string& text) {
+    CurrentTrace t;
+    std::string error;
+    if (ParseTrace(text, "scope.csv", {}, &t, &error)) {
+      ASSERT_GE(t.times.size(), kMinTracePoints);
+      for (size_t i = 0; i < t.times.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(t.times[i]) && std::isfinite(t.currents[i]));
+        if (i > 0) {
+          ASSERT_GT(t.times[i], t.times[i - 1]);
+        }
+      }
+    } else {
+      ASSERT_EQ(error.substr(0, 9), "scope.csv");
+      ASSERT_EQ(error.find('\n'), std::string::npos);
+    }
+  };
+  const std::string good = "# export\ntime_us;current_kA\r\n" + TenPoints("; ") + "1e1,5\n";
+  for (size_t n = 0; n <= good.size(); ++n) check(good.substr(0, n));
+  std::mt19937 engine(5);
+  const std::string alphabet = "0123456789.,;e-+ \t\n#_usAk\"x";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = round % 2 ? "time_us,current_A\n" : "";
+    const size_t length = engine() % 300;
+    for (size_t i = 0; i < length; ++i)
+      text += round % 3 ? alphabet[engine() % alphabet.size()] : static_cast<char>(engine());
+    check(text);
   }
 }
 
