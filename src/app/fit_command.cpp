@@ -6,11 +6,19 @@
 #include <limits>
 
 #include "app/command_line.h"
+#include "host/absent_mouse_driver.h"
 #include "host/file_replace.h"
+#include "host/framebuffer_device.h"
 #include "host/interrupt_signals.h"
+#include "host/picture_key_source.h"
+#include "host/presenter_choice.h"
+#include "host/program_exit.h"
 #include "host/standard_streams.h"
+#include "host/termination_handlers.h"
 #include "params/defaults_file.h"
 #include "params/parameter_overrides.h"
+#include "plotlib/mouse.h"
+#include "plotlib/plot_library.h"
 #include "studies/current_fit.h"
 #include "studies/current_trace.h"
 #include "studies/fit_picture.h"
@@ -57,6 +65,62 @@ std::string TimeLeft(double seconds) {
     std::snprintf(text, sizeof text, "about %ld min %02ld s left", s / 60, s % 60);
   }
   return text;
+}
+
+// The keys of the terminal while the picture window waits: none but Ctrl-C, which
+// ends the wait as a key would.
+class InterruptKeys : public KeySource {
+ public:
+  bool KeyReady() override { return InterruptSignals::Received() != 0; }
+  std::optional<PcKey> WaitKey() override { return std::nullopt; }
+};
+
+// --show: the picture in the picture window, chosen as the result plots choose it,
+// until a key is pressed in it, it is closed or Ctrl-C comes. Without a window (no
+// display, or none that opens) nothing is drawn and *note says why.
+bool ShowInWindow(const FitResult& result, std::string* note) {
+  PresenterOptions options;
+  options.windowAllowed = true;
+  options.displayAvailable = DisplayAvailable();
+  PresenterChoice choice = ChoosePresenter(options);
+  if (!choice.presenter->TakesKeys() && !choice.message.empty()) {
+    // A window presents only once graphics is open; the files' presenter means none.
+    *note =
+        "--show: there is no picture window here (no display, or SDL2 could not open "
+        "one); --plot FILE.png writes the picture";
+    return false;
+  }
+  FramebufferDevice device;
+  device.SetPresenter(choice.presenter.get());
+  InterruptKeys terminal;
+  std::string shown;
+  PictureKeySource keys(terminal, device, *choice.presenter,
+                        [&shown](const std::string& error) { shown = error; });
+  AbsentMouseDriver mouseDriver;
+  TerminationHandlers handlers;
+  MouseSupport mouse{&mouseDriver, &handlers};
+  MouseStartup(mouse);
+  PlotLibrary plot(device, mouse);
+  const int16_t detect = graphics_driver::kDetect;
+  int16_t mode = 0;
+  try {
+    if (!plot.OpenGraphics(detect, mode, "")) {
+      *note = "--show: the graphics device could not be opened";
+      return false;
+    }
+    DrawFitPicture(plot, result);
+    keys.WaitKey();
+    plot.CloseGraphics();
+  } catch (const ProgramExit& e) {
+    *note = std::string("--show: ") + e.what();
+    return false;
+  }
+  handlers.RunAll();
+  if (!shown.empty()) {
+    *note = "--show: " + shown;
+    return false;
+  }
+  return true;
 }
 
 // Writes the synthetic trace of --synthetic-trace.
@@ -143,6 +207,8 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
       value(&cl.reportPath);
     } else if (a == "--plot") {
       value(&cl.plotPath);
+    } else if (a == "--show") {
+      cl.show = true;
     } else if (a == "--synthetic-trace") {
       value(&cl.syntheticPath);
     } else if (a == "--noise") {
@@ -173,7 +239,7 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
   if (!cl.error.empty() || cl.help) return cl;
   if (!cl.syntheticPath.empty()) {
     if (!cl.tracePath.empty() || !cl.free.empty() || !cl.outputPath.empty() ||
-        !cl.reportPath.empty() || !cl.plotPath.empty())
+        !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show)
       cl.error =
           "fit --synthetic-trace takes only a setup, --set, --points, --noise, --seed, "
           "--shift and --window";
@@ -212,6 +278,8 @@ std::string FitUsageText() {
          "  --output FILE     the fitted setup, in the format of setup41.pz\n"
          "  --report FILE     the JSON report: values, uncertainties, RMS, peaks, model runs\n"
          "  --plot FILE.png   the measured and the fitted current, and the residual\n"
+         "  --show            show that picture in the picture window (with a display)\n"
+         "                    until a key is pressed in it\n"
          "  --jobs N          threads (default: every usable core); the result is the same\n"
          "  --starts N        starting points: the start and N-1 points spread over the\n"
          "                    bounds (default 16)\n"
@@ -337,6 +405,10 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
                  error.c_str());
     code = kExitNotWritten;
   }
+  std::string note;
+  if (cl.show && !ShowInWindow(result, &note))
+    std::fprintf(errors, "micropinch: %s\n", note.c_str());
+  if (InterruptSignals::Received() != 0) return 128 + InterruptSignals::Received();
   return code;
 }
 

@@ -19,6 +19,7 @@ struct FitCommandLine {
   std::string outputPath;              // --output FITTED.pz
   std::string reportPath;              // --report FILE.json
   std::string plotPath;                // --plot FILE.png
+  bool show = false;                   // --show: the picture in the picture window
   int jobs = 0;                        // --jobs N; 0: every usable core
   int starts = 16;                     // --starts N
   // --synthetic-trace FILE: writes the model's current of the setup as a trace instead
@@ -39,11 +40,12 @@ std::string FitUsageText();
 // micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... : fits the free parameters
 // of the setup (SETUP, default setup41.pz, with its --set overrides) to the measured
 // current trace, on --jobs threads, and writes the summary to `out`, the fitted setup
-// (--output), the JSON report (--report) and the picture (--plot); messages and, on a
-// terminal, the progress line go to `errors`. Returns the exit code: 0 done (also when the fit does
-// not reach the trace: a line says so), 2 a command line, setup, trace or bound it refuses, 3 an
-// output it could not write, 130 after SIGINT (143 after SIGTERM), with no output
-// written.
+// (--output), the JSON report (--report) and the picture (--plot), and with --show shows
+// the picture in the picture window until a key is pressed in it (or it is closed, or
+// Ctrl-C); messages and, on a terminal, the progress line go to `errors`. Returns the exit code: 0
+// done (also when the fit does not reach the trace: a line says so), 2 a command line, setup, trace
+// or bound it refuses, 3 an output it could not write, 130 after SIGINT (143 after SIGTERM), with
+// no output written.
 int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors);
 
 // The progress line: "fit: 1234 model runs, 5/16 starts, best RMS 612 A, about 2 s left".

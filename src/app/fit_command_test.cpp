@@ -29,6 +29,7 @@ TEST(FitCommand, ReadsItsArguments) {
   EXPECT_EQ(cl.plotPath, "p.png");
   EXPECT_EQ(cl.traceUnits, "us,kA");
   EXPECT_EQ(cl.shift, "0.1");
+  EXPECT_TRUE(cl.show);
   EXPECT_EQ(ParseFitCommandLine({"--trace", "t.csv", "--free", "L"}).setupPath, kDefaultsFileName);
   const FitCommandLine synthetic =
       ParseFitCommandLine({"--synthetic-trace", "s.csv", "--points", "50", "--seed", "7"});
