@@ -15,7 +15,7 @@ TEST(FitCommand, ReadsItsArguments) {
       {"spark.pz", "--trace",  "t.csv",  "--free", "L",     "--free",        "P=1:5", "--set",
        "U=20",     "--window", "0:0.4",  "--jobs", "3",     "--starts",      "5",     "--output",
        "f.pz",     "--report", "r.json", "--plot", "p.png", "--trace-units", "us,kA", "--shift",
-       "0.1"});
+       "0.1",      "--show"});
   EXPECT_EQ(cl.error, "");
   EXPECT_EQ(cl.setupPath, "spark.pz");
   EXPECT_EQ(cl.tracePath, "t.csv");
