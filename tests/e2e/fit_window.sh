@@ -43,6 +43,12 @@ code=0
 wait "$pid" || code=$?
 echo "$code" > code.txt
 SH
+# In a sanitizer build the display's GL driver, which SDL loads with the window and
+# unloads with it, leaves allocations of its own that the leak checker can no longer
+# name (nor suppress); the program's own leaks are checked by the runs without a window.
+if ldd "$BIN" 2> /dev/null | grep -q libasan; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
 for case in "space|0" "ctrl+c|130"; do
   keys=${case%|*}
   want=${case#*|}
