@@ -285,8 +285,8 @@ std::string FitUsageText() {
          "                    bounds (default 16)\n"
          "  --synthetic-trace FILE  write the model's current as a trace, labelled synthetic,\n"
          "                    with --points N (500), --noise SHARE of the peak (0), --seed N\n"
-         "                    (1), --shift US (0) and --window (default: from the switch\n"
-         "                    to just before the run's end)\n"
+         "                    (1), --shift US (0) and --window (default: from t0 to just\n"
+         "                    before the run's end)\n"
          "\n"
          "Exit codes: 0 done; 2 a command line, setup, trace or bound it refuses;\n"
          "3 an output could not be written; 130 ended with Ctrl-C (nothing written).\n";
