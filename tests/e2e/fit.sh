@@ -101,7 +101,7 @@ cp fitted-1.pz kept.pz
 cp kept.pz long.pz
 "$BIN" fit "${START[@]}" --starts 100000 --jobs 2 --output long.pz --report long.json 2> long.err &
 pid=$!
-sleep 0.5
+sleep 1  # past the setup, the trace and the start of the search
 kill -INT "$pid"
 code=0
 wait "$pid" || code=$?
