@@ -200,8 +200,7 @@ TEST(CurrentFit, ATraceTheModelCannotReach) {
 // L beside it keeps its own.
 TEST(CurrentFit, AParameterTheCurrentDoesNotDependOn) {
   const CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 4);
-  const FitResult r =
-      FitCurrentTrace(trace, Options(DeuteriumFocusSetup(), trace, {"L", "T1low"}));
+  const FitResult r = FitCurrentTrace(trace, Options(DeuteriumFocusSetup(), trace, {"L", "T1low"}));
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(std::isfinite(r.parameters[0].uncertainty));
   EXPECT_TRUE(std::isnan(r.parameters[1].uncertainty));
