@@ -53,6 +53,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cl;
   bool haveDriverPath = false;
   int first = 1;
+  if (argc > 1 && std::string_view(argv[1]) == "fit") {
+    // The fit command reads its own arguments.
+    cl.fit = true;
+    cl.fitArguments.assign(argv + 2, argv + argc);
+    return cl;
+  }
   if (argc > 1 && std::string_view(argv[1]) == "scan") {
     cl.scan = true;
     first = 2;
@@ -149,6 +155,8 @@ std::string UsageText() {
          "       micropinch scan [SETUP] --vary NAME=VALUES... [--set NAME=VALUE]...\n"
          "                  [--output FILE | --resume FILE] [--jobs N] [--shard K/N]\n"
          "       micropinch merge PART... [--output FILE]\n"
+         "       micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... [OPTIONS]\n"
+         "                  (micropinch fit --help for its options)\n"
          "\n"
          "Simulates the radial compression of a plasma column in a Z-pinch-like discharge.\n"
          "Without --batch the program asks for its parameters on a three-page menu,\n"
@@ -179,6 +187,7 @@ std::string UsageText() {
          "  --shard K/N       only the K-th of N interleaved parts of the grid; slurm:\n"
          "                    the part of this task of a Slurm job array\n"
          "  merge PART...     the parts of a scan (--shard) into the whole scan, checked\n"
+         "  fit [SETUP]       fit parameters of the setup to a measured current trace\n"
          "  --test-card FILE  draw the graphics test card into the PNG file FILE, and the\n"
          "                    axes card beside it (FILE.png gives FILE-axes.png), and end\n"
          "  --help            show this text and end\n"

@@ -27,6 +27,8 @@ struct CommandLine {
   std::string resumePath;              // scan --resume FILE: continue the scan in FILE
   bool merge = false;                  // merge PART...: the parts of a scan into one
   std::vector<std::string> parts;      // merge's PART files
+  bool fit = false;                    // fit ...: the arguments after "fit" (app/fit_command.h)
+  std::vector<std::string> fitArguments;
   bool help = false;
   bool version = false;
   std::string error;  // set when the command line cannot be understood

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/fit_command.h"
 #include "app/merge_command.h"
 #include "app/output_names.h"
 #include "app/picture_screen.h"
@@ -47,6 +48,7 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "micropinch: %s\n", cl.error.c_str());
     return 2;
   }
+  if (cl.fit) return RunFitCommand(cl.fitArguments, stdout, stderr);
   if (cl.help) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
