@@ -19,14 +19,25 @@ void TakeSetup(int argc, const char* const* argv, int* i, CommandLine* cl) {
 
 // The options that belong to one command only, and what the others may not take.
 std::string Mismatch(const CommandLine& cl) {
+  if (cl.merge) {
+    if (cl.parts.empty()) return "merge needs the parts of a scan: merge PART... [--output FILE]";
+    if (cl.batch || cl.list || !cl.overrides.empty() || !cl.varies.empty() || cl.jobs > 0 ||
+        !cl.shard.empty() || !cl.resumePath.empty() || !cl.csvPath.empty() ||
+        !cl.plotsDir.empty() || !cl.printer.empty() || !cl.testCardPath.empty())
+      return "merge takes only the parts and --output";
+    return "";
+  }
   if (cl.scan) {
     if (cl.varies.empty()) return "scan needs --vary NAME=VALUES";
     if (cl.batch || cl.list) return "scan does not take --batch or --list";
     if (!cl.csvPath.empty() || !cl.plotsDir.empty() || !cl.printer.empty() ||
         !cl.testCardPath.empty())
-      return "scan takes only a setup, --vary, --set, --output, --jobs and --shard";
+      return "scan takes only a setup, --vary, --set, --output, --resume, --jobs and --shard";
+    if (!cl.outputPath.empty() && !cl.resumePath.empty())
+      return "--resume FILE continues the scan in FILE: give --output or --resume, not both";
     return "";
   }
+  if (!cl.resumePath.empty()) return "--resume belongs to scan";
   if (!cl.varies.empty() || !cl.outputPath.empty() || cl.jobs > 0 || !cl.shard.empty())
     return "--vary, --output, --jobs and --shard belong to scan";
   if (cl.batch && cl.list) return "--batch and --list do not go together";
@@ -42,10 +53,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine cl;
   bool haveDriverPath = false;
   int first = 1;
+  if (argc > 1 && std::string_view(argv[1]) == "fit") {
+    // The fit command reads its own arguments.
+    cl.fit = true;
+    cl.fitArguments.assign(argv + 2, argv + argc);
+    return cl;
+  }
   if (argc > 1 && std::string_view(argv[1]) == "scan") {
     cl.scan = true;
     first = 2;
+  } else if (argc > 1 && std::string_view(argv[1]) == "merge") {
+    cl.merge = true;
+    first = 2;
   }
+  std::vector<std::string_view> given;  // the options that may be given once
   for (int i = first; i < argc; ++i) {
     std::string_view a = argv[i];
     auto value = [&](std::string* into) {
@@ -55,15 +76,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       }
       *into = argv[++i];
     };
-    // An output's name: given once, and not empty.
-    auto name = [&](std::string* into, const char* what) {
-      if (!into->empty()) {
-        cl.error = std::string(a) + " is given twice";
-        return;
+    // A value given once, not empty (`what` it must be).
+    auto once = [&](std::string* into, const char* what) {
+      for (std::string_view g : given) {
+        if (g == a) {
+          cl.error = std::string(a) + " is given twice";
+          return;
+        }
       }
+      given.push_back(a);
       value(into);
-      if (cl.error.empty() && into->empty())
-        cl.error = std::string(a) + " needs the name of " + what + ", not an empty one";
+      if (cl.error.empty() && into->empty()) cl.error = std::string(a) + " needs " + what;
     };
     auto push = [&](std::vector<std::string>* into) {
       std::string v;
@@ -77,7 +100,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (a == "--printer") {
       value(&cl.printer);
     } else if (a == "--plots") {
-      name(&cl.plotsDir, "a folder");
+      once(&cl.plotsDir, "the name of a folder, not an empty one");
     } else if (a == "--test-card") {
       value(&cl.testCardPath);
     } else if (a == "--batch") {
@@ -89,13 +112,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (a == "--set") {
       push(&cl.overrides);
     } else if (a == "--csv") {
-      name(&cl.csvPath, "a file");
+      once(&cl.csvPath, "the name of a file, not an empty one");
     } else if (a == "--vary") {
       push(&cl.varies);
     } else if (a == "--output") {
-      value(&cl.outputPath);
+      once(&cl.outputPath, "a file name");
+    } else if (a == "--resume") {
+      once(&cl.resumePath, "a file name");
     } else if (a == "--shard") {
-      value(&cl.shard);
+      once(&cl.shard, "K/N or slurm");
     } else if (a == "--jobs") {
       std::string n;
       value(&n);
@@ -106,6 +131,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + n;
     } else if (a.size() > 1 && a[0] == '-') {
       cl.error = "unknown option " + std::string(a);
+    } else if (cl.merge) {
+      cl.parts.emplace_back(a);
     } else if (cl.scan && cl.setupPath.empty()) {
       cl.setupPath = std::string(a);
     } else if (!haveDriverPath && !cl.scan) {
@@ -126,7 +153,10 @@ std::string UsageText() {
          "       micropinch --batch [SETUP] [--set NAME=VALUE]... [OPTIONS] [DIR]\n"
          "       micropinch --list [SETUP] [--set NAME=VALUE]...\n"
          "       micropinch scan [SETUP] --vary NAME=VALUES... [--set NAME=VALUE]...\n"
-         "                  [--output FILE] [--jobs N] [--shard K/N]\n"
+         "                  [--output FILE | --resume FILE] [--jobs N] [--shard K/N]\n"
+         "       micropinch merge PART... [--output FILE]\n"
+         "       micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... [OPTIONS]\n"
+         "                  (micropinch fit --help for its options)\n"
          "\n"
          "Simulates the radial compression of a plasma column in a Z-pinch-like discharge.\n"
          "Without --batch the program asks for its parameters on a three-page menu,\n"
@@ -150,9 +180,14 @@ std::string UsageText() {
          "  scan [SETUP]      run every setup of a grid, one CSV line each\n"
          "  --vary NAME=VALUES  a varied parameter (one to three): a list V1,V2,... or a\n"
          "                    range FROM:TO:COUNT, or FROM:TO:COUNT:log\n"
-         "  --output FILE     the scan's CSV into FILE instead of standard output\n"
+         "  --output FILE     the scan's CSV into FILE instead of standard output, and\n"
+         "                    its record (which scan it is) into FILE.json\n"
          "  --jobs N          setups run at once (default: every usable core)\n"
-         "  --shard K/N       only the K-th of N interleaved parts of the grid\n"
+         "  --resume FILE     continue the scan that FILE holds (cut short), or start it\n"
+         "  --shard K/N       only the K-th of N interleaved parts of the grid; slurm:\n"
+         "                    the part of this task of a Slurm job array\n"
+         "  merge PART...     the parts of a scan (--shard) into the whole scan, checked\n"
+         "  fit [SETUP]       fit parameters of the setup to a measured current trace\n"
          "  --test-card FILE  draw the graphics test card into the PNG file FILE, and the\n"
          "                    axes card beside it (FILE.png gives FILE-axes.png), and end\n"
          "  --help            show this text and end\n"
@@ -163,7 +198,7 @@ std::string UsageText() {
          "3 a file asked for (--plots, --csv, scan's output) could not be written;\n"
          "4 a batch run's printer, results file or standard output did not get all\n"
          "of its text;\n"
-         "130 ended with Ctrl-C.\n";
+         "130 ended with Ctrl-C (143 a scan ended by SIGTERM).\n";
 }
 
 }  // namespace micropinch

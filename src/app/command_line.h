@@ -23,7 +23,12 @@ struct CommandLine {
   std::vector<std::string> varies;     // scan --vary NAME=VALUES, in order
   std::string outputPath;              // scan --output FILE; empty: standard output
   int jobs = 0;                        // scan --jobs N; 0: every usable core
-  std::string shard;                   // scan --shard K/N; empty: the whole grid
+  std::string shard;                   // scan --shard K/N or slurm; empty: the whole grid
+  std::string resumePath;              // scan --resume FILE: continue the scan in FILE
+  bool merge = false;                  // merge PART...: the parts of a scan into one
+  std::vector<std::string> parts;      // merge's PART files
+  bool fit = false;                    // fit ...: the arguments after "fit" (app/fit_command.h)
+  std::vector<std::string> fitArguments;
   bool help = false;
   bool version = false;
   std::string error;  // set when the command line cannot be understood

@@ -75,13 +75,41 @@ TEST(CommandLine, ScanTakesASetupAndItsOwnOptions) {
   EXPECT_EQ(b.jobs, 0);
   EXPECT_EQ(b.driverPath, "");
   EXPECT_EQ(Parse({"fonts", "scan"}).error, "unexpected argument scan");  // only first
+  CommandLine c = Parse({"scan", "--vary", "P=1,2", "--resume", "s.csv", "--shard", "slurm"});
+  EXPECT_TRUE(c.error.empty()) << c.error;
+  EXPECT_EQ(c.resumePath, "s.csv");
+  EXPECT_EQ(c.shard, "slurm");
+}
+
+TEST(CommandLine, MergeTakesPartsAndAnOutput) {
+  CommandLine a = Parse({"merge", "part-1.csv", "part-2.csv", "--output", "s.csv", "part-3.csv"});
+  EXPECT_TRUE(a.error.empty()) << a.error;
+  EXPECT_TRUE(a.merge);
+  EXPECT_FALSE(a.scan);
+  EXPECT_EQ(a.parts, (std::vector<std::string>{"part-1.csv", "part-2.csv", "part-3.csv"}));
+  EXPECT_EQ(a.outputPath, "s.csv");
+  EXPECT_EQ(a.driverPath, "");
 }
 
 TEST(CommandLine, OptionsOutsideTheirCommandAreNamed) {
   const std::pair<std::vector<const char*>, const char*> cases[] = {
       {{"scan"}, "scan needs --vary NAME=VALUES"},
       {{"scan", "--vary", "P=1", "--csv", "x"},
-       "scan takes only a setup, --vary, --set, --output, --jobs and --shard"},
+       "scan takes only a setup, --vary, --set, --output, --resume, --jobs and --shard"},
+      {{"scan", "--vary", "P=1", "--output", "a.csv", "--output", "b.csv"},
+       "--output is given twice"},
+      {{"scan", "--vary", "P=1", "--shard", "1/2", "--shard", "2/2"}, "--shard is given twice"},
+      {{"scan", "--vary", "P=1", "--resume", "a.csv", "--resume", "a.csv"},
+       "--resume is given twice"},
+      {{"scan", "--vary", "P=1", "--output", ""}, "--output needs a file name"},
+      {{"scan", "--vary", "P=1", "--shard", ""}, "--shard needs K/N or slurm"},
+      {{"scan", "--vary", "P=1", "--output", "a.csv", "--resume", "a.csv"},
+       "--resume FILE continues the scan in FILE: give --output or --resume, not both"},
+      {{"--batch", "--resume", "a.csv"}, "--resume belongs to scan"},
+      {{"merge"}, "merge needs the parts of a scan: merge PART... [--output FILE]"},
+      {{"merge", "a.csv", "--jobs", "2"}, "merge takes only the parts and --output"},
+      {{"merge", "a.csv", "--set", "P=1"}, "merge takes only the parts and --output"},
+      {{"merge", "a.csv", "--output", "x", "--output", "y"}, "--output is given twice"},
       {{"scan", "--vary", "P=1", "--batch"}, "scan does not take --batch or --list"},
       {{"scan", "a.pz", "b.pz", "--vary", "P=1"}, "unexpected argument b.pz"},
       {{"scan", "--vary", "P=1", "--jobs", "0"},

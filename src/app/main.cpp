@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/fit_command.h"
+#include "app/merge_command.h"
 #include "app/output_names.h"
 #include "app/picture_screen.h"
 #include "app/program.h"
@@ -46,6 +48,7 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "micropinch: %s\n", cl.error.c_str());
     return 2;
   }
+  if (cl.fit) return RunFitCommand(cl.fitArguments, stdout, stderr);
   if (cl.help) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
@@ -57,6 +60,7 @@ int RunProgram(int argc, char** argv) {
 
   // Scripts' commands: no console, no keyboard, no printer.
   if (cl.scan) return RunScanCommand(cl, stderr);
+  if (cl.merge) return RunMergeCommand(cl, stderr);
 
   const std::string printerTarget =
       ChoosePrinterTarget(cl.printer.c_str(), std::getenv("MICROPINCH_PRINTER"));

@@ -24,6 +24,13 @@ TEST(ScanCommand, ProgressLine) {
   for (const Case& c : cases) EXPECT_EQ(ScanProgressText(c.done, c.total, c.elapsed), c.text);
 }
 
+TEST(ScanCommand, AContinuedScanTellsTheTimeLeftFromItsOwnPace) {
+  // 900 lines were there; 50 more took 1 s: 50 left take another second.
+  EXPECT_EQ(ScanProgressText(950, 1000, 1.0, 900),
+            "[###################-]  950/1000 setups  95%  about 1 s left");
+  EXPECT_EQ(ScanProgressText(900, 1000, 0.5, 900), "[##################--]  900/1000 setups  90%");
+}
+
 }  // namespace
 
 }  // namespace micropinch

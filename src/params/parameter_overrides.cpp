@@ -32,7 +32,9 @@ const ParameterItem* FindItemByName(std::string_view name, std::string* error) {
       names += item.name;
     }
   }
-  *error = "no parameter is called " + std::string(name) + "; the names are " + names;
+  *error = (name.empty() ? std::string("no parameter name before =")
+                         : "no parameter is called " + std::string(name)) +
+           "; the names are " + names;
   return nullptr;
 }
 

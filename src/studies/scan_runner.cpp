@@ -24,10 +24,13 @@ class ScanRun {
         total_(total),
         window_(plan.window > 0 ? plan.window
                                 : std::max<size_t>(64, 16 * static_cast<size_t>(plan.jobs))),
-        slots_(window_) {}
+        slots_(window_),
+        next_(std::min(plan.start, total)),
+        written_(next_) {}
 
   ScanResult Run(ByteSink& out, const ScanHooks& hooks) {
-    const int jobs = static_cast<int>(std::min<uint64_t>(std::max(plan_.jobs, 1), total_));
+    const uint64_t start = written_;
+    const int jobs = static_cast<int>(std::min<uint64_t>(std::max(plan_.jobs, 1), total_ - start));
     std::vector<std::thread> workers;
     for (int i = 0; i < jobs; ++i) workers.emplace_back([this] { Work(); });
     ScanResult result = Write(out, hooks);
@@ -39,7 +42,7 @@ class ScanRun {
     room_.notify_all();
     for (std::thread& t : workers) t.join();
     hooks.progress(written_, total_);
-    result.lines = written_;
+    result.lines = written_ - start;
     return result;
   }
 

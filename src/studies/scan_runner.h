@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "studies/scan_grid.h"
 #include "host/byte_sink.h"
 #include "model/pinch_parameters.h"
+#include "studies/scan_grid.h"
 
 namespace micropinch {
 
@@ -18,13 +18,17 @@ struct ScanPlan {
   ScanShard shard;
   int jobs = 1;       // threads running setups, at least 1
   size_t window = 0;  // setups done ahead of the next line to write; 0: 16 per job, >= 64
+  // The shard positions before it are written already (a scan being continued): the
+  // scan runs and writes the setups from there on.
+  uint64_t start = 0;
 };
 
 struct ScanHooks {
   // Polled by the writing thread at least every 50 ms: true ends the scan after the last
   // whole line written.
   std::function<bool()> interrupted = [] { return false; };
-  // Lines written so far and in all, at most every 100 ms and once at the end.
+  // Lines written so far and in all (of the shard, counting those before plan.start), at
+  // most every 100 ms and once at the end.
   std::function<void(uint64_t written, uint64_t total)> progress = [](uint64_t, uint64_t) {};
 };
 
@@ -32,7 +36,7 @@ enum class ScanEnd { kDone, kInterrupted, kNotWritten };
 
 struct ScanResult {
   ScanEnd end = ScanEnd::kDone;
-  uint64_t lines = 0;  // setups written
+  uint64_t lines = 0;  // setups written by this run
   std::string error;   // kNotWritten: the system's words
 };
 

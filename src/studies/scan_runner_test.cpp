@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "studies/scan_csv.h"
 #include "model/example_setups.h"
+#include "studies/scan_csv.h"
 #include "support/memory_byte_sink.h"
 #include "support/scan_grid_of.h"
 
@@ -139,6 +139,34 @@ TEST(ScanRunner, ProgressEndsWithEverySetup) {
   EXPECT_GE(calls, 1);
   EXPECT_EQ(lastWritten, 4u);  // setups 1, 3, 5, 7
   EXPECT_EQ(lastTotal, 4u);
+}
+
+TEST(ScanRunner, AScanFromAPositionWritesTheRestOfItsLines) {
+  const ScanGrid grid = GridOf({"U=15:25:11", "P=5,10"});
+  const ScanShard shard{2, 3};  // setups 1, 4, ..., 19: 7 lines
+  const Scan whole(grid, 3, shard);
+  const std::vector<std::string> lines = Lines(whole.out.bytes);
+  ASSERT_EQ(lines.size(), 7u);
+  PinchParameters base = IronVacuumSparkSetup();
+  for (uint64_t start : {0, 1, 3, 6, 7, 9}) {
+    for (int jobs : {1, 4}) {
+      MemoryByteSink out;
+      out.Open(nullptr);
+      uint64_t lastWritten = 0;
+      ScanHooks hooks;
+      hooks.progress = [&](uint64_t written, uint64_t total) {
+        EXPECT_EQ(total, 7u);
+        lastWritten = written;
+      };
+      const ScanResult result = RunScanLines({base, grid, shard, jobs, 0, start}, out, hooks);
+      std::string rest;
+      for (size_t i = std::min<uint64_t>(start, 7); i < lines.size(); ++i) rest += lines[i] + "\n";
+      EXPECT_EQ(result.end, ScanEnd::kDone);
+      EXPECT_EQ(out.bytes, rest) << "from " << start << ", " << jobs << " jobs";
+      EXPECT_EQ(result.lines, 7 - std::min<uint64_t>(start, 7));
+      EXPECT_EQ(lastWritten, 7u);
+    }
+  }
 }
 
 TEST(ScanRunner, AShardBeyondTheGridIsEmpty) {

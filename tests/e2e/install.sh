@@ -37,11 +37,11 @@ MANWIDTH=80 man -l "$page" > "$WORK/page.txt" 2> "$WORK/page-errors.txt" || fail
 MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null | grep . && fail "the manual page has warnings"
 grep -q "^NAME" "$WORK/page.txt" && grep -q "micropinch - simulate" "$WORK/page.txt" \
   || fail "the manual page has no NAME line"
-for word in $(usage_options) "micropinch scan" MICROPINCH_PRINTER TERM setup41.pz PZ41.OUT \
-    LPT1.PRN; do
+for word in $(usage_options) "micropinch scan" "micropinch merge" "micropinch fit" \
+    "--shard slurm" MICROPINCH_PRINTER TERM SLURM_ARRAY_TASK_ID setup41.pz PZ41.OUT LPT1.PRN; do
   grep -qF -- "$word" "$WORK/page.txt" || fail "the manual page does not name $word"
 done
-for code in 0 1 2 3 4 130; do
+for code in 0 1 2 3 4 130 143; do
   sed -n '/^EXIT STATUS/,/^[A-Z]/p' "$WORK/page.txt" | grep -qE "^ +$code( |\$)" \
     || fail "the manual page's EXIT STATUS has no $code"
 done

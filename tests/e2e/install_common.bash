@@ -16,5 +16,5 @@ restore_manifest() {
 }
 trap 'restore_manifest; cleanup' EXIT
 
-# The options of the usage text, --batch ... --version.
-usage_options() { "$BIN" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u; }
+# The options of the usage texts, the program's and fit's: --batch ... --version.
+usage_options() { { "$BIN" --help; "$BIN" fit --help; } | grep -oE -- '--[a-z][a-z-]*' | sort -u; }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # micropinch scan: the same bytes with 1 and 8 jobs, a range of one point that is the
 # batch run of that setup, a logarithmic range through zero and an unknown name refused,
-# a setup in the grid that cannot be run, an interrupted scan (SIGINT) that leaves whole
-# lines and exit code 130, an output that cannot be written, and the progress line on a
-# terminal.
+# command-line mistakes told in one line, a setup in the grid that cannot be run, an
+# interrupted scan (SIGINT) that leaves whole lines and exit code 130, SIGTERM in the first
+# milliseconds (exit code 143), an output that cannot be written, and the progress line on
+# a terminal.
 source "$(dirname "$0")/common.bash"
 EXAMPLES="$MICROPINCH_SOURCE_DIR/examples"
 command -v python3 > /dev/null || { echo "python3 is missing"; exit 77; }
@@ -70,7 +71,8 @@ PY
 for case in "P=0:10:5:log|a logarithmic range cannot reach or pass through zero" \
   "P=-1:10:5:log|a logarithmic range cannot reach or pass through zero" \
   "Pressure=1,2|no parameter is called Pressure" "P=1:10:1|a range of one value needs FROM = TO" \
-  "im=1:10:4:log|2.154434690031884: im holds a whole number"; do
+  "im=1:10:4:log|2.154434690031884: im holds a whole number" \
+  "=1|no parameter name before =; the names are Z1nuc"; do
   vary=${case%%|*}
   scan --vary "$vary"
   expect_code 2 "--vary $vary"
@@ -81,6 +83,15 @@ done
 scan --vary P=1 --set Q=2
 expect_code 2 "--set Q=2"
 grep -qF -- "--set Q=2: no parameter is called Q" scan.err || fail "scan --set Q=2 said: $(cat scan.err)"
+# A mistake in a scan's command line is one line, not the whole usage.
+for args in "--vary P=1 --jobs 0|--jobs needs a whole number from 1 to 1024, not 0" \
+  "|scan needs --vary NAME=VALUES" "--vary P=1 --output a.csv --output b.csv|--output is given twice" \
+  "--vary P=1 --shard 1/2 --shard 2/2|--shard is given twice"; do
+  read -ra words <<< "${args%%|*}"
+  scan "${words[@]}"
+  expect_code 2 "scan ${args%%|*}"
+  [ "$(cat scan.err)" = "micropinch: ${args#*|}" ] || fail "scan ${args%%|*} said: $(head -3 scan.err)"
+done
 scan no-such.pz --vary P=1
 expect_code 2 "a missing setup"
 grep -qF "cannot read the setup no-such.pz" scan.err || fail "a missing setup: $(cat scan.err)"
@@ -119,6 +130,10 @@ lines=$(wc -l < big.csv)
 [ "$lines" -lt 40001 ] || fail "the scan was not interrupted"
 "$BIN" scan "${BIG[@]}" --jobs "$(nproc)" --output big-full.csv 2> /dev/null
 cmp -s big.csv <(head -n "$lines" big-full.csv) || fail "the interrupted scan's $lines lines are not those of the whole scan"
+
+# SIGTERM at many moments of a scan's first milliseconds: exit code 143 and whole lines.
+python3 "$MICROPINCH_SOURCE_DIR/tests/e2e/scan_signals.py" "$BIN" "${BIG[@]}" > check.txt ||
+  fail "SIGTERM at the start: $(cat check.txt)"
 
 # Memory stays flat: 200,000 setups take no more than 200 (the sanitizers keep freed
 # memory in quarantine, so their builds are not measured).

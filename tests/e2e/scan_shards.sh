@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# A scan in four interleaved shards run by GNU parallel, as the README's recipe does,
-# merged by sorting on the index: the same bytes as the scan in one process.
+# A scan in four interleaved shards run by GNU parallel, and the README's recipe as it
+# stands, put together by micropinch merge: the same bytes as the scan in one process, and the
+# same record. Parts that do not make the whole scan (one missing, one twice, one cut
+# short, one of another scan, one without its record) are refused in one line that names
+# the part and the index, and nothing is written.
 source "$(dirname "$0")/common.bash"
 command -v parallel > /dev/null || { echo "GNU parallel is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/iron-vacuum-spark/setup41.pz" "$WORK/"
@@ -8,6 +11,8 @@ cd "$WORK"
 
 GRID=(--vary P=2:20:9:log --vary ksi2=0,0.01,0.02,0.05 --vary L=0,50,100)
 "$BIN" scan setup41.pz "${GRID[@]}" --output whole.csv || fail "the scan in one process failed"
+"$BIN" scan setup41.pz "${GRID[@]}" > whole-stdout.csv
+cmp -s whole.csv whole-stdout.csv || fail "standard output and --output differ"
 
 parallel --will-cite --halt now,fail=1 -j 4 \
   "'$BIN'" scan setup41.pz "${GRID[@]}" --jobs 1 --shard {}/4 --output part-{}.csv ::: 1 2 3 4 ||
@@ -17,8 +22,60 @@ for k in 1 2 3 4; do
   tail -n +2 "part-$k.csv" | cut -d, -f1 | awk -v k="$k" '$1 % 4 != k - 1 { bad = 1 } END { exit bad }' ||
     fail "part $k holds setups of another part"
 done
-{ head -n 1 part-1.csv; tail -q -n +2 part-*.csv | sort -t, -k1,1n; } > merged.csv
 [ "$(wc -l < whole.csv)" = 109 ] || fail "the scan has $(wc -l < whole.csv) lines for 108 setups"
-cmp -s merged.csv whole.csv || fail "the merged shards differ from the scan: $(diff merged.csv whole.csv | head -5)"
+"$BIN" merge part-*.csv --output scan.csv || fail "the merge failed"
+cmp -s scan.csv whole.csv || fail "the merged shards differ from the scan: $(diff scan.csv whole.csv | head -5)"
+cmp -s scan.csv.json whole.csv.json || fail "the merged record differs from the scan's"
+"$BIN" merge part-4.csv part-2.csv part-3.csv part-1.csv > stdout.csv || fail "the merge to standard output failed"
+cmp -s stdout.csv whole.csv || fail "the merge on standard output differs from the scan"
+
+# --shard slurm: the part of a job array's task, whether its ids start at 1 or at 0.
+env SLURM_ARRAY_TASK_ID=2 SLURM_ARRAY_TASK_COUNT=4 SLURM_ARRAY_TASK_MIN=1 SLURM_ARRAY_TASK_MAX=4 \
+  "$BIN" scan setup41.pz "${GRID[@]}" --shard slurm --output slurm-a.csv || fail "--shard slurm from 1 failed"
+env SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_COUNT=4 SLURM_ARRAY_TASK_MIN=0 SLURM_ARRAY_TASK_MAX=3 \
+  "$BIN" scan setup41.pz "${GRID[@]}" --shard slurm --output slurm-b.csv || fail "--shard slurm from 0 failed"
+cmp -s slurm-a.csv part-2.csv && cmp -s slurm-b.csv part-2.csv || fail "--shard slurm is not the shard 2/4"
+code=0
+env -u SLURM_ARRAY_TASK_ID -u SLURM_ARRAY_TASK_COUNT "$BIN" scan setup41.pz "${GRID[@]}" --shard slurm \
+  > slurm.csv 2> slurm.err || code=$?
+[ "$code" = 2 ] && [ ! -s slurm.csv ] || fail "--shard slurm outside an array: exit code $code"
+[ "$(cat slurm.err)" = "micropinch: --shard slurm: SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set; run it as a task of a job array (sbatch --array=1-16)" ] ||
+  fail "--shard slurm outside an array said: $(cat slurm.err)"
+
+# The README's recipe for the local cores, as it stands, with micropinch on the PATH.
+mkdir readme
+cp setup41.pz readme/
+awk '/^    # GNU parallel, 4 parts/ { on = 1 } on && /^$/ { exit } on { sub(/^    /, ""); print }' \
+  "$MICROPINCH_SOURCE_DIR/README.md" > readme/recipe.sh
+grep -q "micropinch merge" readme/recipe.sh || fail "the README's recipe was not found: $(cat readme/recipe.sh)"
+(cd readme && PATH="$(dirname "$BIN"):$PATH" bash recipe.sh) || fail "the README's recipe failed"
+(cd readme && "$BIN" scan setup41.pz --vary P=0.5:20:400:log --output whole.csv) || fail "the README's scan failed"
+cmp -s readme/scan.csv readme/whole.csv || fail "the README's recipe gives other bytes than the scan in one process"
+
+# merge ARGS... is refused with exit code 2 and the one line WORDS, writing nothing.
+refused() {
+  local words=$1
+  shift
+  rm -f refused.csv refused.csv.json
+  code=0
+  "$BIN" merge "$@" --output refused.csv > out.txt 2> err.txt || code=$?
+  [ "$code" = 2 ] || fail "merge $*: exit code $code, expected 2"
+  [ "$(cat err.txt)" = "micropinch: merge: $words" ] || fail "merge $* said: $(cat err.txt)"
+  [ ! -e refused.csv ] && [ ! -e refused.csv.json ] && [ ! -s out.txt ] || fail "merge $* wrote output"
+}
+refused "index 2 is missing: no part holds it (it belongs to shard 3/4)" part-1.csv part-2.csv part-4.csv
+refused "part-3.csv: index 2 is also in part-3.csv" part-1.csv part-2.csv part-3.csv part-4.csv part-3.csv
+head -n 10 part-2.csv > short.csv
+cp part-2.csv.json short.csv.json
+refused "index 37 is missing: short.csv ends after 9 of its 27 setups" part-1.csv short.csv part-3.csv part-4.csv
+head -c -7 part-2.csv > torn.csv
+cp part-2.csv.json torn.csv.json
+refused "torn.csv: the line after index 101 is not whole" part-1.csv torn.csv part-3.csv part-4.csv
+"$BIN" scan setup41.pz "${GRID[@]}" --set C=11 --shard 2/4 --output other.csv
+refused "other.csv is from another scan than part-1.csv: another grid or base setup" \
+  part-1.csv other.csv part-3.csv part-4.csv
+cp part-2.csv bare.csv
+refused "cannot read bare.csv.json: No such file or directory (a part is written by scan --output, its record beside it)" \
+  part-1.csv bare.csv part-3.csv part-4.csv
 
 finish

@@ -1,0 +1,415 @@
+#include "app/fit_command.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "app/command_line.h"
+#include "host/absent_mouse_driver.h"
+#include "host/file_replace.h"
+#include "host/framebuffer_device.h"
+#include "host/interrupt_signals.h"
+#include "host/picture_key_source.h"
+#include "host/presenter_choice.h"
+#include "host/program_exit.h"
+#include "host/standard_streams.h"
+#include "host/termination_handlers.h"
+#include "params/defaults_file.h"
+#include "params/parameter_overrides.h"
+#include "plotlib/mouse.h"
+#include "plotlib/plot_library.h"
+#include "studies/current_fit.h"
+#include "studies/current_trace.h"
+#include "studies/fit_picture.h"
+#include "studies/fit_report.h"
+#include "studies/synthetic_trace.h"
+
+namespace micropinch {
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitRefused = 2;
+constexpr int kExitNotWritten = 3;
+constexpr int kMaxStarts = 100000;
+
+template <typename Int>
+bool WholeNumber(const std::string& text, Int low, Int high, Int* value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size() && *value >= low && *value <= high;
+}
+
+// FROM:TO in us, either end may be empty for an open end.
+bool ParseWindow(const std::string& text, double* from, double* to, std::string* error) {
+  const size_t colon = text.find(':');
+  *from = -std::numeric_limits<double>::infinity();
+  *to = std::numeric_limits<double>::infinity();
+  const std::string_view a = std::string_view(text).substr(0, colon);
+  const std::string_view b =
+      colon == std::string::npos ? std::string_view() : std::string_view(text).substr(colon + 1);
+  if (colon == std::string::npos || (!a.empty() && !ParseDecimal(a, from)) ||
+      (!b.empty() && !ParseDecimal(b, to)) || !(*from < *to)) {
+    *error = "--window " + text + ": give FROM:TO in us, FROM below TO (an end may be left out)";
+    return false;
+  }
+  return true;
+}
+
+std::string TimeLeft(double seconds) {
+  char text[48];
+  const long s = std::lround(seconds);
+  if (s < 60) {
+    std::snprintf(text, sizeof text, "about %ld s left", s);
+  } else {
+    std::snprintf(text, sizeof text, "about %ld min %02ld s left", s / 60, s % 60);
+  }
+  return text;
+}
+
+// The keys of the terminal while the picture window waits: none but Ctrl-C, which
+// ends the wait as a key would.
+class InterruptKeys : public KeySource {
+ public:
+  bool KeyReady() override { return InterruptSignals::Received() != 0; }
+  std::optional<PcKey> WaitKey() override { return std::nullopt; }
+};
+
+// --show: the picture in the picture window, chosen as the result plots choose it,
+// until a key is pressed in it, it is closed or Ctrl-C comes. Without a window (no
+// display, or none that opens) nothing is drawn and *note says why.
+bool ShowInWindow(const FitResult& result, std::string* note) {
+  PresenterOptions options;
+  options.windowAllowed = true;
+  options.displayAvailable = DisplayAvailable();
+  PresenterChoice choice = ChoosePresenter(options);
+  if (!choice.presenter->TakesKeys() && !choice.message.empty()) {
+    // A window presents only once graphics is open; the files' presenter means none.
+    *note =
+        "--show: there is no picture window here (no display, or SDL2 could not open "
+        "one); --plot FILE.png writes the picture";
+    return false;
+  }
+  FramebufferDevice device;
+  device.SetPresenter(choice.presenter.get());
+  InterruptKeys terminal;
+  std::string shown;
+  PictureKeySource keys(terminal, device, *choice.presenter,
+                        [&shown](const std::string& error) { shown = error; });
+  AbsentMouseDriver mouseDriver;
+  TerminationHandlers handlers;
+  MouseSupport mouse{&mouseDriver, &handlers};
+  MouseStartup(mouse);
+  PlotLibrary plot(device, mouse);
+  const int16_t detect = graphics_driver::kDetect;
+  int16_t mode = 0;
+  try {
+    if (!plot.OpenGraphics(detect, mode, "")) {
+      *note = "--show: the graphics device could not be opened";
+      return false;
+    }
+    DrawFitPicture(plot, result);
+    keys.WaitKey();
+    plot.CloseGraphics();
+  } catch (const ProgramExit& e) {
+    *note = std::string("--show: ") + e.what();
+    return false;
+  }
+  handlers.RunAll();
+  if (!shown.empty()) {
+    *note = "--show: " + shown;
+    return false;
+  }
+  return true;
+}
+
+// Writes the synthetic trace of --synthetic-trace.
+int WriteSynthetic(const FitCommandLine& cl, const PinchParameters& setup, std::FILE* errors) {
+  SyntheticTraceOptions o;
+  o.points = static_cast<size_t>(cl.points);
+  o.seed = cl.seed;
+  std::string error;
+  if (!cl.shift.empty() && !ParseDecimal(cl.shift, &o.shiftUs)) {
+    std::fprintf(errors, "micropinch: --shift %s is not a number (us)\n", cl.shift.c_str());
+    return kExitRefused;
+  }
+  if (!ParseDecimal(cl.noise, &o.noise) || o.noise < 0) {
+    std::fprintf(errors, "micropinch: --noise %s: give a share of the peak current, 0 or more\n",
+                 cl.noise.c_str());
+    return kExitRefused;
+  }
+  if (!cl.window.empty()) {
+    double from, to;
+    if (!ParseWindow(cl.window, &from, &to, &error)) {
+      std::fprintf(errors, "micropinch: %s\n", error.c_str());
+      return kExitRefused;
+    }
+    if (std::isfinite(from)) o.fromUs = from;
+    if (std::isfinite(to)) o.toUs = to;
+  }
+  CurrentTrace trace;
+  if (!MakeSyntheticTrace(setup, o, &trace, &error)) {
+    std::fprintf(errors, "micropinch: %s\n", error.c_str());
+    return kExitRefused;
+  }
+  std::string settings;
+  for (const std::string& s : cl.overrides) settings += " --set " + s;
+  char shift[32], noise[32];
+  std::snprintf(shift, sizeof shift, "%g", o.shiftUs);
+  std::snprintf(noise, sizeof noise, "%g", o.noise * 100);
+  const std::vector<std::string> note = {
+      "SYNTHETIC trace, not a measurement: made by micropinch " MICROPINCH_VERSION,
+      "from the setup " + cl.setupPath + settings + ",",
+      "the model's current at " + std::to_string(o.points) + " times, the model's time zero at " +
+          shift + " us of this trace,",
+      std::string("Gaussian noise of ") + noise + " % of the peak current, seed " +
+          std::to_string(o.seed) + "."};
+  if (!ReplaceFileContents(cl.syntheticPath, FormatTrace(trace, note), &error)) {
+    std::fprintf(errors, "micropinch: cannot write the trace %s: %s\n", cl.syntheticPath.c_str(),
+                 error.c_str());
+    return kExitNotWritten;
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
+  FitCommandLine cl;
+  for (size_t i = 0; i < args.size() && cl.error.empty(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= args.size()) {
+        cl.error = a + " needs a value";
+        return false;
+      }
+      *into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      cl.help = true;
+    } else if (a == "--trace") {
+      value(&cl.tracePath);
+    } else if (a == "--trace-units") {
+      value(&cl.traceUnits);
+    } else if (a == "--free") {
+      if (value(&v)) cl.free.push_back(v);
+    } else if (a == "--set") {
+      if (value(&v)) cl.overrides.push_back(v);
+    } else if (a == "--window") {
+      value(&cl.window);
+    } else if (a == "--shift") {
+      value(&cl.shift);
+    } else if (a == "--output") {
+      value(&cl.outputPath);
+    } else if (a == "--report") {
+      value(&cl.reportPath);
+    } else if (a == "--plot") {
+      value(&cl.plotPath);
+    } else if (a == "--show") {
+      cl.show = true;
+    } else if (a == "--synthetic-trace") {
+      value(&cl.syntheticPath);
+    } else if (a == "--noise") {
+      value(&cl.noise);
+    } else if (a == "--jobs") {
+      if (value(&v) && !WholeNumber(v, 1, kMaxJobs, &cl.jobs))
+        cl.error =
+            "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + v;
+    } else if (a == "--starts") {
+      if (value(&v) && !WholeNumber(v, 1, kMaxStarts, &cl.starts))
+        cl.error =
+            "--starts needs a whole number from 1 to " + std::to_string(kMaxStarts) + ", not " + v;
+    } else if (a == "--points") {
+      if (value(&v) && !WholeNumber(v, 10, 10000000, &cl.points))
+        cl.error = "--points needs a whole number from 10 to 10000000, not " + v;
+    } else if (a == "--seed") {
+      if (value(&v) && !WholeNumber<uint64_t>(v, 0, UINT64_MAX, &cl.seed))
+        cl.error = "--seed needs a whole number, not " + v;
+    } else if (a.size() > 1 && a[0] == '-') {
+      cl.error = "fit: unknown option " + a;
+    } else if (cl.setupPath.empty()) {
+      cl.setupPath = a;
+    } else {
+      cl.error = "fit: unexpected argument " + a;
+    }
+  }
+  if (cl.setupPath.empty()) cl.setupPath = kDefaultsFileName;
+  if (!cl.error.empty() || cl.help) return cl;
+  if (!cl.syntheticPath.empty()) {
+    if (!cl.tracePath.empty() || !cl.free.empty() || !cl.outputPath.empty() ||
+        !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show)
+      cl.error =
+          "fit --synthetic-trace takes only a setup, --set, --points, --noise, --seed, "
+          "--shift and --window";
+  } else if (cl.tracePath.empty()) {
+    cl.error = "fit needs --trace FILE";
+  } else if (cl.free.empty()) {
+    cl.error = "fit needs at least one --free NAME[=LO:HI]";
+  }
+  return cl;
+}
+
+std::string FitUsageText() {
+  return "Usage: micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... [--set NAME=VALUE]...\n"
+         "                      [--trace-units TIME,CURRENT] [--window FROM:TO] [--shift US]\n"
+         "                      [--output FITTED.pz] [--report FILE.json] [--plot FILE.png]\n"
+         "                      [--jobs N] [--starts N]\n"
+         "       micropinch fit [SETUP] --synthetic-trace FILE [--set NAME=VALUE]...\n"
+         "                      [--points N] [--noise SHARE] [--seed N] [--shift US] [--window "
+         "FROM:TO]\n"
+         "\n"
+         "Fits parameters of the setup (default setup41.pz) to a measured current trace.\n"
+         "\n"
+         "  --trace FILE      two columns, time and current (comma, semicolon, tab or blank\n"
+         "                    between them); '#' lines and a preamble are skipped; the header\n"
+         "                    names the units (time_us,current_kA)\n"
+         "  --trace-units TIME,CURRENT  the columns' units when no header names them (us,kA):\n"
+         "                    s, ms, us, ns and A, mA, kA, MA\n"
+         "  --free NAME[=LO:HI]  a free parameter by its menu name, in the menu's unit, or\n"
+         "                    shift (us, the trace time of the model's time zero); default\n"
+         "                    bounds half to twice the start, shift a quarter of the trace's\n"
+         "                    span to either side\n"
+         "  --set NAME=VALUE  set a parameter after the setup is read\n"
+         "  --window FROM:TO  fit only the trace's points from FROM to TO us (an end may be\n"
+         "                    left out); default the whole trace\n"
+         "  --shift US        the start of the shift (default 0)\n"
+         "  --output FILE     the fitted setup, in the format of setup41.pz\n"
+         "  --report FILE     the JSON report: values, uncertainties, RMS, peaks, model runs\n"
+         "  --plot FILE.png   the measured and the fitted current, and the residual\n"
+         "  --show            show that picture in the picture window (with a display)\n"
+         "                    until a key is pressed in it\n"
+         "  --jobs N          threads (default: every usable core); the result is the same\n"
+         "  --starts N        starting points: the start and N-1 points spread over the\n"
+         "                    bounds (default 16)\n"
+         "  --synthetic-trace FILE  write the model's current as a trace, labelled synthetic,\n"
+         "                    with --points N (500), --noise SHARE of the peak (0), --seed N\n"
+         "                    (1), --shift US (0) and --window (default: from t0 to just\n"
+         "                    before the run's end)\n"
+         "\n"
+         "Exit codes: 0 done; 2 a command line, setup, trace or bound it refuses;\n"
+         "3 an output could not be written; 130 ended with Ctrl-C (nothing written).\n";
+}
+
+std::string FitProgressText(uint64_t runs, int startsDone, int starts, double bestRms,
+                            double elapsedSeconds) {
+  std::string text = "fit: " + std::to_string(runs) + " model runs, " + std::to_string(startsDone) +
+                     "/" + std::to_string(starts) + " starts";
+  if (std::isfinite(bestRms)) {
+    char rms[48];
+    std::snprintf(rms, sizeof rms, ", best RMS %.4g A", bestRms);
+    text += rms;
+  }
+  if (startsDone > 0 && startsDone < starts) {
+    text += ", " + TimeLeft(elapsedSeconds * (starts - startsDone) / startsDone);
+  }
+  return text;
+}
+
+int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors) {
+  const FitCommandLine cl = ParseFitCommandLine(arguments);
+  auto refuse = [errors](const std::string& why) {
+    std::fprintf(errors, "micropinch: %s\n", why.c_str());
+    return kExitRefused;
+  };
+  if (!cl.error.empty()) {
+    std::fprintf(errors, "micropinch: %s\n\n%s", cl.error.c_str(), FitUsageText().c_str());
+    return kExitRefused;
+  }
+  if (cl.help) {
+    std::fputs(FitUsageText().c_str(), out);
+    return kExitDone;
+  }
+  PinchParameters setup;
+  const SetupLoad load = LoadSetup(cl.setupPath, cl.overrides, setup);
+  for (const std::string& warning : load.warnings)
+    std::fprintf(errors, "micropinch: %s\n", warning.c_str());
+  if (!load.ok) return refuse(load.error);
+  if (!cl.syntheticPath.empty()) return WriteSynthetic(cl, setup, errors);
+
+  std::string error;
+  TraceUnits units;
+  if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &units, &error))
+    return refuse(error);
+  CurrentTrace trace;
+  if (!ReadTraceFile(cl.tracePath, units, &trace, &error)) return refuse(error);
+
+  FitOptions options;
+  options.setup = setup;
+  if (!cl.window.empty() && !ParseWindow(cl.window, &options.windowFrom, &options.windowTo, &error))
+    return refuse(error);
+  double shiftStart = 0;
+  if (!cl.shift.empty() && !ParseDecimal(cl.shift, &shiftStart))
+    return refuse("--shift " + cl.shift + " is not a number (us)");
+  // The span of the trace inside the window, for the shift's default bounds.
+  double first = INFINITY, last = -INFINITY;
+  for (double t : trace.times) {
+    const double us = t * 1e6;
+    if (us < options.windowFrom || us > options.windowTo) continue;
+    first = std::min(first, us);
+    last = std::max(last, us);
+  }
+  const double span = last > first ? last - first : 0;
+  for (const std::string& text : cl.free) {
+    FreeParameter f;
+    if (!ParseFreeParameter(text, setup, shiftStart, span, &f, &error)) return refuse(error);
+    options.free.push_back(std::move(f));
+  }
+  options.starts = cl.starts;
+  options.jobs = cl.jobs > 0 ? cl.jobs : UsableProcessors();
+
+  InterruptSignals signals;
+  const bool showProgress = StandardErrorIsTerminal();
+  const auto start = std::chrono::steady_clock::now();
+  options.interrupted = [] { return InterruptSignals::Received() != 0; };
+  options.progress = [&](const FitProgress& p) {
+    if (!showProgress) return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    ShowStatusLine(
+        FitProgressText(p.modelRuns, p.startsDone, p.starts, p.bestRms, elapsed.count()));
+  };
+  const FitResult result = FitCurrentTrace(trace, options);
+  if (showProgress) EndStatusLine();
+  if (!result.error.empty()) return refuse(result.error);
+  if (result.interrupted || InterruptSignals::Received() != 0) {
+    std::fprintf(errors, "micropinch: fit interrupted; nothing written\n");
+    return 128 + InterruptSignals::Received();
+  }
+
+  FitInputs inputs;
+  inputs.setupPath = cl.setupPath;
+  inputs.overrides = cl.overrides;
+  inputs.tracePath = cl.tracePath;
+  inputs.tracePoints = trace.times.size();
+  inputs.windowFromUs = options.windowFrom;
+  inputs.windowToUs = options.windowTo;
+  std::fputs(FitSummaryText(inputs, result).c_str(), out);
+  std::fflush(out);
+  for (const std::string& line : FitWarnings(result))
+    std::fprintf(errors, "micropinch: %s\n", line.c_str());
+
+  int code = kExitDone;
+  if (!cl.outputPath.empty() && !SaveDefaults(cl.outputPath, result.fitted, &error)) {
+    std::fprintf(errors, "micropinch: %s\n", error.c_str());
+    code = kExitNotWritten;
+  }
+  if (!cl.reportPath.empty() &&
+      !ReplaceFileContents(cl.reportPath, FitReportJson(inputs, result), &error)) {
+    std::fprintf(errors, "micropinch: cannot write the report %s: %s\n", cl.reportPath.c_str(),
+                 error.c_str());
+    code = kExitNotWritten;
+  }
+  if (!cl.plotPath.empty() && !WriteFitPicture(cl.plotPath, result, "", &error)) {
+    std::fprintf(errors, "micropinch: cannot write the picture %s: %s\n", cl.plotPath.c_str(),
+                 error.c_str());
+    code = kExitNotWritten;
+  }
+  std::string note;
+  if (cl.show && !ShowInWindow(result, &note))
+    std::fprintf(errors, "micropinch: %s\n", note.c_str());
+  if (InterruptSignals::Received() != 0) return 128 + InterruptSignals::Received();
+  return code;
+}
+
+}  // namespace micropinch

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace micropinch {
+
+// What `micropinch fit ...` asks for: the arguments after "fit".
+struct FitCommandLine {
+  std::string setupPath;               // default setup41.pz
+  std::string tracePath;               // --trace FILE
+  std::string traceUnits;              // --trace-units TIME,CURRENT
+  std::vector<std::string> free;       // --free NAME[=LO:HI], in order
+  std::vector<std::string> overrides;  // --set NAME=VALUE, in order
+  std::string window;                  // --window FROM:TO (us)
+  std::string shift;                   // --shift US: the start of the shift
+  std::string outputPath;              // --output FITTED.pz
+  std::string reportPath;              // --report FILE.json
+  std::string plotPath;                // --plot FILE.png
+  bool show = false;                   // --show: the picture in the picture window
+  int jobs = 0;                        // --jobs N; 0: every usable core
+  int starts = 16;                     // --starts N
+  // --synthetic-trace FILE: writes the model's current of the setup as a trace instead
+  // of fitting, with --points N, --noise SHARE, --seed N, --shift US, --window FROM:TO.
+  std::string syntheticPath;
+  int points = 500;
+  std::string noise = "0";
+  uint64_t seed = 1;
+  bool help = false;
+  std::string error;  // set when the arguments cannot be understood
+};
+
+FitCommandLine ParseFitCommandLine(const std::vector<std::string>& arguments);
+
+// The usage of the fit command.
+std::string FitUsageText();
+
+// micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... : fits the free parameters
+// of the setup (SETUP, default setup41.pz, with its --set overrides) to the measured
+// current trace, on --jobs threads, and writes the summary to `out`, the fitted setup
+// (--output), the JSON report (--report) and the picture (--plot), and with --show shows
+// the picture in the picture window until a key is pressed in it (or it is closed, or
+// Ctrl-C); messages and, on a terminal, the progress line go to `errors`. Returns the exit code: 0
+// done (also when the fit does not reach the trace: a line says so), 2 a command line, setup, trace
+// or bound it refuses, 3 an output it could not write, 130 after SIGINT (143 after SIGTERM), with
+// no output written.
+int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors);
+
+// The progress line: "fit: 1234 model runs, 5/16 starts, best RMS 612 A, about 2 s left".
+std::string FitProgressText(uint64_t runs, int startsDone, int starts, double bestRms,
+                            double elapsedSeconds);
+
+}  // namespace micropinch

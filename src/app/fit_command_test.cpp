@@ -1,0 +1,66 @@
+#include "app/fit_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "params/defaults_file.h"
+
+namespace micropinch {
+
+namespace {
+
+TEST(FitCommand, ReadsItsArguments) {
+  const FitCommandLine cl = ParseFitCommandLine(
+      {"spark.pz", "--trace",  "t.csv",  "--free", "L",     "--free",        "P=1:5", "--set",
+       "U=20",     "--window", "0:0.4",  "--jobs", "3",     "--starts",      "5",     "--output",
+       "f.pz",     "--report", "r.json", "--plot", "p.png", "--trace-units", "us,kA", "--shift",
+       "0.1",      "--show"});
+  EXPECT_EQ(cl.error, "");
+  EXPECT_EQ(cl.setupPath, "spark.pz");
+  EXPECT_EQ(cl.tracePath, "t.csv");
+  EXPECT_EQ(cl.free, (std::vector<std::string>{"L", "P=1:5"}));
+  EXPECT_EQ(cl.overrides, std::vector<std::string>{"U=20"});
+  EXPECT_EQ(cl.window, "0:0.4");
+  EXPECT_EQ(cl.jobs, 3);
+  EXPECT_EQ(cl.starts, 5);
+  EXPECT_EQ(cl.outputPath, "f.pz");
+  EXPECT_EQ(cl.reportPath, "r.json");
+  EXPECT_EQ(cl.plotPath, "p.png");
+  EXPECT_EQ(cl.traceUnits, "us,kA");
+  EXPECT_EQ(cl.shift, "0.1");
+  EXPECT_TRUE(cl.show);
+  EXPECT_EQ(ParseFitCommandLine({"--trace", "t.csv", "--free", "L"}).setupPath, kDefaultsFileName);
+  const FitCommandLine synthetic =
+      ParseFitCommandLine({"--synthetic-trace", "s.csv", "--points", "50", "--seed", "7"});
+  EXPECT_EQ(synthetic.error, "");
+  EXPECT_EQ(synthetic.points, 50);
+  EXPECT_EQ(synthetic.seed, 7u);
+}
+
+TEST(FitCommand, RefusesWhatItCannotUse) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--free", "L"}, "fit needs --trace FILE"},
+      {{"--trace", "t.csv"}, "fit needs at least one --free NAME[=LO:HI]"},
+      {{"--trace", "t.csv", "--free"}, "--free needs a value"},
+      {{"--trace", "t.csv", "--free", "L", "--jobs", "0"}, "--jobs needs a whole number from 1"},
+      {{"--trace", "t.csv", "--free", "L", "--starts", "x"}, "--starts needs a whole number"},
+      {{"--trace", "t.csv", "--free", "L", "--vary", "P=1"}, "fit: unknown option --vary"},
+      {{"a.pz", "b.pz"}, "fit: unexpected argument b.pz"},
+      {{"--synthetic-trace", "s.csv", "--free", "L"}, "fit --synthetic-trace takes only"},
+  };
+  for (const auto& [args, message] : cases) {
+    const std::string error = ParseFitCommandLine(args).error;
+    EXPECT_EQ(error.substr(0, message.size()), message) << error;
+  }
+}
+
+TEST(FitCommand, ProgressLine) {
+  EXPECT_EQ(FitProgressText(1234, 4, 16, 612.345, 2.0),
+            "fit: 1234 model runs, 4/16 starts, best RMS 612.3 A, about 6 s left");
+  EXPECT_EQ(FitProgressText(0, 0, 16, std::nan(""), 0.1), "fit: 0 model runs, 0/16 starts");
+}
+
+}  // namespace
+
+}  // namespace micropinch

@@ -1,0 +1,61 @@
+#include "app/merge_command.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/scan_record.h"
+#include "host/file_replace.h"
+#include "host/file_sink.h"
+#include "host/standard_streams.h"
+#include "studies/scan_parts.h"
+
+namespace micropinch {
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitRefused = 2;
+constexpr int kExitNotWritten = 3;
+
+}  // namespace
+
+int RunMergeCommand(const CommandLine& cl, std::FILE* errors) {
+  auto say = [errors](int code, const std::string& why) {
+    std::fprintf(errors, "micropinch: %s\n", why.c_str());
+    return code;
+  };
+  std::vector<ScanPart> parts;
+  std::string firstRecord, problem;
+  for (const std::string& path : cl.parts) {
+    ScanPart part{path, {}};
+    if (!ReadScanRecord(ScanRecordPath(path), &part.id, parts.empty() ? &firstRecord : nullptr,
+                        &problem))
+      return say(kExitRefused, "merge: " + problem +
+                                   " (a part is written by scan --output, its record beside it)");
+    if (path == cl.outputPath)
+      return say(kExitRefused, "merge: the output " + path + " is one of the parts");
+    parts.push_back(std::move(part));
+  }
+  if (!CheckScanParts(parts, &problem)) return say(kExitRefused, "merge: " + problem);
+
+  std::unique_ptr<ByteSink> out;
+  std::string error;
+  if (cl.outputPath.empty()) {
+    out = std::make_unique<StandardOutputSink>();
+  } else {
+    const std::string recordPath = ScanRecordPath(cl.outputPath);
+    if (!ReplaceFileContents(recordPath, MergedScanRecordJson(firstRecord), &error))
+      return say(kExitNotWritten, "cannot write the scan's record " + recordPath + ": " + error);
+    out = std::make_unique<FileSink>(cl.outputPath);
+  }
+  const bool written = out->Create(&error) && WriteMergedScan(parts, *out, &error);
+  std::string closeError;
+  const bool closed = out->Close(&closeError);
+  if (!written || !closed)
+    return say(kExitNotWritten, "cannot write the merged scan to " + out->Name() + ": " +
+                                    (written ? closeError : error));
+  return kExitDone;
+}
+
+}  // namespace micropinch

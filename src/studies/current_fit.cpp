@@ -1,0 +1,569 @@
+#include "studies/current_fit.h"
+
+#include <nlopt.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "params/parameter_overrides.h"
+#include "studies/model_current.h"
+
+namespace micropinch {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// What every thread of a fit reads, and the counters they share.
+struct FitContext {
+  const FitOptions& options;
+  std::vector<double> times;     // s, the window's trace points
+  std::vector<double> currents;  // A
+  double refusedMeanSquare = 0;  // A^2
+  std::atomic<bool> cancel{false};
+  std::atomic<uint64_t> runs{0};
+  std::atomic<double> bestMeanSquare{kNaN};
+
+  void NoteMeanSquare(double ms) {
+    double best = bestMeanSquare.load(std::memory_order_relaxed);
+    while ((std::isnan(best) || ms < best) &&
+           !bestMeanSquare.compare_exchange_weak(best, ms, std::memory_order_relaxed)) {
+    }
+  }
+};
+
+// The measure at a point of the parameters, with a model run and buffers of its own:
+// one per thread.
+class Objective {
+ public:
+  explicit Objective(FitContext& context)
+      : c_(context), setup_(context.options.setup), at_(context.times.size()) {}
+
+  // The parameters' values stored into the setup, and the shift in s.
+  void Apply(const double* x, PinchParameters* setup, double* shiftSeconds) const {
+    *shiftSeconds = 0;
+    const std::vector<FreeParameter>& free = c_.options.free;
+    for (size_t j = 0; j < free.size(); ++j) {
+      if (free[j].item) {
+        std::string ignored;  // a real field holds every finite value
+        StoreItem(*setup, *free[j].item, x[j], &ignored);
+      } else {
+        *shiftSeconds = x[j] * 1e-6;
+      }
+    }
+  }
+
+  // Runs the model at x and returns the mean square of the residuals (A^2).
+  double MeanSquare(const double* x) {
+    double shift = 0;
+    Apply(x, &setup_, &shift);
+    ++runs_;
+    c_.runs.fetch_add(1, std::memory_order_relaxed);
+    double ms = c_.refusedMeanSquare;
+    if (model_.Run(setup_)) {
+      model_.Sample(c_.times, shift, at_);
+      double sum = 0;
+      for (size_t i = 0; i < at_.size(); ++i) {
+        const double r = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
+        sum += r * r;
+      }
+      ms = sum / static_cast<double>(at_.size());
+      if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
+    }
+    c_.NoteMeanSquare(ms);
+    return ms;
+  }
+
+  // The residuals of the last run (measured minus model; the measured current where the
+  // model has none, kRefusedMiss times the largest current for a refused setup).
+  void Residuals(std::vector<double>* r) const {
+    r->resize(at_.size());
+    for (size_t i = 0; i < at_.size(); ++i) {
+      if (!model_.ran()) {
+        (*r)[i] = std::sqrt(c_.refusedMeanSquare);
+      } else {
+        (*r)[i] = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
+      }
+    }
+  }
+
+  const ModelCurrent& model() const { return model_; }
+  const std::vector<double>& at() const { return at_; }
+  uint64_t runs() const { return runs_; }
+  FitContext& context() { return c_; }
+
+ private:
+  FitContext& c_;
+  PinchParameters setup_;
+  ModelCurrent model_;
+  std::vector<double> at_;
+  uint64_t runs_ = 0;
+};
+
+struct StartOutcome {
+  std::vector<double> x;  // the parameters' values at the start's best point
+  double meanSquare = kNaN;
+  uint64_t runs = 0;
+};
+
+// One start's search, in the unit cube of the bounds.
+struct Search {
+  Objective& objective;
+  const std::vector<FreeParameter>& free;
+  nlopt_opt opt = nullptr;
+  std::vector<double> x;  // scratch, in the parameters' units
+
+  void ToValues(const double* u) {
+    for (size_t j = 0; j < free.size(); ++j)
+      x[j] = free[j].lower + u[j] * (free[j].upper - free[j].lower);
+  }
+
+  static double Call(unsigned, const double* u, double*, void* data) {
+    Search& s = *static_cast<Search*>(data);
+    if (s.objective.context().cancel.load(std::memory_order_relaxed)) {
+      nlopt_force_stop(s.opt);
+      return s.objective.context().refusedMeanSquare;
+    }
+    s.ToValues(u);
+    return s.objective.MeanSquare(s.x.data());
+  }
+};
+
+StartOutcome RunStart(Objective& objective, const FitOptions& options, int k) {
+  const std::vector<FreeParameter>& free = options.free;
+  const unsigned n = static_cast<unsigned>(free.size());
+  std::vector<double> u(n), lower(n, 0.0), upper(n, 1.0), step(n, 0.1);
+  if (k == 0) {
+    for (unsigned j = 0; j < n; ++j)
+      u[j] =
+          std::clamp((free[j].start - free[j].lower) / (free[j].upper - free[j].lower), 0.0, 1.0);
+  } else {
+    HaltonPoint(static_cast<uint64_t>(k), static_cast<int>(n), u.data());
+  }
+  const uint64_t runsBefore = objective.runs();
+  Search search{objective, free, nullptr, std::vector<double>(n)};
+  search.opt = nlopt_create(n >= 2 ? NLOPT_LN_BOBYQA : NLOPT_LN_SBPLX, n);
+  nlopt_set_lower_bounds(search.opt, lower.data());
+  nlopt_set_upper_bounds(search.opt, upper.data());
+  nlopt_set_initial_step(search.opt, step.data());
+  nlopt_set_min_objective(search.opt, &Search::Call, &search);
+  nlopt_set_xtol_abs1(search.opt, 1e-7);
+  nlopt_set_ftol_rel(search.opt, 1e-12);
+  nlopt_set_maxeval(search.opt,
+                    options.runsPerStart > 0 ? options.runsPerStart : 200 * static_cast<int>(n));
+  double best = kNaN;
+  const nlopt_result status = nlopt_optimize(search.opt, u.data(), &best);
+  nlopt_destroy(search.opt);
+  StartOutcome outcome;
+  outcome.runs = objective.runs() - runsBefore;
+  if (status == NLOPT_FORCED_STOP || status < 0 || std::isnan(best)) return outcome;
+  search.ToValues(u.data());
+  outcome.x = search.x;
+  outcome.meanSquare = best;
+  return outcome;
+}
+
+bool IsAbundance(const ParameterItem* item) {
+  return item && (item->store == ItemStore::kAbundance1 || item->store == ItemStore::kAbundance2);
+}
+
+// What is wrong with the options, or empty.
+std::string CheckOptions(const FitOptions& o) {
+  if (o.free.empty()) return "a fit needs at least one --free parameter";
+  if (o.free.size() > static_cast<size_t>(kMaxFreeParameters))
+    return "a fit takes at most " + std::to_string(kMaxFreeParameters) + " free parameters";
+  for (size_t j = 0; j < o.free.size(); ++j) {
+    const FreeParameter& f = o.free[j];
+    for (size_t i = 0; i < j; ++i) {
+      if (o.free[i].name == f.name) return "--free " + f.name + " is given twice";
+      // ksi1 and ksi2 are one value: each sets the other.
+      if (IsAbundance(o.free[i].item) && IsAbundance(f.item))
+        return "ksi1 and ksi2 cannot both be free: each sets the other";
+    }
+    if (!(std::isfinite(f.lower) && std::isfinite(f.upper) && f.lower < f.upper))
+      return "--free " + f.name + ": the bounds need LO < HI";
+    if (!(f.start >= f.lower && f.start <= f.upper))
+      return "--free " + f.name + ": the start lies outside the bounds";
+  }
+  if (o.starts < 1) return "a fit needs at least one start";
+  return "";
+}
+
+double Clamp(double v, double lo, double hi) {
+  return std::min(std::max(v, lo), hi);
+}
+
+}  // namespace
+
+std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWidth) {
+  std::vector<double> mean(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const size_t from = i >= halfWidth ? i - halfWidth : 0;
+    const size_t to = std::min(values.size() - 1, i + halfWidth);
+    double sum = 0;
+    for (size_t k = from; k <= to; ++k) sum += values[k];
+    mean[i] = sum / static_cast<double>(to - from + 1);
+  }
+  return mean;
+}
+
+std::string FreeParameter::Unit() const {
+  if (!item) return "us";
+  return item->unit;
+}
+
+bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, double shiftStart,
+                        double traceSpan, FreeParameter* free, std::string* error) {
+  const size_t equals = text.find('=');
+  const std::string_view name = text.substr(0, equals);
+  const std::string where = "--free " + std::string(text) + ": ";
+  FreeParameter f;
+  f.name = std::string(name);
+  if (name == kShiftName) {
+    f.start = shiftStart;
+  } else {
+    std::string problem;
+    f.item = FindItemByName(name, &problem);
+    if (!f.item) {
+      *error = where + problem + " " + std::string(kShiftName);
+      return false;
+    }
+    if (f.item->store == ItemStore::kNearest || f.item->store == ItemStore::kNothing) {
+      *error = where + f.name + " holds a whole number and cannot be fitted";
+      return false;
+    }
+    f.start = ItemValue(setup, *f.item);
+  }
+  auto number = [](double v) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.6g", v);
+    return std::string(t);
+  };
+  const std::string unit = f.Unit().empty() ? "" : " " + f.Unit();
+  if (equals == std::string_view::npos) {
+    if (!f.item) {
+      const double half = std::abs(traceSpan) / 4;
+      f.lower = f.start - half;
+      f.upper = f.start + half;
+    } else if (f.start == 0) {
+      *error =
+          where + f.name + " starts at 0, which has no default bounds; give " + f.name + "=LO:HI";
+      return false;
+    } else {
+      f.lower = f.start > 0 ? f.start / 2 : f.start * 2;
+      f.upper = f.start > 0 ? f.start * 2 : f.start / 2;
+      if (f.item->store == ItemStore::kAbundance1 || f.item->store == ItemStore::kAbundance2) {
+        f.lower = std::max(f.lower, 0.0);
+        f.upper = std::min(f.upper, 1.0);
+      }
+    }
+  } else {
+    const std::string_view bounds = text.substr(equals + 1);
+    const size_t colon = bounds.find(':');
+    if (colon == std::string_view::npos || !ParseDecimal(bounds.substr(0, colon), &f.lower) ||
+        !ParseDecimal(bounds.substr(colon + 1), &f.upper)) {
+      *error = where + "give NAME=LO:HI, the bounds in " +
+               (f.Unit().empty() ? std::string("numbers") : f.Unit());
+      return false;
+    }
+    if (!(f.lower < f.upper)) {
+      *error = where + "the lower bound must be below the upper one";
+      return false;
+    }
+  }
+  if (!(f.start >= f.lower && f.start <= f.upper)) {
+    *error = where + "the start " + number(f.start) + unit + " lies outside the bounds " +
+             number(f.lower) + " .. " + number(f.upper) + unit;
+    return false;
+  }
+  *free = std::move(f);
+  return true;
+}
+
+void HaltonPoint(uint64_t k, int dimensions, double* point) {
+  static constexpr uint64_t kBases[kMaxFreeParameters] = {2, 3, 5, 7, 11, 13, 17, 19};
+  for (int d = 0; d < dimensions && d < kMaxFreeParameters; ++d) {
+    const uint64_t base = kBases[d];
+    double f = 1, r = 0;
+    for (uint64_t i = k; i > 0; i /= base) {
+      f /= static_cast<double>(base);
+      r += f * static_cast<double>(i % base);
+    }
+    point[d] = r;
+  }
+}
+
+bool InvertMatrix(std::vector<double> a, size_t n, std::vector<double>* inverse) {
+  std::vector<double> b(n * n, 0.0);
+  for (size_t i = 0; i < n; ++i) b[i * n + i] = 1;
+  double largest = 0;
+  for (size_t i = 0; i < n; ++i) largest = std::max(largest, std::abs(a[i * n + i]));
+  if (!(largest > 0)) return false;
+  for (size_t col = 0; col < n; ++col) {
+    size_t pivot = col;
+    for (size_t r = col + 1; r < n; ++r)
+      if (std::abs(a[r * n + col]) > std::abs(a[pivot * n + col])) pivot = r;
+    if (!(std::abs(a[pivot * n + col]) > 1e-12 * largest)) return false;
+    if (pivot != col) {
+      for (size_t c = 0; c < n; ++c) {
+        std::swap(a[col * n + c], a[pivot * n + c]);
+        std::swap(b[col * n + c], b[pivot * n + c]);
+      }
+    }
+    const double p = a[col * n + col];
+    for (size_t c = 0; c < n; ++c) {
+      a[col * n + c] /= p;
+      b[col * n + c] /= p;
+    }
+    for (size_t r = 0; r < n; ++r) {
+      if (r == col) continue;
+      const double f = a[r * n + col];
+      if (f == 0) continue;
+      for (size_t c = 0; c < n; ++c) {
+        a[r * n + c] -= f * a[col * n + c];
+        b[r * n + c] -= f * b[col * n + c];
+      }
+    }
+  }
+  *inverse = std::move(b);
+  return true;
+}
+
+CurrentFeatures FindCurrentFeatures(const std::vector<double>& timesUs,
+                                    const std::vector<double>& currents) {
+  CurrentFeatures f;
+  size_t peak = currents.size();
+  for (size_t i = 0; i < currents.size(); ++i) {
+    if (std::isnan(currents[i])) continue;
+    if (peak == currents.size() || currents[i] > currents[peak]) peak = i;
+  }
+  if (peak == currents.size()) return f;
+  f.peakCurrent = currents[peak];
+  f.peakTime = timesUs[peak];
+  size_t dip = currents.size(), lastDefined = peak;
+  for (size_t i = peak + 1; i < currents.size(); ++i) {
+    if (std::isnan(currents[i])) continue;
+    lastDefined = i;
+    if (dip == currents.size() || currents[i] < currents[dip]) dip = i;
+  }
+  // A dip is a least current that the curve rises from again.
+  if (dip < currents.size() && dip < lastDefined && currents[dip] < currents[lastDefined]) {
+    f.hasDip = true;
+    f.dipCurrent = currents[dip];
+    f.dipTime = timesUs[dip];
+  }
+  return f;
+}
+
+FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) {
+  FitResult result;
+  result.error = CheckOptions(options);
+  if (!result.error.empty()) return result;
+
+  FitContext context{options, {}, {}};
+  double largest = 0;
+  for (size_t i = 0; i < trace.times.size(); ++i) {
+    const double us = trace.times[i] * 1e6;
+    if (us < options.windowFrom || us > options.windowTo) continue;
+    context.times.push_back(trace.times[i]);
+    context.currents.push_back(trace.currents[i]);
+    largest = std::max(largest, std::abs(trace.currents[i]));
+  }
+  if (context.times.size() < kMinTracePoints) {
+    result.error = "the window holds " + std::to_string(context.times.size()) +
+                   " points of the trace; a fit needs at least " + std::to_string(kMinTracePoints);
+    return result;
+  }
+  const double refusedMiss = kRefusedMiss * (largest > 0 ? largest : 1.0);
+  context.refusedMeanSquare = refusedMiss * refusedMiss;
+
+  // The starts side by side; the calling thread watches and reports.
+  const int starts = options.starts;
+  std::vector<StartOutcome> outcomes(static_cast<size_t>(starts));
+  std::atomic<int> next{0};
+  std::mutex mutex;
+  std::condition_variable startDone;
+  int done = 0;
+  auto work = [&] {
+    Objective objective(context);
+    for (;;) {
+      const int k = next.fetch_add(1);
+      if (k >= starts || context.cancel.load()) break;
+      outcomes[static_cast<size_t>(k)] = RunStart(objective, options, k);
+      {
+        std::lock_guard lock(mutex);
+        ++done;
+      }
+      startDone.notify_one();
+    }
+    std::lock_guard lock(mutex);
+    startDone.notify_one();
+  };
+  const int jobs = std::clamp(options.jobs, 1, starts);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < jobs; ++i) workers.emplace_back(work);
+  auto report = [&](int startsDone) {
+    if (!options.progress) return;
+    FitProgress p;
+    p.modelRuns = context.runs.load();
+    p.startsDone = startsDone;
+    p.starts = starts;
+    p.bestRms = std::sqrt(context.bestMeanSquare.load());
+    options.progress(p);
+  };
+  for (;;) {
+    int finished;
+    {
+      std::unique_lock lock(mutex);
+      startDone.wait_for(lock, std::chrono::milliseconds(50), [&] { return done == starts; });
+      finished = done;
+    }
+    if (options.interrupted && options.interrupted()) context.cancel = true;
+    if (finished == starts || context.cancel) break;
+    report(finished);
+  }
+  for (std::thread& t : workers) t.join();
+  if (context.cancel) {
+    result.interrupted = true;
+    return result;
+  }
+  report(starts);
+
+  // The best start: the least measure, ties to the lower number.
+  int best = -1;
+  for (int k = 0; k < starts; ++k) {
+    const StartOutcome& o = outcomes[static_cast<size_t>(k)];
+    if (o.x.empty()) continue;
+    if (best < 0 || o.meanSquare < outcomes[static_cast<size_t>(best)].meanSquare) best = k;
+  }
+  result.starts = starts;
+  for (const StartOutcome& o : outcomes) result.modelRuns += o.runs;
+  const size_t n = options.free.size();
+  std::vector<double> x(n);
+  if (best < 0) {
+    for (size_t j = 0; j < n; ++j) x[j] = options.free[j].start;
+  } else {
+    x = outcomes[static_cast<size_t>(best)].x;
+    result.bestStart = best;
+    result.bestStartRuns = outcomes[static_cast<size_t>(best)].runs;
+  }
+
+  // The optimum once more, in full.
+  Objective objective(context);
+  const double meanSquare = objective.MeanSquare(x.data());
+  const size_t m = context.times.size();
+  result.points = m;
+  result.rms = std::sqrt(meanSquare);
+  result.fitted = options.setup;
+  double shiftSeconds = 0;
+  objective.Apply(x.data(), &result.fitted, &shiftSeconds);
+  result.shift = shiftSeconds * 1e6;
+  const ModelCurrent& model = objective.model();
+  result.runnable = model.ran();
+  if (!result.runnable) {
+    ModelCurrent refused;
+    refused.Run(result.fitted, &result.refusal);
+  }
+  result.stopCode = model.stopCode();
+  result.stopReason = model.stopReason();
+  result.stopTime = (model.endTime() + shiftSeconds) * 1e6;
+  result.times = context.times;
+  result.measuredCurrents = context.currents;
+  result.modelCurrents = objective.at();
+  objective.Residuals(&result.residuals);
+  for (size_t i = 0; i < m; ++i) {
+    if (result.runnable && std::isnan(result.modelCurrents[i])) ++result.pointsAfterEnd;
+  }
+  std::vector<double> timesUs(m);
+  for (size_t i = 0; i < m; ++i) timesUs[i] = context.times[i] * 1e6;
+  result.measured = FindCurrentFeatures(timesUs, RunningMean(result.measuredCurrents, m / 100));
+  result.model = FindCurrentFeatures(timesUs, result.modelCurrents);
+  result.rmsShare =
+      result.measured.peakCurrent > 0 ? result.rms / result.measured.peakCurrent : kNaN;
+  result.reached =
+      result.runnable && result.pointsAfterEnd == 0 && result.rmsShare <= kReachedRmsShare;
+
+  // The Jacobian of the residuals by central differences (one-sided at a bound). A
+  // point with no model current on one side (the run ends before it there) takes the
+  // difference on the other side, and none at all when it has none on either: the
+  // derivative is that of the smooth part of the measure, never a jump across a stop.
+  std::vector<double> jacobian(m * n, 0.0), up, down, xs = x;
+  const std::vector<double> atOptimum = objective.at();
+  for (size_t j = 0; j < n; ++j) {
+    const FreeParameter& f = options.free[j];
+    const double h = 1e-3 * (f.upper - f.lower);
+    const double hi = Clamp(x[j] + h, f.lower, f.upper);
+    const double lo = Clamp(x[j] - h, f.lower, f.upper);
+    xs[j] = hi;
+    objective.MeanSquare(xs.data());
+    up = objective.at();
+    xs[j] = lo;
+    objective.MeanSquare(xs.data());
+    down = objective.at();
+    xs[j] = x[j];
+    for (size_t i = 0; i < m; ++i) {
+      if (std::isnan(atOptimum[i])) continue;
+      const bool u = !std::isnan(up[i]), d = !std::isnan(down[i]);
+      // The residual is measured minus model: its derivative is minus the model's.
+      double slope = 0;
+      if (u && d && hi > lo) {
+        slope = (up[i] - down[i]) / (hi - lo);
+      } else if (u && hi > x[j]) {
+        slope = (up[i] - atOptimum[i]) / (hi - x[j]);
+      } else if (d && x[j] > lo) {
+        slope = (atOptimum[i] - down[i]) / (x[j] - lo);
+      }
+      jacobian[i * n + j] = -slope;
+    }
+  }
+  result.modelRuns += objective.runs();
+
+  // J^T J in coordinates scaled by the bounds' widths, so that the units do not decide
+  // which parameter counts as undetermined: one whose column is (next to) zero has no
+  // uncertainty, and the others' come from the rest of the matrix.
+  std::vector<double> width(n), normal(n * n, 0.0);
+  for (size_t j = 0; j < n; ++j) width[j] = options.free[j].upper - options.free[j].lower;
+  double largestDiagonal = 0;
+  for (size_t a = 0; a < n; ++a) {
+    for (size_t b = 0; b < n; ++b) {
+      double sum = 0;
+      for (size_t i = 0; i < m; ++i) sum += jacobian[i * n + a] * jacobian[i * n + b];
+      normal[a * n + b] = sum * width[a] * width[b];
+    }
+    largestDiagonal = std::max(largestDiagonal, normal[a * n + a]);
+  }
+  std::vector<size_t> kept;
+  for (size_t j = 0; j < n; ++j)
+    if (normal[j * n + j] > 1e-12 * largestDiagonal) kept.push_back(j);
+  result.covariance.assign(n * n, kNaN);
+  const size_t k = kept.size();
+  std::vector<double> part(k * k), inverse;
+  for (size_t a = 0; a < k; ++a)
+    for (size_t b = 0; b < k; ++b) part[a * k + b] = normal[kept[a] * n + kept[b]];
+  if (k > 0 && m > n && result.runnable && InvertMatrix(part, k, &inverse)) {
+    const double s2 = meanSquare * static_cast<double>(m) / static_cast<double>(m - n);
+    for (size_t a = 0; a < k; ++a) {
+      for (size_t b = 0; b < k; ++b) {
+        const size_t ja = kept[a], jb = kept[b];
+        result.covariance[ja * n + jb] = s2 * inverse[a * k + b] * width[ja] * width[jb];
+      }
+    }
+  }
+  for (size_t j = 0; j < n; ++j) {
+    FittedParameter p;
+    p.free = options.free[j];
+    p.value = x[j];
+    const double variance = result.covariance[j * n + j];
+    if (variance >= 0) p.uncertainty = std::sqrt(variance);
+    p.atBound = x[j] <= p.free.lower || x[j] >= p.free.upper;
+    result.parameters.push_back(std::move(p));
+  }
+  return result;
+}
+
+}  // namespace micropinch

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/pinch_parameters.h"
+#include "params/parameter_items.h"
+#include "studies/current_trace.h"
+
+namespace micropinch {
+
+// Fitting the model's parameters to a measured current trace.
+//
+// The measure of fit is the root mean square of measured minus model current at the
+// trace's points inside the window, the model's current taken at every integration
+// step and interpolated between steps (ModelCurrent, with its rules for the times
+// before the run and after its stop). The model's time axis is the trace's moved by
+// `shift`: the model's current at trace time t is its current at model time t - shift,
+// so shift is the trace time at which the model's time zero (the bank's switch) lies.
+//
+// A point after a stop other than "CUR < 0" counts as a miss by its whole measured
+// current; a setup the model cannot run counts as a miss by kRefusedMiss times the
+// largest measured current at every point. Neither ends the search.
+//
+// The search: NLopt's BOBYQA (bounded, derivative-free; LN_SBPLX for a single free
+// parameter) in coordinates scaled to the unit cube of the bounds, from a fixed set of
+// starting points: the start itself, then points of the Halton sequence in the box. The
+// starts run side by side on `jobs` threads, each in its own objects; the best is the
+// one with the least measure, ties to the lower start number, so the result is the same
+// bit for bit for any number of threads. The 1-sigma uncertainties come from the
+// Jacobian of the residuals at the optimum (central differences, one-sided at a bound):
+// covariance = s^2 (J^T J)^-1 with s^2 = SSR / (m - n).
+
+// A free parameter: a menu item (in its unit), or the time shift (item null, in us).
+struct FreeParameter {
+  std::string name;                     // the menu name, or "shift"
+  const ParameterItem* item = nullptr;  // null for the shift
+  double start = 0;                     // in the unit below
+  double lower = 0, upper = 0;          // bounds, lower < upper
+  // The unit of the values: the menu's ("nH", "torr"), "us" for the shift, empty for a
+  // pure number.
+  std::string Unit() const;
+};
+
+inline constexpr std::string_view kShiftName = "shift";
+
+// Reads "NAME" or "NAME=LO:HI" of --free. The start of a menu item is its value in
+// `setup`; the shift starts at shiftStart (us). Default bounds: from half to twice the
+// start (twice to half for a negative start), the abundances ksi1 and ksi2 kept within 0
+// and 1; for the shift, a quarter of the trace's time span (traceSpan, us) to either
+// side of its start. A start of 0 has no default bounds (give them); the whole-number
+// fields (mb1, mb2, im, Out) and the items that store nothing cannot be free. False
+// with one line in *error, "--free L=200:300: the start 110 nH lies outside the bounds",
+// when the text or the start does not fit.
+bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, double shiftStart,
+                        double traceSpan, FreeParameter* free, std::string* error);
+
+// Where a fit stands, for a progress line.
+struct FitProgress {
+  uint64_t modelRuns = 0;  // so far
+  int startsDone = 0;
+  int starts = 0;
+  double bestRms = std::numeric_limits<double>::quiet_NaN();  // A; NaN before the first run
+};
+
+struct FitOptions {
+  PinchParameters setup;            // the setup with its --set overrides
+  std::vector<FreeParameter> free;  // one to kMaxFreeParameters, names distinct
+  // us on the trace's own time axis; the window holds the points from..to (both
+  // included). Infinite: the whole trace.
+  double windowFrom = -std::numeric_limits<double>::infinity();
+  double windowTo = std::numeric_limits<double>::infinity();
+  int starts = 16;       // starting points, the start itself among them; at least 1
+  int jobs = 1;          // threads, at least 1; changes nothing in the result
+  int runsPerStart = 0;  // the most model runs of one start's search; 0: 200 per free parameter
+  // Polled by the calling thread about every 50 ms while the starts run: true ends the
+  // fit (interrupted) after the model runs under way.
+  std::function<bool()> interrupted;
+  // Called from the calling thread about every 50 ms while the starts run, and once
+  // when they are done.
+  std::function<void(const FitProgress&)> progress;
+};
+
+inline constexpr int kMaxFreeParameters = 8;
+// The miss at every point of a setup the model cannot run, in units of the largest
+// measured current.
+inline constexpr double kRefusedMiss = 1e3;
+// A fit whose RMS is above this share of the measured peak current does not reach the
+// trace.
+inline constexpr double kReachedRmsShare = 0.05;
+
+struct FittedParameter {
+  FreeParameter free;
+  double value = 0;  // in free.Unit()
+  // 1 sigma; NaN when the Jacobian does not determine it (no effect of the parameter on
+  // the residuals, or fewer points than free parameters plus one).
+  double uncertainty = std::numeric_limits<double>::quiet_NaN();
+  bool atBound = false;  // the value lies on one of its bounds
+};
+
+// A peak and a dip of a current curve at the window's points: the largest current, and
+// after it the least one if the current rises again after that (no dip otherwise).
+struct CurrentFeatures {
+  double peakCurrent = 0;  // A
+  double peakTime = 0;     // us, trace time
+  bool hasDip = false;
+  double dipCurrent = 0;  // A
+  double dipTime = 0;     // us, trace time
+};
+
+struct FitResult {
+  bool interrupted = false;  // the fit was ended by FitOptions::interrupted; nothing else is set
+  std::string error;         // the options or the trace could not be used; nothing else is set
+
+  std::vector<FittedParameter> parameters;  // in the order of FitOptions::free
+  PinchParameters fitted;                   // the setup with the fitted values stored
+  double shift = 0;                         // us, the fitted shift (or 0 when not free)
+  std::vector<double> covariance;           // n x n, row by row, in the parameters' units
+
+  size_t points = 0;          // trace points in the window
+  double rms = 0;             // A
+  double rmsShare = 0;        // rms over the measured peak current
+  size_t pointsAfterEnd = 0;  // window points after a stop other than "CUR < 0"
+  bool runnable = false;      // the fitted setup can be run; else refusal says why
+  std::string refusal;
+  int stopCode = 0;  // of the fitted setup's run
+  std::string stopReason;
+  double stopTime = 0;   // us, trace time of the run's last step
+  bool reached = false;  // runnable, no point after the end, rmsShare <= kReachedRmsShare
+
+  CurrentFeatures measured, model;  // see FindCurrentFeatures
+
+  uint64_t modelRuns = 0;  // every run of the fit, the Jacobian's included
+  int starts = 0;
+  int bestStart = 0;           // 0 the start itself
+  uint64_t bestStartRuns = 0;  // model runs of the best start's search
+
+  // The window's points: trace times (s), measured and model current (A; NaN for no
+  // model current) and their difference, measured minus model (A).
+  std::vector<double> times, measuredCurrents, modelCurrents, residuals;
+};
+
+// Fits the options' free parameters to the trace. Errors of the options (no free
+// parameter, a name twice, bounds out of order, a start outside its bounds, fewer than
+// kMinTracePoints points in the window) are returned in FitResult::error.
+FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options);
+
+// The peak and the dip of a curve at the times (us). The fit finds the measured ones on
+// the running mean over 1 % of the window's points to either side, so that the noise
+// makes no dip of its own, and the model's on its current as it is.
+CurrentFeatures FindCurrentFeatures(const std::vector<double>& timesUs,
+                                    const std::vector<double>& currents);
+
+// The mean of values[i - halfWidth .. i + halfWidth] for each i, fewer at the ends.
+std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWidth);
+
+// The k-th point (from 1) of the Halton sequence in `dimensions` dimensions (at most
+// kMaxFreeParameters), each coordinate in (0, 1): the radical inverses in the bases 2,
+// 3, 5, 7, 11, 13, 17, 19.
+void HaltonPoint(uint64_t k, int dimensions, double* point);
+
+// The inverse of the symmetric positive n x n matrix a (row by row), by Gauss-Jordan
+// elimination with partial pivoting; false when a pivot is below 1e-12 of the largest
+// diagonal element (the matrix is singular for this purpose).
+bool InvertMatrix(std::vector<double> a, size_t n, std::vector<double>* inverse);
+
+}  // namespace micropinch

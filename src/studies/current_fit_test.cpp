@@ -1,0 +1,308 @@
+#include "studies/current_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "model/example_setups.h"
+#include "studies/fit_report.h"
+#include "studies/synthetic_trace.h"
+
+namespace micropinch {
+
+namespace {
+
+// A trace of the setup as the model computes it, with 1 % noise and the model's time
+// zero at 0.05 us (0.005 us for the short spark) of the trace.
+CurrentTrace Synthetic(const PinchParameters& truth, double shiftUs, uint64_t seed) {
+  SyntheticTraceOptions o;
+  o.shiftUs = shiftUs;
+  o.noise = 0.01;
+  o.seed = seed;
+  CurrentTrace trace;
+  std::string error;
+  EXPECT_TRUE(MakeSyntheticTrace(truth, o, &trace, &error)) << error;
+  return trace;
+}
+
+double SpanUs(const CurrentTrace& t) {
+  return (t.times.back() - t.times.front()) * 1e6;
+}
+
+FitOptions Options(const PinchParameters& start, const CurrentTrace& trace,
+                   const std::vector<std::string>& free, int jobs = 4) {
+  FitOptions o;
+  o.setup = start;
+  o.jobs = jobs;
+  for (const std::string& text : free) {
+    FreeParameter f;
+    std::string error;
+    EXPECT_TRUE(ParseFreeParameter(text, start, 0, SpanUs(trace), &f, &error)) << error;
+    o.free.push_back(f);
+  }
+  return o;
+}
+
+// Each fitted value lies within `sigmas` of its reported uncertainty and within `share`
+// of the true value.
+void ExpectRecovered(const FitResult& r, const std::vector<double>& truth, double sigmas,
+                     double share) {
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.parameters.size(), truth.size());
+  for (size_t j = 0; j < truth.size(); ++j) {
+    const FittedParameter& p = r.parameters[j];
+    SCOPED_TRACE(p.free.name);
+    ASSERT_TRUE(std::isfinite(p.uncertainty));
+    EXPECT_LE(std::abs(p.value - truth[j]), sigmas * p.uncertainty);
+    EXPECT_LE(std::abs(p.value - truth[j]), share * std::abs(truth[j]));
+  }
+  EXPECT_TRUE(r.reached);
+  EXPECT_NEAR(r.rmsShare, 0.01, 0.001);  // the noise, no more
+}
+
+// The deuterium focus with L and P 10 % off the example's, fitted from 30 % off: L, P and
+// the shift within twice their uncertainties and within 2 %. (With 1 % noise P is known
+// to one or two per cent on this trace, depending on the noise drawn.)
+TEST(CurrentFit, RecoversTheDeuteriumFocus) {
+  PinchParameters truth = DeuteriumFocusSetup();
+  truth.L = 100;
+  truth.P = 3.3;
+  const CurrentTrace trace = Synthetic(truth, 0.05, 1);
+  PinchParameters start = truth;
+  start.L = 130;
+  start.P = 2.31;
+  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "P", "shift"}));
+  ExpectRecovered(r, {100, 3.3, 0.05}, 2, 0.02);
+  EXPECT_EQ(r.points, trace.times.size());
+  EXPECT_EQ(r.pointsAfterEnd, 0u);
+  // The fitted setup holds the fitted values, and nothing else changed.
+  PinchParameters fitted = start;
+  fitted.L = r.parameters[0].value;
+  fitted.P = r.parameters[1].value;
+  EXPECT_EQ(std::memcmp(&fitted, &r.fitted, sizeof fitted), 0);
+}
+
+// The iron vacuum spark, L and P and the shift free: L and the shift within 2 %, P (which
+// this short run tells little about) within twice its uncertainty.
+TEST(CurrentFit, RecoversTheIronVacuumSpark) {
+  PinchParameters truth = IronVacuumSparkSetup();
+  truth.L = 55;
+  truth.P = 12;
+  const CurrentTrace trace = Synthetic(truth, 0.005, 3);
+  PinchParameters start = truth;
+  start.L = 38.5;
+  start.P = 8.4;
+  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "P", "shift"}));
+  ASSERT_EQ(r.error, "");
+  ExpectRecovered(r, {55, 12, 0.005}, 2, 0.025);
+}
+
+// Over several noise draws the errors are as large as the uncertainties say: neither
+// far smaller (uncertainties too wide) nor far larger.
+TEST(CurrentFit, UncertaintiesMatchTheScatter) {
+  PinchParameters truth = DeuteriumFocusSetup();
+  truth.L = 100;
+  truth.P = 3.3;
+  PinchParameters start = truth;
+  start.L = 120;
+  double sum = 0;
+  int count = 0;
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    const CurrentTrace trace = Synthetic(truth, 0.05, seed);
+    const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "shift"}, 8));
+    ASSERT_EQ(r.error, "");
+    const double truths[2] = {100, 0.05};
+    for (int j = 0; j < 2; ++j) {
+      const FittedParameter& p = r.parameters[static_cast<size_t>(j)];
+      const double z = (p.value - truths[j]) / p.uncertainty;
+      EXPECT_LT(std::abs(z), 3.5) << p.free.name << " seed " << seed;
+      sum += z * z;
+      ++count;
+    }
+  }
+  const double rmsZ = std::sqrt(sum / count);
+  EXPECT_GT(rmsZ, 0.3);
+  EXPECT_LT(rmsZ, 2.0);
+}
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// One thread or eight, the same result to the last bit.
+TEST(CurrentFit, TheSameForAnyNumberOfJobs) {
+  PinchParameters truth = DeuteriumFocusSetup();
+  truth.L = 90;
+  const CurrentTrace trace = Synthetic(truth, 0.02, 7);
+  const FitOptions one = Options(DeuteriumFocusSetup(), trace, {"L", "P", "shift"}, 1);
+  FitOptions eight = one;
+  eight.jobs = 8;
+  const FitResult a = FitCurrentTrace(trace, one), b = FitCurrentTrace(trace, eight);
+  ASSERT_EQ(a.error, "");
+  EXPECT_EQ(a.modelRuns, b.modelRuns);
+  EXPECT_EQ(a.bestStart, b.bestStart);
+  EXPECT_TRUE(SameBits(a.rms, b.rms));
+  for (size_t j = 0; j < a.parameters.size(); ++j) {
+    EXPECT_TRUE(SameBits(a.parameters[j].value, b.parameters[j].value));
+    EXPECT_TRUE(SameBits(a.parameters[j].uncertainty, b.parameters[j].uncertainty));
+  }
+  for (size_t k = 0; k < a.covariance.size(); ++k)
+    EXPECT_TRUE(SameBits(a.covariance[k], b.covariance[k]));
+}
+
+// Bounds that leave the truth out: the fit stays within them and says so.
+TEST(CurrentFit, StaysWithinItsBounds) {
+  PinchParameters truth = DeuteriumFocusSetup();
+  truth.L = 100;
+  const CurrentTrace trace = Synthetic(truth, 0, 2);
+  PinchParameters start = truth;
+  start.L = 125;
+  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L=120:140", "shift"}));
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.parameters[0].value, 120);
+  EXPECT_TRUE(r.parameters[0].atBound);
+  EXPECT_FALSE(r.parameters[1].atBound);
+  EXPECT_GE(r.parameters[1].value, r.parameters[1].free.lower);
+  EXPECT_LE(r.parameters[1].value, r.parameters[1].free.upper);
+}
+
+// A trace ten times what the bank can drive: the fit ends with its best result and says
+// that it does not reach the trace; a setup that can never run is a bad fit, no abort.
+TEST(CurrentFit, ATraceTheModelCannotReach) {
+  CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 1);
+  for (double& c : trace.currents) c *= 10;
+  const FitResult r = FitCurrentTrace(trace, Options(DeuteriumFocusSetup(), trace, {"L", "shift"}));
+  ASSERT_EQ(r.error, "");
+  EXPECT_FALSE(r.reached);
+  EXPECT_TRUE(r.runnable);
+  EXPECT_GT(r.rmsShare, kReachedRmsShare);
+  const std::vector<std::string> warnings = FitWarnings(r);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings[0].substr(0, 32), "the fit does not reach the trace");
+
+  FitOptions refused = Options(DeuteriumFocusSetup(), trace, {"shift"});
+  FreeParameter l;
+  l.name = "L";
+  l.item = FindParameterItem("L");
+  l.start = -5, l.lower = -10, l.upper = -1;
+  refused.free.push_back(l);
+  const FitResult never = FitCurrentTrace(trace, refused);
+  ASSERT_EQ(never.error, "");
+  EXPECT_FALSE(never.runnable);
+  EXPECT_FALSE(never.reached);
+  EXPECT_EQ(never.refusal.substr(0, 4), "L = ");
+  EXPECT_TRUE(std::isfinite(never.rms));
+}
+
+// T1low bounds a window of the run summary and leaves the current as it is: its
+// uncertainty is not determined, which the report writes as null and a line says, and
+// L beside it keeps its own.
+TEST(CurrentFit, AParameterTheCurrentDoesNotDependOn) {
+  const CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 4);
+  const FitResult r = FitCurrentTrace(trace, Options(DeuteriumFocusSetup(), trace, {"L", "T1low"}));
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(std::isfinite(r.parameters[0].uncertainty));
+  EXPECT_TRUE(std::isnan(r.parameters[1].uncertainty));
+  const std::string json = FitReportJson({}, r);
+  EXPECT_NE(json.find("\"name\": \"T1low\""), std::string::npos);
+  EXPECT_NE(json.find("\"uncertainty\": null"), std::string::npos);
+  bool said = false;
+  for (const std::string& line : FitWarnings(r))
+    said = said || line.find("the uncertainty of T1low is not determined") == 0;
+  EXPECT_TRUE(said);
+}
+
+TEST(CurrentFit, OptionsItRefuses) {
+  const CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 1);
+  FitOptions o = Options(DeuteriumFocusSetup(), trace, {"L"});
+  o.free.push_back(o.free[0]);
+  EXPECT_EQ(FitCurrentTrace(trace, o).error, "--free L is given twice");
+  o = Options(DeuteriumFocusSetup(), trace, {"ksi1=0:1"});
+  o.free.push_back(Options(DeuteriumFocusSetup(), trace, {"ksi2=0:1"}).free[0]);
+  EXPECT_EQ(FitCurrentTrace(trace, o).error,
+            "ksi1 and ksi2 cannot both be free: each sets the other");
+  o = Options(DeuteriumFocusSetup(), trace, {"L"});
+  o.windowFrom = 0.2, o.windowTo = 0.201;
+  EXPECT_EQ(FitCurrentTrace(trace, o).error.substr(0, 16), "the window holds");
+}
+
+TEST(CurrentFit, FreeParametersAndTheirDefaultBounds) {
+  PinchParameters setup = DeuteriumFocusSetup();
+  setup.ksi2 = 0.6, setup.ksi1 = 0.4, setup.Bz = 0;
+  struct Case {
+    const char* text;
+    double start, lower, upper;
+  };
+  const Case fine[] = {
+      {"L", 110, 55, 220},
+      {"P=1:5", 3, 1, 5},
+      {"shift", 0.1, -0.15, 0.35},
+      {"ksi2", 0.6, 0.3, 1},
+      {"t0=-1:1", 0, -1, 1},
+      {"Bz=-10:10", 0, -10, 10},
+      {"shift=-0.2:0.5", 0.1, -0.2, 0.5},
+  };
+  for (const Case& c : fine) {
+    FreeParameter f;
+    std::string error;
+    ASSERT_TRUE(ParseFreeParameter(c.text, setup, 0.1, 1.0, &f, &error)) << c.text << error;
+    EXPECT_DOUBLE_EQ(f.start, c.start) << c.text;
+    EXPECT_DOUBLE_EQ(f.lower, c.lower) << c.text;
+    EXPECT_DOUBLE_EQ(f.upper, c.upper) << c.text;
+  }
+  const std::pair<const char*, const char*> refused[] = {
+      {"L=200:300", "--free L=200:300: the start 110 nH lies outside the bounds 200 .. 300 nH"},
+      {"Bz", "--free Bz: Bz starts at 0, which has no default bounds; give Bz=LO:HI"},
+      {"im", "--free im: im holds a whole number and cannot be fitted"},
+      {"L=5", "--free L=5: give NAME=LO:HI, the bounds in nH"},
+      {"L=300:200", "--free L=300:200: the lower bound must be below the upper one"},
+      {"Q", "--free Q: no parameter is called Q"},
+  };
+  for (const auto& [text, message] : refused) {
+    FreeParameter f;
+    std::string error;
+    EXPECT_FALSE(ParseFreeParameter(text, setup, 0.1, 1.0, &f, &error)) << text;
+    EXPECT_EQ(error.substr(0, std::strlen(message)), message);
+  }
+}
+
+TEST(CurrentFit, MatrixInverseAndStartingPoints) {
+  const std::vector<double> a = {4, 1, 0.5, 1, 3, 0.2, 0.5, 0.2, 2};
+  std::vector<double> inverse;
+  ASSERT_TRUE(InvertMatrix(a, 3, &inverse));
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = 0; j < 3; ++j) {
+      double sum = 0;
+      for (size_t k = 0; k < 3; ++k) sum += a[i * 3 + k] * inverse[k * 3 + j];
+      EXPECT_NEAR(sum, i == j ? 1 : 0, 1e-14);
+    }
+  }
+  EXPECT_FALSE(InvertMatrix({1, 2, 2, 4}, 2, &inverse));
+  double p[3];
+  HaltonPoint(1, 3, p);
+  EXPECT_EQ(p[0], 0.5);
+  EXPECT_DOUBLE_EQ(p[1], 1.0 / 3);
+  HaltonPoint(5, 3, p);
+  EXPECT_EQ(p[0], 0.625);
+  EXPECT_DOUBLE_EQ(p[1], 7.0 / 9);
+  EXPECT_DOUBLE_EQ(p[2], 0.04);
+}
+
+// The peak, and a dip only where the current rises again after its least value.
+TEST(CurrentFit, PeakAndDip) {
+  const std::vector<double> t = {0, 1, 2, 3, 4, 5, 6};
+  const CurrentFeatures dip = FindCurrentFeatures(t, {0, 5, 9, 7, 4, 6, NAN});
+  EXPECT_EQ(dip.peakCurrent, 9);
+  EXPECT_EQ(dip.peakTime, 2);
+  ASSERT_TRUE(dip.hasDip);
+  EXPECT_EQ(dip.dipTime, 4);
+  EXPECT_EQ(dip.dipCurrent, 4);
+  EXPECT_FALSE(FindCurrentFeatures(t, {0, 5, 9, 7, 4, 3, 2}).hasDip);  // falls to the end
+  EXPECT_FALSE(FindCurrentFeatures(t, {0, 1, 2, 3, 4, 5, 6}).hasDip);  // peak at the end
+  EXPECT_EQ(RunningMean({3, 6, 0, 3, 9}, 1), (std::vector<double>{4.5, 3, 3, 4, 6}));
+}
+
+}  // namespace
+
+}  // namespace micropinch

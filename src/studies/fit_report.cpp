@@ -1,0 +1,165 @@
+#include "studies/fit_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace micropinch {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Number(double v) {
+  return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
+
+Json Features(const CurrentFeatures& f) {
+  return Json{{"peak_current_A", f.peakCurrent},
+              {"peak_time_us", f.peakTime},
+              {"dip_time_us", f.hasDip ? Json(f.dipTime) : Json(nullptr)},
+              {"dip_current_A", f.hasDip ? Json(f.dipCurrent) : Json(nullptr)}};
+}
+
+std::string Format(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+std::string G(double v) {
+  return Format("%.6g", v);
+}
+
+std::string WithUnit(double v, const std::string& unit) {
+  return unit.empty() ? G(v) : G(v) + " " + unit;
+}
+
+std::string Features(const char* what, const CurrentFeatures& f) {
+  std::string line =
+      std::string(what) + " peak " + G(f.peakCurrent / 1e3) + " kA at " + G(f.peakTime) + " us, ";
+  line += f.hasDip ? "dip " + G(f.dipCurrent / 1e3) + " kA at " + G(f.dipTime) + " us"
+                   : std::string("no dip");
+  return line + "\n";
+}
+
+}  // namespace
+
+std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
+  const size_t n = r.parameters.size();
+  Json free = Json::array();
+  for (const FittedParameter& p : r.parameters) {
+    free.push_back({{"name", p.free.name},
+                    {"unit", p.free.Unit()},
+                    {"start", p.free.start},
+                    {"lower", p.free.lower},
+                    {"upper", p.free.upper},
+                    {"value", p.value},
+                    {"uncertainty", Number(p.uncertainty)},
+                    {"at_bound", p.atBound}});
+  }
+  Json correlation = Json::array();
+  for (size_t a = 0; a < n; ++a) {
+    Json row = Json::array();
+    for (size_t b = 0; b < n; ++b) {
+      const double c = r.covariance[a * n + b];
+      row.push_back(Number(c / std::sqrt(r.covariance[a * n + a] * r.covariance[b * n + b])));
+    }
+    correlation.push_back(row);
+  }
+  Json report;
+  report["program"] = "micropinch";
+  report["version"] = MICROPINCH_VERSION;
+  report["setup"] = inputs.setupPath;
+  report["overrides"] = inputs.overrides;
+  report["trace"] = {{"file", inputs.tracePath},
+                     {"points", inputs.tracePoints},
+                     {"window_us", {Number(inputs.windowFromUs), Number(inputs.windowToUs)}},
+                     {"points_in_window", r.points}};
+  report["free"] = free;
+  report["correlation"] = correlation;
+  report["rms_A"] = Number(r.rms);
+  report["rms_relative_to_peak"] = Number(r.rmsShare);
+  report["reached"] = r.reached;
+  report["measured"] = Features(r.measured);
+  report["fitted"] = Features(r.model);
+  report["stop"] = {{"code", r.stopCode},
+                    {"reason", r.stopReason},
+                    {"time_us", r.runnable ? Number(r.stopTime) : Json(nullptr)}};
+  report["points_after_model_end"] = r.pointsAfterEnd;
+  report["runnable"] = r.runnable;
+  report["refusal"] = r.refusal;
+  report["model_runs"] = r.modelRuns;
+  report["starts"] = r.starts;
+  report["best_start"] = r.bestStart;
+  report["best_start_runs"] = r.bestStartRuns;
+  return report.dump(2) + "\n";
+}
+
+std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
+  std::string text = "fit of " + inputs.tracePath + ": " + std::to_string(r.points) +
+                     " points from " + G(r.times.front() * 1e6) + " to " + G(r.times.back() * 1e6) +
+                     " us, " + std::to_string(r.parameters.size()) + " free, " +
+                     std::to_string(r.starts) + " starts, " + std::to_string(r.modelRuns) +
+                     " model runs\n";
+  size_t width = 0;
+  for (const FittedParameter& p : r.parameters) width = std::max(width, p.free.name.size());
+  for (const FittedParameter& p : r.parameters) {
+    const std::string unit = p.free.Unit();
+    std::string line =
+        "  " + p.free.name + std::string(width - p.free.name.size(), ' ') + " = " + G(p.value);
+    line += std::isnan(p.uncertainty) ? " +- (not determined)" : " +- " + G(p.uncertainty);
+    if (!unit.empty()) line += " " + unit;
+    line += "   (start " + G(p.free.start) + ", bounds " + G(p.free.lower) + " .. " +
+            WithUnit(p.free.upper, unit) + (p.atBound ? ", on a bound" : "") + ")";
+    text += line + "\n";
+  }
+  text +=
+      "RMS " + G(r.rms) + " A, " + Format("%.3g", r.rmsShare * 100) + " % of the measured peak\n";
+  text += Features("measured", r.measured);
+  text += Features("fitted  ", r.model);
+  if (r.runnable) {
+    text += "the fitted run stops at " + G(r.stopTime) + " us: " + r.stopReason + "\n";
+  } else {
+    text += "the model cannot run the fitted setup: " + r.refusal + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> FitWarnings(const FitResult& r) {
+  std::vector<std::string> lines;
+  if (!r.runnable) {
+    lines.push_back("the model could not run any setup that the fit tried: " + r.refusal);
+    return lines;
+  }
+  if (!r.reached && r.rmsShare > kReachedRmsShare) {
+    lines.push_back("the fit does not reach the trace: the RMS is " +
+                    Format("%.3g", r.rmsShare * 100) + " % of the measured peak (more than " +
+                    Format("%.3g", kReachedRmsShare * 100) + " %); the best result follows");
+  }
+  if (r.pointsAfterEnd > 0) {
+    lines.push_back(std::to_string(r.pointsAfterEnd) +
+                    " of the window's points lie after the "
+                    "fitted run stopped (" +
+                    r.stopReason + " at " + G(r.stopTime) +
+                    " us) and count as misses by their whole current; a --window that ends "
+                    "before the stop fits the part the model covers");
+  }
+  for (const FittedParameter& p : r.parameters) {
+    if (p.atBound) {
+      const bool upper = p.value >= p.free.upper;
+      lines.push_back(p.free.name + " ended on its " + (upper ? "upper" : "lower") + " bound " +
+                      WithUnit(upper ? p.free.upper : p.free.lower, p.free.Unit()) +
+                      "; wider bounds (--free " + p.free.name + "=LO:HI) may fit better");
+    }
+    if (std::isnan(p.uncertainty)) {
+      lines.push_back("the uncertainty of " + p.free.name +
+                      " is not determined: the residuals do not depend on it in a way that "
+                      "the points can tell from the others");
+    }
+  }
+  return lines;
+}
+
+}  // namespace micropinch

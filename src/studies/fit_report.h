@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "studies/current_fit.h"
+
+namespace micropinch {
+
+// Where a fit's inputs came from, for its report.
+struct FitInputs {
+  std::string setupPath;               // the setup file
+  std::vector<std::string> overrides;  // --set NAME=VALUE, in order
+  std::string tracePath;
+  size_t tracePoints = 0;                   // in the whole trace
+  double windowFromUs = 0, windowToUs = 0;  // the window's ends as given (may be infinite)
+};
+
+// The JSON report of a fit, ending in a line end:
+//   program, version, setup, overrides, trace {file, points, window_us [from, to] (null
+//   for an open end), points_in_window},
+//   free: [{name, unit, start, lower, upper, value, uncertainty (1 sigma, null when not
+//   determined), at_bound}],
+//   correlation (n x n, null where not determined),
+//   rms_A, rms_relative_to_peak, reached,
+//   measured and fitted: {peak_current_A, peak_time_us, dip_time_us (null: no dip),
+//   dip_current_A},
+//   stop {code, reason, time_us (trace time)}, points_after_model_end, runnable, refusal,
+//   model_runs, starts, best_start, best_start_runs.
+// Doubles are written as the shortest decimals that read back as the same doubles.
+std::string FitReportJson(const FitInputs& inputs, const FitResult& result);
+
+// The summary for standard output: the parameters with their uncertainties, start and
+// bounds, the RMS, the peaks and dips, the run's stop and the model runs.
+std::string FitSummaryText(const FitInputs& inputs, const FitResult& result);
+
+// One line for each way in which the result falls short (the trace not reached, points
+// after the model's end, a parameter on a bound, a setup the model cannot run, an
+// uncertainty not determined); empty for a clean fit.
+std::vector<std::string> FitWarnings(const FitResult& result);
+
+}  // namespace micropinch

@@ -1,0 +1,129 @@
+#include "studies/model_current.h"
+
+#include <cmath>
+#include <limits>
+
+#include "model/initial_conditions.h"
+#include "model/parameter_validation.h"
+#include "model/pinch_state.h"
+#include "model/step_interval.h"
+#include "plots/plot_series.h"
+
+namespace micropinch {
+
+namespace {
+
+constexpr double kNoCurrent = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+bool ModelCurrent::Run(const PinchParameters& params, std::string* refusal) {
+  times_.clear();
+  currents_.clear();
+  ran_ = false;
+  stopCode_ = 0;
+  stopReason_.clear();
+  const std::vector<ParameterProblem> problems = ValidateParameters(params);
+  if (!problems.empty()) {
+    if (refusal) {
+      refusal->clear();
+      for (const ParameterProblem& p : problems) {
+        if (!refusal->empty()) *refusal += "; ";
+        *refusal += p.message;
+      }
+    }
+    return false;
+  }
+  PinchState s;
+  ComputeEscapeLogFactor(s);
+  DeriveMixtureAndCircuit(params, s);
+  InitializeState(params, s);
+  t0_ = params.t0;
+  currentMax_ = s.currentMax;
+  omega_ = s.omega;
+  times_.push_back(s.time);
+  currents_.push_back(s.current);
+
+  auto record = [this](PinchState& state) {
+    times_.push_back(state.time);
+    currents_.push_back(state.current);
+  };
+  int rows = 0;
+  StepStatus status = StepStatus::Fine();
+  do {
+    status = StepInterval(params, s, params.im, record);
+    if (s.stopCode == kStopUndefinedState) break;
+    ++rows;
+    if (rows > kPlotSeriesCapacity) break;  // the row the plot store has no room for
+    s.neTauInterval = 0;
+  } while (s.stopCode == 0);
+
+  ran_ = true;
+  if (rows > kPlotSeriesCapacity) {
+    stopCode_ = kStopTooManyRows;
+    stopReason_ = "Too many points to save; try to increase IM.";
+  } else if (s.stopCode == kStopUndefinedState) {
+    stopCode_ = kStopUndefinedState;
+    stopReason_ = "The state became undefined: " + status.Message();
+  } else {
+    stopCode_ = s.stopCode;
+    stopReason_ = StopMessage(s.stopCode);
+  }
+  return true;
+}
+
+double ModelCurrent::BeforeStart(double t) const {
+  return t < 0 ? 0 : currentMax_ * std::sin(t * omega_);
+}
+
+double ModelCurrent::AfterEnd() const {
+  return stopCode_ == 1 ? 0 : kNoCurrent;
+}
+
+double ModelCurrent::Between(size_t k, double t) const {
+  if (k + 1 >= times_.size()) return currents_.back();
+  const double span = times_[k + 1] - times_[k];
+  if (!(span > 0)) return currents_[k + 1];
+  return currents_[k] + (currents_[k + 1] - currents_[k]) * ((t - times_[k]) / span);
+}
+
+double ModelCurrent::At(double t) const {
+  if (!ran_) return kNoCurrent;
+  if (t < times_.front()) return BeforeStart(t);
+  if (t > times_.back()) return AfterEnd();
+  // The last step before t (or the start), as Sample finds it.
+  size_t lo = 0, hi = times_.size() - 1;
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (times_[mid] < t) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo + 1 < times_.size() && times_[lo + 1] < t) ++lo;
+  return Between(lo, t);
+}
+
+void ModelCurrent::Sample(std::span<const double> times, double shiftSeconds,
+                          std::span<double> out) const {
+  if (!ran_) {
+    for (double& v : out) v = kNoCurrent;
+    return;
+  }
+  const size_t last = times_.size() - 1;
+  size_t k = 0;
+  for (size_t i = 0; i < times.size(); ++i) {
+    const double t = times[i] - shiftSeconds;
+    if (t < times_.front()) {
+      out[i] = BeforeStart(t);
+    } else if (t > times_.back()) {
+      out[i] = AfterEnd();
+    } else {
+      while (k < last && times_[k + 1] < t) ++k;
+      out[i] = Between(k, t);
+    }
+  }
+}
+
+}  // namespace micropinch

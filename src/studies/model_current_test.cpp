@@ -1,0 +1,94 @@
+#include "studies/model_current.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "model/example_setups.h"
+#include "model/initial_conditions.h"
+#include "model/pinch_state.h"
+#include "studies/setup_outcome.h"
+
+namespace micropinch {
+
+namespace {
+
+const std::atomic<bool> kGoOn{false};
+
+// The recorded run is the scan's run of the same setup, and the current between two
+// steps lies on the line through them.
+TEST(ModelCurrent, EveryStepOfTheBatchRun) {
+  for (PinchParameters setup : {DeuteriumFocusSetup(), IronVacuumSparkSetup()}) {
+    setup.t0 = 0.1e-6;
+    ModelCurrent m;
+    ASSERT_TRUE(m.Run(setup));
+    const SetupOutcome o = RunSetup(setup, kGoOn);
+    EXPECT_EQ(m.stopCode(), o.stopCode);
+    EXPECT_EQ(m.stopReason(), o.stopReason);
+    EXPECT_EQ(m.endTime(), o.finalTime);
+    double peak = 0;
+    for (double c : m.currents()) peak = std::max(peak, c);
+    EXPECT_EQ(peak, o.peakCurrent);
+    const auto t = m.times();
+    const auto c = m.currents();
+    EXPECT_EQ(t.front(), setup.t0);
+    for (size_t k = 0; k + 1 < t.size(); k += 7) {
+      EXPECT_EQ(m.At(t[k + 1]), c[k + 1]);
+      const double mid = 0.5 * (t[k] + t[k + 1]);
+      EXPECT_NEAR(m.At(mid), 0.5 * (c[k] + c[k + 1]), 1e-9 * std::abs(c[k]) + 1e-9);
+    }
+    // Before the start the undamped circuit's current, which meets the run's at t0; before
+    // the switch nothing; after a stop other than CUR < 0 no current at all.
+    PinchState s;
+    DeriveMixtureAndCircuit(setup, s);
+    EXPECT_DOUBLE_EQ(m.At(0.5 * setup.t0), s.currentMax * std::sin(0.5 * setup.t0 * s.omega));
+    EXPECT_NEAR(m.At(setup.t0 * (1 - 1e-12)), c[0], 1e-6 * std::abs(c[0]));
+    EXPECT_EQ(m.At(-1e-9), 0);
+    ASSERT_NE(m.stopCode(), 1);
+    EXPECT_TRUE(std::isnan(m.At(m.endTime() * 1.01)));
+    // Sample walks to the same values as At.
+    std::vector<double> times, out(40);
+    for (int i = 0; i < 40; ++i) times.push_back(-0.05e-6 + i * (m.endTime() * 1.1) / 40);
+    m.Sample(times, 0.02e-6, out);
+    for (int i = 0; i < 40; ++i) {
+      const double want = m.At(times[static_cast<size_t>(i)] - 0.02e-6);
+      if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(out[static_cast<size_t>(i)]));
+      } else {
+        EXPECT_EQ(out[static_cast<size_t>(i)], want) << i;
+      }
+    }
+  }
+}
+
+// A run that ends with CUR < 0: the current is 0 after it, and the last step's current
+// is the small negative one that stopped the run.
+TEST(ModelCurrent, ZeroAfterTheCurrentTurnsNegative) {
+  PinchParameters setup = DeuteriumFocusSetup();
+  setup.P = 100;  // a wide, heavy column that does not pinch within the half period
+  setup.R = 10;
+  setup.Rdist = 10;
+  ModelCurrent m;
+  ASSERT_TRUE(m.Run(setup));
+  ASSERT_EQ(m.stopCode(), 1) << m.stopReason();
+  EXPECT_LT(m.currents().back(), 0);
+  EXPECT_EQ(m.At(m.endTime() * 1.5), 0);
+}
+
+TEST(ModelCurrent, ARefusedSetupHasNoCurrent) {
+  PinchParameters setup = DeuteriumFocusSetup();
+  setup.L = 0;
+  ModelCurrent m;
+  std::string refusal;
+  EXPECT_FALSE(m.Run(setup, &refusal));
+  EXPECT_EQ(refusal.substr(0, 4), "L = ");
+  EXPECT_TRUE(std::isnan(m.At(1e-7)));
+  // The buffers are reused: a good run after a refused one is whole.
+  EXPECT_TRUE(m.Run(DeuteriumFocusSetup()));
+  EXPECT_EQ(m.times().front(), 0);
+}
+
+}  // namespace
+
+}  // namespace micropinch
