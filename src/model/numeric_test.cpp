@@ -110,6 +110,14 @@ TEST(MaxMinReal, TakeTheFirstArgumentOnlyWhenItIsStrictlyBeyond) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(MaxReal(nan, 3.0), 3.0);
   EXPECT_EQ(MinReal(nan, 3.0), 3.0);
+  // A NaN second argument and equal zeros of either sign give the second argument, as
+  // maxsd and minsd do: a branch in their place must keep it so.
+  EXPECT_TRUE(std::isnan(MaxReal(3.0, nan)));
+  EXPECT_TRUE(std::isnan(MinReal(3.0, nan)));
+  EXPECT_TRUE(std::signbit(MaxReal(0.0, -0.0)));
+  EXPECT_FALSE(std::signbit(MaxReal(-0.0, 0.0)));
+  EXPECT_TRUE(std::signbit(MinReal(0.0, -0.0)));
+  EXPECT_FALSE(std::signbit(MinReal(-0.0, 0.0)));
 }
 
 }  // namespace micropinch
