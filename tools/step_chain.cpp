@@ -173,6 +173,10 @@ Traced cos(Traced a) {
 }
 }  // namespace std
 
+// The model's doubles become traced values (clang warns of a keyword made a macro).
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define double Traced
 #define micropinch traced_model
 #include "../src/model/initial_conditions.cpp"
