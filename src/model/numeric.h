@@ -121,11 +121,22 @@ inline double SafeExp(double x) {
 
 // a if a > b, otherwise b (so MaxReal(NaN, b) is b).
 inline double MaxReal(double a, double b) {
+#ifdef __clang__
+  // A branch, which the processor predicts, rather than maxsd, which waits for both
+  // operands: clang makes a branch of a select that it is told is taken nearly always
+  // (GCC, which has no such rule, is told by -fno-if-conversion for the model).
+  return __builtin_expect(a > b, 1) ? a : b;
+#else
   return a > b ? a : b;
+#endif
 }
 // a if a < b, otherwise b.
 inline double MinReal(double a, double b) {
+#ifdef __clang__
+  return __builtin_expect(a < b, 1) ? a : b;
+#else
   return a < b ? a : b;
+#endif
 }
 
 }  // namespace micropinch
