@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "studies/scan_grid.h"
+#include "studies/scan_runner.h"
 #include "host/standard_streams.h"
 #include "model/initial_conditions.h"
 #include "model/step_interval.h"
 #include "params/defaults_file.h"
-#include "studies/scan_grid.h"
-#include "studies/scan_runner.h"
 
 namespace micropinch {
 
