@@ -34,19 +34,22 @@ inline double LongDoubleExp(double x) {
 // That sum, R + e2 (R the nearest double, e2 the exact rest), is within 2^-68 of e^x
 // relative to it:
 //   - r as rh + rl: x - k c1 is exact (c1 has 34 bits, |k| < 2^19, and Sterbenz's
-//     lemma), k c2 rounded (2^-77.5), the two summed exactly, k c3 (2^-76) taken off;
+//     lemma), k c2 is rounded (by less than 2^-78), the two are summed exactly, and
+//     k c3 is taken off (ln 2 / 256 - c1 - c2 - c3 is below 2^-150);
 //   - Taylor's rest after r^6/720: (ln 2/512)^7 / 5040 < 2^-78;
 //   - r^2 q(r) < 2^-20 with a relative error below 2^-51: 2^-71;
 //   - rh rl, left out: below 2^-72.5;
-//   - Th rh exact (Dekker's product, the table keeps Th split), the small terms
-//     summed in double, each sum within 2^-53 of terms below 2^-18: 4 x 2^-72;
-//   - the two final sums exact (Knuth's and Dekker's two-sums);
-// together below 2^-68; 2^-66 is the bound used. The x87 exponential was measured
-// within 1.08 units of its 64-bit mantissa's last place (bench/README.md); allowing it
-// 7.9 units, 2^-60 relative, what lies between R + e2 and the long double value is
-// below 2^-60 relative, 2^-7 units of R's last place. Where e2 is farther than that
-// from half a unit (the midpoint to the next double), the long double value rounds to
-// R as well; else (about 1.6 % of arguments) the long double exponential decides.
+//   - Th rh exact (Dekker's product, the table keeps Th split); six roundings of the
+//     small terms and of their sum with the rest of Th + Th rh, each within 2^-53 of
+//     a value below 2^-19: 6 x 2^-72;
+//   - Th + Th rh and the final sum with their rests exact (Dekker's two-sums);
+// together below 2^-68 of T e^r >= 0.998; 2^-66 is the bound used. The x87
+// exponential was measured within 1.16 units of its 64-bit mantissa's last place
+// (bench/README.md); allowing it 7.8 units (2^-60 - 2^-66 relative), what lies
+// between R + e2 and the long double value is below 2^-60 relative, less than 2^-7
+// units of R's last place. Where e2 is farther than that from half a unit (the
+// midpoint to the next double), the long double value rounds to R as well; else
+// (1.4 % of the arguments) the long double exponential decides.
 // Outside -700..709 (the clamp, overflow, subnormal results, NaN) LongDoubleExp
 // itself answers.
 //
