@@ -1,9 +1,13 @@
-// Nanoseconds per AdvanceStep over whole runs of realistic setups, and a proof that a
-// step allocates nothing: operator new is counted while the model runs.
+// Nanoseconds and cycles (bench/cycle_clock.h) per AdvanceStep over whole runs of
+// realistic setups, and a proof that a step allocates nothing: operator new is counted
+// while the model runs.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "bench/allocation_counter.h"
+#include "bench/cycle_clock.h"
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
@@ -53,6 +57,8 @@ void BM_WholeRun(benchmark::State& bench, PinchParameters params) {
   long steps = 0;
   long trapped = 0;
   long allocations = 0;
+  CyclesPerNanosecond();  // calibrated before the clock starts
+  const auto began = std::chrono::steady_clock::now();
   for (auto _ : bench) {
     PinchState state;
     const long before = AllocationCount();
@@ -66,10 +72,13 @@ void BM_WholeRun(benchmark::State& bench, PinchParameters params) {
     trapped += tally.trappedSteps;
     benchmark::DoNotOptimize(state);
   }
+  const auto elapsed = std::chrono::steady_clock::now() - began;
   if (allocations != 0) bench.SkipWithError("a model step allocated memory");
   const double runs = static_cast<double>(bench.iterations());
   bench.counters["step"] = benchmark::Counter(
       static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Cycles per step, of the wall clock around the whole loop (about Benchmark's time).
+  bench.counters["cycles"] = steps ? CyclesOf(elapsed) / static_cast<double>(steps) : 0.0;
   bench.counters["steps_per_run"] = static_cast<double>(steps) / runs;
   bench.counters["trapped_share"] = steps ? static_cast<double>(trapped) / steps : 0.0;
   bench.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / steps : 0.0;

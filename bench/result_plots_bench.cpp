@@ -4,13 +4,17 @@
 // under a second.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/absent_mouse_driver.h"
 #include "host/framebuffer_device.h"
 #include "host/png_writer.h"
 #include "host/termination_handlers.h"
 #include "model/example_setups.h"
+#include "params/defaults_file.h"
 #include "plots/result_pictures.h"
 #include "plots/result_series.h"
 #include "support/recorded_run.h"
@@ -84,6 +88,47 @@ void BM_AllPicturesAsPng(benchmark::State& state, PinchParameters setup) {
 BENCHMARK_CAPTURE(BM_AllPicturesAsPng, deuterium_focus, DeuteriumFocusSetup())
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AllPicturesAsPng, trapped_iron, TrappedIronSetup())
+    ->Unit(benchmark::kMillisecond);
+
+PinchParameters Example(const std::string& name) {
+  PinchParameters p;
+  LoadDefaults(std::string(MICROPINCH_SOURCE_DIR) + "/examples/" + name + "/setup41.pz", p);
+  return p;
+}
+
+// The PNG files alone: every picture of the run drawn once beforehand, then written;
+// the files' total size is the counter "bytes".
+void BM_PngFilesOnly(benchmark::State& state, PinchParameters setup) {
+  PlotSeries series = RecordedRun(setup);
+  Pictures p;
+  const PlotRanges ranges = p.Start(series);
+  std::vector<std::vector<uint8_t>> pixels;
+  PictureView view;
+  for (int n = 1; n <= kResultPictures; ++n) {
+    if (!ResultPictureShown(n, ranges)) continue;
+    if (n > 1) p.plot.ClearWindow();
+    DrawResultPicture(p.plot, n, series, ranges);
+    view = p.device.VisualPicture();
+    pixels.emplace_back(view.pixels, view.pixels + view.width * view.height);
+  }
+  p.plot.CloseGraphics();
+  std::string error;
+  double bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      view.pixels = pixels[i].data();
+      const std::string path = p.dir.File("picture-" + std::to_string(i + 1) + ".png");
+      if (!WritePalettePng(path, view, &error)) state.SkipWithError(error.c_str());
+      bytes += static_cast<double>(std::filesystem::file_size(path));
+    }
+  }
+  state.counters["pictures"] = static_cast<double>(pixels.size());
+  state.counters["bytes"] = bytes;
+}
+BENCHMARK_CAPTURE(BM_AllPicturesAsPng, iron_radiative_collapse, Example("iron-radiative-collapse"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngFilesOnly, iron_radiative_collapse, Example("iron-radiative-collapse"))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

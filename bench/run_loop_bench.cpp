@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include "app/results_csv.h"
 #include "app/run_simulation.h"
 #include "bench/allocation_counter.h"
+#include "bench/cycle_clock.h"
 #include "console/console.h"
 #include "console/output_channels.h"
 #include "model/example_setups.h"
@@ -51,6 +53,8 @@ void Prepare(const PinchParameters& params, PinchState& state) {
 void BM_BareSteps(benchmark::State& bench, PinchParameters params) {
   PinchState state;
   long steps = 0;
+  CyclesPerNanosecond();  // calibrated before the clock starts
+  const auto began = std::chrono::steady_clock::now();
   for (auto _ : bench) {
     Prepare(params, state);
     StepStatus status;
@@ -60,6 +64,8 @@ void BM_BareSteps(benchmark::State& bench, PinchParameters params) {
   }
   bench.counters["steps_per_s"] =
       benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  bench.counters["cycles_per_run"] =
+      CyclesOf(std::chrono::steady_clock::now() - began) / static_cast<double>(bench.iterations());
 }
 
 // The same run through RunSimulation, rows written to the console, or formatted and
@@ -97,6 +103,8 @@ void RunLoop(benchmark::State& bench, PinchParameters params, bool withConsole,
   if (withCsv) csv.Begin(&csvError);
   long allocations = 0;
   long rows = 0;
+  CyclesPerNanosecond();
+  const auto began = std::chrono::steady_clock::now();
   for (auto _ : bench) {
     Prepare(params, state);
     plots.sampleCount = 0;
@@ -109,6 +117,8 @@ void RunLoop(benchmark::State& bench, PinchParameters params, bool withConsole,
   if (allocations != 0) bench.SkipWithError("the run loop allocated memory");
   bench.counters["rows_per_run"] =
       static_cast<double>(rows) / static_cast<double>(bench.iterations());
+  bench.counters["cycles_per_run"] =
+      CyclesOf(std::chrono::steady_clock::now() - began) / static_cast<double>(bench.iterations());
 }
 
 void BM_RunLoopOnConsole(benchmark::State& bench, PinchParameters params) {

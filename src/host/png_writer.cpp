@@ -1,9 +1,11 @@
 #include "host/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -33,13 +35,17 @@ bool WritePalettePng(const std::string& path, const PictureView& picture, std::s
   }
   // Everything with a destructor is made before setjmp: libpng's errors jump back here.
   const size_t rowBytes = (static_cast<size_t>(picture.width) + 1) / 2;
+  // Two pixels a byte, the left one in the high half: a loop of whole pairs that the
+  // compiler turns into vector code (bit by bit it was 40 % of a picture's time).
+  const auto width = static_cast<size_t>(picture.width);
   std::vector<png_byte> packed(rowBytes * static_cast<size_t>(picture.height), 0);
-  for (int y = 0; y < picture.height; ++y) {
-    png_byte* row = &packed[static_cast<size_t>(y) * rowBytes];
-    for (int x = 0; x < picture.width; ++x) {
-      const unsigned index = picture.At(x, y) & 15u;
-      row[x / 2] = static_cast<png_byte>(row[x / 2] | (x % 2 == 0 ? index << 4 : index));
+  for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
+    png_byte* row = &packed[y * rowBytes];
+    const uint8_t* from = picture.pixels + y * width;
+    for (size_t i = 0; i < width / 2; ++i) {
+      row[i] = static_cast<png_byte>(((from[2 * i] & 15u) << 4) | (from[2 * i + 1] & 15u));
     }
+    if (width % 2 != 0) row[width / 2] = static_cast<png_byte>((from[width - 1] & 15u) << 4);
   }
   std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = &packed[y * rowBytes];
@@ -76,6 +82,10 @@ bool WritePalettePng(const std::string& path, const PictureView& picture, std::s
                static_cast<png_uint_32>(picture.height), 4, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colours, 16);
+  // Run lengths alone: the pictures are mostly long runs of one colour, and the default
+  // search for repeated strings took 1.3 ms a picture for files 15 % smaller
+  // (level 1: as fast, 50 % larger).
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, info);
