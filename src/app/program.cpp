@@ -6,6 +6,7 @@
 #include "app/intro_screen.h"
 #include "app/results_table.h"
 #include "app/run_simulation.h"
+#include "app/script_run.h"
 #include "host/program_exit.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
@@ -89,8 +90,7 @@ int Program::RunBatch(std::FILE* errors) {
   }
   std::vector<ParameterProblem> problems = ValidateParameters(params_);
   if (!problems.empty()) {
-    std::fprintf(errors, "micropinch: the setup %s cannot be run:\n", setup.c_str());
-    for (const ParameterProblem& p : problems) std::fprintf(errors, "  %s\n", p.message.c_str());
+    std::fprintf(errors, "micropinch: %s\n", SetupRefusalText(setup, problems).c_str());
     return kExitRefusedSetup;
   }
   ComputeEscapeLogFactor(state_);
