@@ -3,13 +3,10 @@
 #include <filesystem>
 #include <string_view>
 
-#include "host/absent_mouse_driver.h"
-#include "host/framebuffer_device.h"
 #include "host/png_writer.h"
 #include "host/program_exit.h"
-#include "host/termination_handlers.h"
 #include "plotlib/axes.h"
-#include "plotlib/mouse.h"
+#include "plotlib/framebuffer_plot.h"
 
 namespace micropinch {
 
@@ -119,22 +116,15 @@ std::string AxesCardPath(const std::string& testCardPath) {
 }
 
 bool WriteAxesCard(const std::string& pngPath, const std::string& fontDir, std::string* error) {
-  FramebufferDevice device;
-  AbsentMouseDriver mouseDriver;
-  TerminationHandlers handlers;
-  MouseSupport mouse{&mouseDriver, &handlers};
-  MouseStartup(mouse);
-  PlotLibrary plot(device, mouse);
-  const int16_t detect = graphics_driver::kDetect;
-  int16_t mode = 0;
+  FramebufferPlot card;
   try {
-    plot.OpenGraphics(detect, mode, fontDir);
-    DrawAxesCard(plot);
+    card.Open(fontDir);
+    DrawAxesCard(card.plot);
   } catch (const ProgramExit& e) {
     *error = e.what();
     return false;
   }
-  return WritePalettePng(pngPath, device.VisualPicture(), error);
+  return WritePalettePng(pngPath, card.device.VisualPicture(), error);
 }
 
 }  // namespace micropinch

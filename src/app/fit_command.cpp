@@ -6,19 +6,15 @@
 #include <limits>
 
 #include "app/command_line.h"
-#include "host/absent_mouse_driver.h"
 #include "host/file_replace.h"
-#include "host/framebuffer_device.h"
 #include "host/interrupt_signals.h"
 #include "host/picture_key_source.h"
 #include "host/presenter_choice.h"
 #include "host/program_exit.h"
 #include "host/standard_streams.h"
-#include "host/termination_handlers.h"
 #include "params/defaults_file.h"
 #include "params/parameter_overrides.h"
-#include "plotlib/mouse.h"
-#include "plotlib/plot_library.h"
+#include "plotlib/framebuffer_plot.h"
 #include "studies/current_fit.h"
 #include "studies/current_trace.h"
 #include "studies/fit_picture.h"
@@ -90,32 +86,25 @@ bool ShowInWindow(const FitResult& result, std::string* note) {
         "one); --plot FILE.png writes the picture";
     return false;
   }
-  FramebufferDevice device;
-  device.SetPresenter(choice.presenter.get());
+  FramebufferPlot picture;
+  picture.device.SetPresenter(choice.presenter.get());
   InterruptKeys terminal;
   std::string shown;
-  PictureKeySource keys(terminal, device, *choice.presenter,
+  PictureKeySource keys(terminal, picture.device, *choice.presenter,
                         [&shown](const std::string& error) { shown = error; });
-  AbsentMouseDriver mouseDriver;
-  TerminationHandlers handlers;
-  MouseSupport mouse{&mouseDriver, &handlers};
-  MouseStartup(mouse);
-  PlotLibrary plot(device, mouse);
-  const int16_t detect = graphics_driver::kDetect;
-  int16_t mode = 0;
   try {
-    if (!plot.OpenGraphics(detect, mode, "")) {
+    if (!picture.Open("")) {
       *note = "--show: the graphics device could not be opened";
       return false;
     }
-    DrawFitPicture(plot, result);
+    DrawFitPicture(picture.plot, result);
     keys.WaitKey();
-    plot.CloseGraphics();
+    picture.plot.CloseGraphics();
   } catch (const ProgramExit& e) {
     *note = std::string("--show: ") + e.what();
     return false;
   }
-  handlers.RunAll();
+  picture.handlers.RunAll();
   if (!shown.empty()) {
     *note = "--show: " + shown;
     return false;

@@ -4,14 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "host/absent_mouse_driver.h"
-#include "host/framebuffer_device.h"
 #include "host/png_writer.h"
 #include "host/program_exit.h"
-#include "host/termination_handlers.h"
 #include "plotlib/axes.h"
 #include "plotlib/curves.h"
-#include "plotlib/mouse.h"
+#include "plotlib/framebuffer_plot.h"
 
 namespace micropinch {
 
@@ -122,25 +119,18 @@ void DrawFitPicture(PlotLibrary& plot, const FitResult& r) {
 
 bool WriteFitPicture(const std::string& pngPath, const FitResult& result,
                      const std::string& fontDir, std::string* error) {
-  FramebufferDevice device;
-  AbsentMouseDriver mouseDriver;
-  TerminationHandlers handlers;
-  MouseSupport mouse{&mouseDriver, &handlers};
-  MouseStartup(mouse);
-  PlotLibrary plot(device, mouse);
-  const int16_t detect = graphics_driver::kDetect;
-  int16_t mode = 0;
+  FramebufferPlot picture;
   try {
-    if (!plot.OpenGraphics(detect, mode, fontDir)) {
+    if (!picture.Open(fontDir)) {
       *error = "cannot open the graphics device for " + pngPath;
       return false;
     }
-    DrawFitPicture(plot, result);
+    DrawFitPicture(picture.plot, result);
   } catch (const ProgramExit& e) {
     *error = e.what();
     return false;
   }
-  return WritePalettePng(pngPath, device.VisualPicture(), error);
+  return WritePalettePng(pngPath, picture.device.VisualPicture(), error);
 }
 
 }  // namespace micropinch
