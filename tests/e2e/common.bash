@@ -35,11 +35,12 @@ joined_screen() { tmux -L "$SOCKET" capture-pane -p -J -t e2e; }
 row() { screen | sed -n "${1}p"; }
 keys() { tmux -L "$SOCKET" send-keys -t e2e "$@"; }
 
-# Waits until the pane shows the text (up to 10 s).
+# Waits until the pane shows the text (up to 10 s); a second argument names the function
+# that prints the pane (default screen).
 wait_for() {
-  local text=$1
+  local text=$1 view=${2:-screen}
   for _ in $(seq 100); do
-    screen | grep -qF -- "$text" && return 0
+    "$view" | grep -qF -- "$text" && return 0
     sleep 0.1
   done
   fail "the screen never showed: $text"

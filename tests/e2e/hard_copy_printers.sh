@@ -15,16 +15,7 @@ PROGRAM_ENV="env -u DISPLAY -u WAYLAND_DISPLAY"
 screen_text() { screen | awk '{ printf "%-79.79s", $0 }'; }
 
 # Waits until the pane shows the text, wrapped or not (up to 10 s).
-wait_for_wrapped() {
-  local text=$1
-  for _ in $(seq 100); do
-    screen_text | grep -qF -- "$text" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed: $text"
-  screen >&2
-  return 1
-}
+wait_for_wrapped() { wait_for "$1" screen_text; }
 
 # Prints picture 1 on the printer given ("" for the default) and checks the line that
 # the picture gets; the other pictures go on with Space.
