@@ -1,13 +1,12 @@
 #include "app/merge_command.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/scan_record.h"
 #include "host/file_replace.h"
-#include "host/file_sink.h"
 #include "host/standard_streams.h"
+#include "host/string_sink.h"
 #include "studies/scan_parts.h"
 
 namespace micropinch {
@@ -39,22 +38,28 @@ int RunMergeCommand(const CommandLine& cl, std::FILE* errors) {
   }
   if (!CheckScanParts(parts, &problem)) return say(kExitRefused, "merge: " + problem);
 
-  std::unique_ptr<ByteSink> out;
   std::string error;
   if (cl.outputPath.empty()) {
-    out = std::make_unique<StandardOutputSink>();
-  } else {
-    const std::string recordPath = ScanRecordPath(cl.outputPath);
-    if (!ReplaceFileContents(recordPath, MergedScanRecordJson(firstRecord), &error))
-      return say(kExitNotWritten, "cannot write the scan's record " + recordPath + ": " + error);
-    out = std::make_unique<FileSink>(cl.outputPath);
+    StandardOutputSink out;
+    const bool written = out.Create(&error) && WriteMergedScan(parts, out, &error);
+    std::string closeError;
+    const bool closed = out.Close(&closeError);
+    if (!written || !closed)
+      return say(kExitNotWritten, "cannot write the merged scan to " + out.Name() + ": " +
+                                      (written ? closeError : error));
+    return kExitDone;
   }
-  const bool written = out->Create(&error) && WriteMergedScan(parts, *out, &error);
-  std::string closeError;
-  const bool closed = out->Close(&closeError);
-  if (!written || !closed)
-    return say(kExitNotWritten, "cannot write the merged scan to " + out->Name() + ": " +
-                                    (written ? closeError : error));
+  // The merged file replaces the name at once, so that a merge that fails or is ended
+  // half-way leaves the file that was there, never a scan cut short that looks whole.
+  std::string merged;
+  StringSink gathered(merged);
+  if (!WriteMergedScan(parts, gathered, &error))
+    return say(kExitNotWritten, "cannot merge the scan: " + error);
+  const std::string recordPath = ScanRecordPath(cl.outputPath);
+  if (!ReplaceFileContents(recordPath, MergedScanRecordJson(firstRecord), &error))
+    return say(kExitNotWritten, "cannot write the scan's record " + recordPath + ": " + error);
+  if (!ReplaceFileContents(cl.outputPath, merged, &error))
+    return say(kExitNotWritten, "cannot write the merged scan to " + cl.outputPath + ": " + error);
   return kExitDone;
 }
 

@@ -8,32 +8,13 @@
 #include "console/text_stream.h"
 #include "host/byte_sink.h"
 #include "host/screen_sink.h"
+#include "host/string_sink.h"
 #include "host/transcript.h"
 #include "model/initial_conditions.h"
 
 namespace micropinch {
 
 namespace {
-
-// Keeps what is written in memory: the table of the run.
-class StringSink : public ByteSink {
- public:
-  explicit StringSink(std::string& bytes) : bytes_(bytes) {}
-  bool Open(std::string*) override { return true; }
-  bool Create(std::string*) override {
-    bytes_.clear();
-    return true;
-  }
-  bool Write(std::string_view bytes, std::string*) override {
-    bytes_ += bytes;
-    return true;
-  }
-  bool Close(std::string*) override { return true; }
-  std::string Name() const override { return "memory"; }
-
- private:
-  std::string& bytes_;
-};
 
 // Takes everything and keeps nothing: the printer and the results file of a script's run.
 class NoSink : public ByteSink {

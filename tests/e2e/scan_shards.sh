@@ -26,6 +26,13 @@ done
 "$BIN" merge part-*.csv --output scan.csv || fail "the merge failed"
 cmp -s scan.csv whole.csv || fail "the merged shards differ from the scan: $(diff scan.csv whole.csv | head -5)"
 cmp -s scan.csv.json whole.csv.json || fail "the merged record differs from the scan's"
+# A merge that cannot write the whole file (a file-size limit of 4 KB here) fails and leaves
+# the merged file that was there, not a scan cut short.
+code=0
+(trap '' XFSZ; ulimit -f 4; "$BIN" merge part-*.csv --output scan.csv) 2> full.err || code=$?
+[ "$code" = 3 ] || fail "a merge that could not be written ended with $code, expected 3"
+grep -q "cannot write the merged scan to scan.csv" full.err || fail "the failed merge said: $(cat full.err)"
+cmp -s scan.csv whole.csv || fail "a merge that failed left scan.csv cut short ($(wc -c < scan.csv) bytes)"
 "$BIN" merge part-4.csv part-2.csv part-3.csv part-1.csv > stdout.csv || fail "the merge to standard output failed"
 cmp -s stdout.csv whole.csv || fail "the merge on standard output differs from the scan"
 
