@@ -1,7 +1,9 @@
 // micropinch._core: the program's runs for Python. A run goes through the batch run's own
 // code (app/script_run.h) and a scan through the scan command's runner, and their tables
 // come back as the CSV writers format them, read into numpy arrays: a column the CSV gains
-// is a column here too, and every number is the double the command line writes.
+// is a column here too, and every number is the double the command line writes. A fit
+// is the fit command's: its options are read by the command's parser, the fit prepared,
+// run, reported and written by the command's own functions (app/fit_command.h).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -10,15 +12,21 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/fit_command.h"
 #include "app/run_record.h"
 #include "app/script_run.h"
+#include "console/number_format.h"
 #include "csv_columns.h"
 #include "host/byte_sink.h"
 #include "host/standard_streams.h"
 #include "model/pinch_parameters.h"
+#include "params/defaults_file.h"
 #include "params/parameter_items.h"
 #include "params/parameter_overrides.h"
 #include "plots/plot_series.h"
+#include "studies/current_fit.h"
+#include "studies/current_trace.h"
+#include "studies/fit_report.h"
 #include "studies/scan_csv.h"
 #include "studies/scan_grid.h"
 #include "studies/scan_runner.h"
@@ -231,13 +239,127 @@ py::dict ScanColumns(const Setup& setup, const py::dict& vary, const py::object&
   return ColumnArrays(sink.columns);
 }
 
+std::string Shortest(double value) {
+  char text[kShortestMaxLength + 1];
+  text[FormatShortest(text, sizeof text, value)] = '\0';
+  return text;
+}
+
+// A trace given as two arrays, read as the trace reader reads a file of their points in
+// the given units: the same checks and messages, point i (from 1) as the file's line i.
+// Each number goes as the shortest decimal that reads back as the same double, so the
+// trace holds what a file of the same numbers would give.
+CurrentTrace TraceOfArrays(const py::array_t<double, py::array::forcecast>& times,
+                           const py::array_t<double, py::array::forcecast>& currents,
+                           const std::string& unitsText) {
+  if (times.ndim() != 1 || currents.ndim() != 1)
+    Raise(PyExc_ValueError, "the trace's times and currents are one-dimensional arrays");
+  if (times.size() != currents.size())
+    Raise(PyExc_ValueError, "the trace has " + std::to_string(times.size()) + " times and " +
+                                std::to_string(currents.size()) + " currents");
+  std::string error;
+  TraceUnits units;
+  if (!ParseTraceUnits(unitsText, &units, &error)) Raise(PyExc_ValueError, error);
+  std::string text;
+  const auto t = times.unchecked<1>();
+  const auto c = currents.unchecked<1>();
+  for (py::ssize_t i = 0; i < times.size(); ++i)
+    text += Shortest(t(i)) + "," + Shortest(c(i)) + "\n";
+  CurrentTrace trace;
+  if (!ParseTrace(text, "the trace arrays", units, &trace, &error)) Raise(PyExc_ValueError, error);
+  return trace;
+}
+
+// The fit the command line `micropinch fit SETUP ARGUMENTS` makes, of the setup with the
+// overrides applied, and its files written as the command writes them. The trace is the
+// file of --trace among the arguments, or the arrays when times is not None. Returns the
+// report's JSON text, the summary, the warnings, the fitted setup and the window's
+// points (times in s, measured and model current and residuals in A).
+py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const py::object& times,
+                   const py::object& currents, const py::object& unitsText,
+                   const py::dict& overrides) {
+  const bool arrays = !times.is_none();
+  // The parser wants a --trace file; the arrays stand in for it and name none.
+  if (arrays) arguments.insert(arguments.begin(), {"--trace", "-"});
+  FitCommandLine cl = ParseFitCommandLine(arguments);
+  if (!cl.error.empty()) Raise(PyExc_ValueError, cl.error);
+  if (arrays) cl.tracePath.clear();
+  cl.setupPath = setup.path;
+  const std::vector<std::string> settings = SettingTexts(overrides);
+  cl.overrides = setup.settings;
+  cl.overrides.insert(cl.overrides.end(), settings.begin(), settings.end());
+  PinchParameters params = setup.params;
+  Apply(settings, params);
+
+  std::string error;
+  CurrentTrace trace;
+  if (arrays) {
+    if (unitsText.is_none())
+      Raise(PyExc_ValueError,
+            "a trace given as arrays needs trace_units, TIME,CURRENT (for example \"us,kA\")");
+    trace = TraceOfArrays(times.cast<py::array_t<double, py::array::forcecast>>(),
+                          currents.cast<py::array_t<double, py::array::forcecast>>(),
+                          unitsText.cast<std::string>());
+  } else if (!ReadFitTrace(cl, &trace, &error)) {
+    Raise(PyExc_ValueError, error);
+  }
+  FitOptions options;
+  FitInputs inputs;
+  if (!PrepareFit(cl, params, trace, &options, &inputs, &error)) Raise(PyExc_ValueError, error);
+
+  // The fit runs without the interpreter's lock; the calling thread, which polls for an
+  // interruption, takes it to look for a signal (Ctrl-C), which then ends the fit and is
+  // raised here.
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  options.interrupted = [&] {
+    py::gil_scoped_acquire acquire;
+    if (PyErr_CheckSignals() == 0) return false;
+    PyErr_Fetch(&type, &value, &traceback);
+    return true;
+  };
+  FitResult result;
+  {
+    py::gil_scoped_release release;
+    result = FitCurrentTrace(trace, options);
+  }
+  if (type) {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  }
+  if (!result.error.empty()) Raise(PyExc_ValueError, result.error);
+
+  std::vector<std::string> failures;
+  {
+    py::gil_scoped_release release;
+    failures = WriteFitFiles(cl, inputs, result);
+  }
+  if (!failures.empty()) {
+    std::string message;
+    for (const std::string& line : failures) message += (message.empty() ? "" : "\n") + line;
+    Raise(PyExc_OSError, message);
+  }
+
+  // The fitted setup, and the settings that make it of the one given.
+  Setup fitted{result.fitted, setup.path, cl.overrides};
+  for (const FittedParameter& p : result.parameters)
+    if (p.free.item) fitted.settings.push_back(p.free.name + "=" + Shortest(p.value));
+
+  auto array = [](const std::vector<double>& v) {
+    return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
+  };
+  return py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result),
+                        FitWarnings(result), fitted, array(result.times),
+                        array(result.measuredCurrents), array(result.modelCurrents),
+                        array(result.residuals));
+}
+
 }  // namespace
 
 }  // namespace micropinch
 
 PYBIND11_MODULE(_core, m) {
   using namespace micropinch;
-  m.doc() = "micropinch's runs and scans; use the package micropinch";
+  m.doc() = "micropinch's runs, scans and fits; use the package micropinch";
   m.attr("__version__") = MICROPINCH_VERSION;
 
   py::class_<Setup>(m, "Setup",
@@ -265,6 +387,15 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly(
           "settings", [](const Setup& s) { return s.settings; },
           "The settings made by name since it was read, as --set NAME=VALUE texts.")
+      .def(
+          "save",
+          [](const Setup& s, const std::string& path) {
+            std::string error;
+            if (!SaveDefaults(path, s.params, &error)) Raise(PyExc_OSError, error);
+          },
+          "path"_a,
+          "Writes the setup file as the menu's save and fit --output write it (setup41.pz's "
+          "format). OSError when it cannot be written.")
       .def("__repr__", [](const Setup& s) {
         std::string text = "<micropinch.Setup " + s.path;
         for (const std::string& setting : s.settings) text += " " + setting;
@@ -285,4 +416,8 @@ PYBIND11_MODULE(_core, m) {
       "text"_a, "The columns of a CSV text as run and scan read their tables.");
   m.def("_run", &RunTable, "setup"_a, "overrides"_a);
   m.def("_scan", &ScanColumns, "setup"_a, "vary"_a, "jobs"_a, "overrides"_a);
+  m.def("_fit", &FitTrace, "setup"_a, "arguments"_a, "times"_a, "currents"_a, "trace_units"_a,
+        "overrides"_a);
+  m.def("_value_text", &ValueText, "value"_a,
+        "The text a value is given as on the command line, as run and scan make it.");
 }

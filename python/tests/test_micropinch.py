@@ -1,4 +1,4 @@
-"""The Python module against the command line: the same runs and scans, bit for bit.
+"""The Python module against the command line: the same runs, scans and fits, bit for bit.
 
 Run by CTest with the built module on PYTHONPATH, MICROPINCH_BINARY naming the built
 program and MICROPINCH_SOURCE_DIR the source tree.
@@ -23,6 +23,9 @@ import micropinch
 BINARY = os.environ["MICROPINCH_BINARY"]
 SOURCE = os.environ["MICROPINCH_SOURCE_DIR"]
 EXAMPLES = os.path.join(SOURCE, "examples")
+FIT_EXAMPLE = os.path.join(EXAMPLES, "fit-deuterium-focus")
+FIT_SETUP = os.path.join(FIT_EXAMPLE, "setup41.pz")
+FIT_TRACE = os.path.join(FIT_EXAMPLE, "trace.csv")
 EXAMPLE_NAMES = sorted(
     name for name in os.listdir(EXAMPLES)
     if os.path.exists(os.path.join(EXAMPLES, name, "setup41.pz")))
@@ -264,6 +267,191 @@ class ScanTest(CommandLineComparison):
             sender.join()
 
 
+class FitTest(CommandLineComparison):
+    def command_fit(self, *args):
+        """The report, the fitted setup's bytes, the picture's bytes, the summary and the
+        warnings of micropinch fit ARGS."""
+        code, out, err = command("fit", *args, "--output", "fitted.pz", "--report",
+                                 "report.json", "--plot", "fit.png", cwd=self.work.name)
+        self.assertEqual(code, 0, err)
+        with open(os.path.join(self.work.name, "report.json")) as f:
+            report = json.load(f)
+        files = []
+        for name in ("fitted.pz", "fit.png"):
+            with open(os.path.join(self.work.name, name), "rb") as f:
+                files.append(f.read())
+        warnings = [line[len("micropinch: "):] for line in err.splitlines()]
+        return report, files[0], files[1], out, warnings
+
+    def read(self, name):
+        with open(os.path.join(self.work.name, name), "rb") as f:
+            return f.read()
+
+    def assertSameFit(self, fit, report, fitted_bytes, summary, warnings):
+        self.assertEqual(fit.report, report)
+        self.assertEqual(fit.summary, summary)
+        self.assertEqual(fit.warnings, warnings)
+        self.assertEqual(fit.values, {p["name"]: p["value"] for p in report["free"]})
+        self.assertEqual(fit.rms, report["rms_A"])
+        saved = os.path.join(self.work.name, "saved.pz")
+        fit.fitted_setup.save(saved)
+        self.assertEqual(self.read("saved.pz"), fitted_bytes)
+        # The window's points: the residual is the measured minus the model current.
+        self.assertEqual(fit.times.shape, (report["trace"]["points_in_window"],))
+        self.assertSameBits(fit.residuals, fit.currents - fit.model_current, "residuals")
+
+    def test_the_example_as_the_fit_command(self):
+        report, fitted, picture, summary, warnings = self.command_fit(
+            FIT_SETUP, "--trace", FIT_TRACE, "--free", "L", "--free", "P", "--free", "shift")
+        self.assertTrue(report["reached"])
+        for setup in (FIT_SETUP, micropinch.load_setup(FIT_SETUP)):
+            with self.subTest(setup=setup):
+                fit = micropinch.fit(setup, FIT_TRACE, ["L", "P", "shift"],
+                                     output=os.path.join(self.work.name, "py.pz"),
+                                     report=os.path.join(self.work.name, "py.json"),
+                                     plot=os.path.join(self.work.name, "py.png"))
+                self.assertSameFit(fit, report, fitted, summary, warnings)
+                self.assertEqual(self.read("py.pz"), fitted)
+                self.assertEqual(json.loads(self.read("py.json")), report)
+                self.assertEqual(self.read("py.png"), picture)
+                self.assertEqual(set(fit.uncertainties), {"L", "P", "shift"})
+        # The fitted setup's settings make it of the one given.
+        again = micropinch.load_setup(FIT_SETUP)
+        self.assertEqual([s.split("=")[0] for s in fit.fitted_setup.settings], ["L", "P"])
+        for setting in fit.fitted_setup.settings:
+            name, value = setting.split("=")
+            again[name] = value
+        again.save(os.path.join(self.work.name, "again.pz"))
+        self.assertEqual(self.read("again.pz"), fitted)
+        # And its model current is the fitted run's.
+        stop = micropinch.run(fit.fitted_setup).record["stop"]["reason"]
+        self.assertEqual(stop, report["stop"]["reason"])
+
+    def test_options_overrides_and_settings_as_the_command_takes_them(self):
+        # Settings by name and overrides, both --set; a free parameter with bounds, the
+        # window, the shift's start, the starts and the threads.
+        report, fitted, _, summary, warnings = self.command_fit(
+            FIT_SETUP, "--trace", FIT_TRACE, "--set", "U=26", "--set", "L=115", "--free",
+            "P=2:6", "--free", "shift", "--free", "L", "--window", "0.2:1.7", "--shift",
+            "0.1", "--starts", "5", "--jobs", "2")
+        self.assertEqual(report["overrides"], ["U=26", "L=115"])
+        self.assertEqual(report["free"][2]["start"], 115)
+        setup = micropinch.load_setup(FIT_SETUP)
+        setup["U"] = 26
+        for free, window in ((["P=2:6", "shift", "L"], "0.2:1.7"),
+                             ({"P": (2, 6), "shift": None, "L": None}, (0.2, 1.7))):
+            with self.subTest(free=free, window=window):
+                fit = micropinch.fit(setup, FIT_TRACE, free, window=window, shift=0.1,
+                                     starts=5, jobs=2, L=115)
+                self.assertSameFit(fit, report, fitted, summary, warnings)
+        # The overrides are the fit's: the setup keeps its values.
+        self.assertEqual(setup.settings, ["U=26"])
+        # An open end of the window.
+        report = self.command_fit(FIT_SETUP, "--trace", FIT_TRACE, "--free", "L",
+                                  "--window", ":1.5", "--starts", "2")[0]
+        fit = micropinch.fit(FIT_SETUP, FIT_TRACE, {"L": None}, window=(None, 1.5), starts=2)
+        self.assertEqual(fit.report, report)
+
+    def test_a_trace_given_as_arrays(self):
+        report, fitted, _, summary, warnings = self.command_fit(
+            FIT_SETUP, "--trace", FIT_TRACE, "--free", "L", "--free", "P", "--free", "shift")
+        report["trace"]["file"] = None
+        summary = summary.replace("fit of %s:" % FIT_TRACE, "fit of the trace:")
+        data = np.loadtxt(FIT_TRACE, delimiter=",", comments="#", skiprows=5)
+        times_us, currents_a = data[:, 0], data[:, 1]
+        # The same numbers, and the same points in another unit: read as a file of them.
+        for trace, units in (((times_us, currents_a), "us,A"),
+                             ((list(times_us * 1e-6), list(currents_a)), "s,A")):
+            with self.subTest(units=units):
+                fit = micropinch.fit(FIT_SETUP, trace, ["L", "P", "shift"], trace_units=units)
+                self.assertSameFit(fit, report, fitted, summary, warnings)
+                self.assertSameBits(fit.times, times_us * 1e-6, "times")
+                self.assertSameBits(fit.currents, currents_a, "currents")
+
+    def test_inputs_the_command_refuses(self):
+        bad = os.path.join(self.work.name, "bad.csv")
+        with open(FIT_TRACE) as f:
+            lines = f.read().splitlines(True)
+        lines[20] = "1.5e-2,12 kA\n"  # line 21
+        with open(bad, "w") as f:
+            f.writelines(lines)
+        cases = [  # the command's arguments, then fit's
+            (["--trace", bad, "--free", "L"], (bad, ["L"]), {}, "bad.csv:21"),
+            (["--trace", FIT_TRACE, "--free", "L=200:300"], (FIT_TRACE, {"L": (200, 300)}), {},
+             "the start 110 nH lies outside the bounds"),
+            (["--trace", FIT_TRACE, "--free", "Q"], (FIT_TRACE, ["Q"]), {}, "Q"),
+            (["--trace", FIT_TRACE, "--free", "L", "--set", "L=0"], (FIT_TRACE, ["L"]),
+             {"L": 0}, "L"),
+            (["--trace", FIT_TRACE, "--free", "L", "--free", "L"], (FIT_TRACE, ["L", "L"]), {},
+             "twice"),
+            (["--trace", FIT_TRACE, "--free", "L", "--starts", "0"], (FIT_TRACE, ["L"]),
+             {"starts": 0}, "--starts"),
+            (["--trace", FIT_TRACE, "--free", "L", "--window", "2:1"], (FIT_TRACE, ["L"]),
+             {"window": (2, 1)}, "--window 2:1"),
+            (["--trace", FIT_TRACE, "--free", "L", "--trace-units", "us,kV"],
+             (FIT_TRACE, ["L"]), {"trace_units": "us,kV"}, "kV"),
+            (["--trace", FIT_TRACE], (FIT_TRACE, []), {}, "--free"),
+        ]
+        for args, (trace, free), keywords, word in cases:
+            with self.subTest(args=args):
+                code, _, err = command("fit", FIT_SETUP, *args, cwd=self.work.name)
+                self.assertEqual(code, 2)
+                with self.assertRaises(ValueError) as raised:
+                    micropinch.fit(FIT_SETUP, trace, free, **keywords)
+                self.assertEqual(err.splitlines()[0], "micropinch: %s" % raised.exception)
+                self.assertIn(word, str(raised.exception))
+
+    def test_arrays_it_refuses(self):
+        times = np.linspace(0, 1, 20)
+        currents = np.ones(20)
+        back = times.copy()
+        back[2] = back[1]
+        short = (times[:5], currents[:5])
+        for trace, units, message in [
+                ((times, currents), None, "needs trace_units"),
+                ((times, currents[:-1]), "us,A", "the trace has 20 times and 19 currents"),
+                ((back, currents), "us,A", "the trace arrays:3: the time 0.05263157894736842 "
+                                           "does not increase"),
+                (short, "us,A", "the trace arrays: the trace has 5 points"),
+                ((times, currents * np.nan), "us,A", "the trace arrays:1: the current"),
+                ((times, currents), "us", "--trace-units us")]:
+            with self.subTest(message=message):
+                with self.assertRaises(ValueError) as raised:
+                    micropinch.fit(FIT_SETUP, trace, ["L"], trace_units=units)
+                self.assertIn(message, str(raised.exception))
+
+    def test_a_file_it_cannot_write(self):
+        missing = os.path.join(self.work.name, "missing", "report.json")
+        code, _, err = command("fit", FIT_SETUP, "--trace", FIT_TRACE, "--free", "L",
+                               "--starts", "2", "--report", missing, cwd=self.work.name)
+        self.assertEqual(code, 3)
+        with self.assertRaises(OSError) as raised:
+            micropinch.fit(FIT_SETUP, FIT_TRACE, ["L"], starts=2, report=missing)
+        self.assertEqual(err.splitlines()[-1], "micropinch: %s" % raised.exception)
+
+    def test_the_fit_lets_other_threads_run_and_ends_at_ctrl_c(self):
+        # As the scan: a fit that held the interpreter's lock would run its many starts
+        # to the end and write its setup.
+        started = threading.Event()
+        output = os.path.join(self.work.name, "fitted.pz")
+
+        def interrupt():
+            started.wait()
+            time.sleep(0.2)
+            os.kill(os.getpid(), signal.SIGINT)
+
+        sender = threading.Thread(target=interrupt)
+        sender.start()
+        try:
+            with self.assertRaises(KeyboardInterrupt):
+                started.set()
+                micropinch.fit(FIT_SETUP, FIT_TRACE, ["L", "P", "shift"], starts=20000, jobs=2,
+                               output=output)
+        finally:
+            sender.join()
+        self.assertFalse(os.path.exists(output))
+
+
 class CsvColumnsTest(unittest.TestCase):
     """How the tables of the program are read into columns."""
 
@@ -292,10 +480,18 @@ class CsvColumnsTest(unittest.TestCase):
 
 
 class ReadmeExampleTest(unittest.TestCase):
-    def test_the_readme_example_draws_its_picture(self):
+    def test_the_readme_examples_draw_their_pictures(self):
         with open(os.path.join(SOURCE, "README.md")) as f:
             readme = f.read()
-        code = re.search(r"## Python\n.*?```python\n(.*?)```", readme, re.S).group(1)
+        section = re.search(r"\n## Python\n(.*?)\n## ", readme, re.S).group(1)
+        examples = re.findall(r"```python\n(.*?)```", section, re.S)
+        self.assertTrue(any("micropinch.run(" in code for code in examples))
+        self.assertTrue(any("micropinch.fit(" in code for code in examples))
+        for code in examples:
+            with self.subTest(code=code.splitlines()[-1]):
+                self.run_example(code)
+
+    def run_example(self, code):
         with tempfile.TemporaryDirectory() as work:
             os.symlink(EXAMPLES, os.path.join(work, "examples"))
             before = os.getcwd()

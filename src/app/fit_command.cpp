@@ -296,6 +296,65 @@ std::string FitProgressText(uint64_t runs, int startsDone, int starts, double be
   return text;
 }
 
+bool ReadFitTrace(const FitCommandLine& cl, CurrentTrace* trace, std::string* error) {
+  TraceUnits units;
+  if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &units, error)) return false;
+  return ReadTraceFile(cl.tracePath, units, trace, error);
+}
+
+bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const CurrentTrace& trace,
+                FitOptions* options, FitInputs* inputs, std::string* error) {
+  *options = FitOptions{};
+  options->setup = setup;
+  if (!cl.window.empty() &&
+      !ParseWindow(cl.window, &options->windowFrom, &options->windowTo, error))
+    return false;
+  double shiftStart = 0;
+  if (!cl.shift.empty() && !ParseDecimal(cl.shift, &shiftStart)) {
+    *error = "--shift " + cl.shift + " is not a number (us)";
+    return false;
+  }
+  // The span of the trace inside the window, for the shift's default bounds.
+  double first = INFINITY, last = -INFINITY;
+  for (double t : trace.times) {
+    const double us = t * 1e6;
+    if (us < options->windowFrom || us > options->windowTo) continue;
+    first = std::min(first, us);
+    last = std::max(last, us);
+  }
+  const double span = last > first ? last - first : 0;
+  for (const std::string& text : cl.free) {
+    FreeParameter f;
+    if (!ParseFreeParameter(text, setup, shiftStart, span, &f, error)) return false;
+    options->free.push_back(std::move(f));
+  }
+  options->starts = cl.starts;
+  options->jobs = cl.jobs > 0 ? cl.jobs : UsableProcessors();
+
+  *inputs = FitInputs{};
+  inputs->setupPath = cl.setupPath;
+  inputs->overrides = cl.overrides;
+  inputs->tracePath = cl.tracePath;
+  inputs->tracePoints = trace.times.size();
+  inputs->windowFromUs = options->windowFrom;
+  inputs->windowToUs = options->windowTo;
+  return true;
+}
+
+std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
+                                       const FitResult& result) {
+  std::vector<std::string> failures;
+  std::string error;
+  if (!cl.outputPath.empty() && !SaveDefaults(cl.outputPath, result.fitted, &error))
+    failures.push_back(error);
+  if (!cl.reportPath.empty() &&
+      !ReplaceFileContents(cl.reportPath, FitReportJson(inputs, result), &error))
+    failures.push_back("cannot write the report " + cl.reportPath + ": " + error);
+  if (!cl.plotPath.empty() && !WriteFitPicture(cl.plotPath, result, "", &error))
+    failures.push_back("cannot write the picture " + cl.plotPath + ": " + error);
+  return failures;
+}
+
 int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors) {
   const FitCommandLine cl = ParseFitCommandLine(arguments);
   auto refuse = [errors](const std::string& why) {
@@ -318,35 +377,11 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   if (!cl.syntheticPath.empty()) return WriteSynthetic(cl, setup, errors);
 
   std::string error;
-  TraceUnits units;
-  if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &units, &error))
-    return refuse(error);
   CurrentTrace trace;
-  if (!ReadTraceFile(cl.tracePath, units, &trace, &error)) return refuse(error);
-
+  if (!ReadFitTrace(cl, &trace, &error)) return refuse(error);
   FitOptions options;
-  options.setup = setup;
-  if (!cl.window.empty() && !ParseWindow(cl.window, &options.windowFrom, &options.windowTo, &error))
-    return refuse(error);
-  double shiftStart = 0;
-  if (!cl.shift.empty() && !ParseDecimal(cl.shift, &shiftStart))
-    return refuse("--shift " + cl.shift + " is not a number (us)");
-  // The span of the trace inside the window, for the shift's default bounds.
-  double first = INFINITY, last = -INFINITY;
-  for (double t : trace.times) {
-    const double us = t * 1e6;
-    if (us < options.windowFrom || us > options.windowTo) continue;
-    first = std::min(first, us);
-    last = std::max(last, us);
-  }
-  const double span = last > first ? last - first : 0;
-  for (const std::string& text : cl.free) {
-    FreeParameter f;
-    if (!ParseFreeParameter(text, setup, shiftStart, span, &f, &error)) return refuse(error);
-    options.free.push_back(std::move(f));
-  }
-  options.starts = cl.starts;
-  options.jobs = cl.jobs > 0 ? cl.jobs : UsableProcessors();
+  FitInputs inputs;
+  if (!PrepareFit(cl, setup, trace, &options, &inputs, &error)) return refuse(error);
 
   InterruptSignals signals;
   const bool showProgress = StandardErrorIsTerminal();
@@ -366,32 +401,14 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     return 128 + InterruptSignals::Received();
   }
 
-  FitInputs inputs;
-  inputs.setupPath = cl.setupPath;
-  inputs.overrides = cl.overrides;
-  inputs.tracePath = cl.tracePath;
-  inputs.tracePoints = trace.times.size();
-  inputs.windowFromUs = options.windowFrom;
-  inputs.windowToUs = options.windowTo;
   std::fputs(FitSummaryText(inputs, result).c_str(), out);
   std::fflush(out);
   for (const std::string& line : FitWarnings(result))
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
 
   int code = kExitDone;
-  if (!cl.outputPath.empty() && !SaveDefaults(cl.outputPath, result.fitted, &error)) {
-    std::fprintf(errors, "micropinch: %s\n", error.c_str());
-    code = kExitNotWritten;
-  }
-  if (!cl.reportPath.empty() &&
-      !ReplaceFileContents(cl.reportPath, FitReportJson(inputs, result), &error)) {
-    std::fprintf(errors, "micropinch: cannot write the report %s: %s\n", cl.reportPath.c_str(),
-                 error.c_str());
-    code = kExitNotWritten;
-  }
-  if (!cl.plotPath.empty() && !WriteFitPicture(cl.plotPath, result, "", &error)) {
-    std::fprintf(errors, "micropinch: cannot write the picture %s: %s\n", cl.plotPath.c_str(),
-                 error.c_str());
+  for (const std::string& line : WriteFitFiles(cl, inputs, result)) {
+    std::fprintf(errors, "micropinch: %s\n", line.c_str());
     code = kExitNotWritten;
   }
   std::string note;

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "model/pinch_parameters.h"
+#include "studies/current_fit.h"
+#include "studies/current_trace.h"
+#include "studies/fit_report.h"
+
 namespace micropinch {
 
 // What `micropinch fit ...` asks for: the arguments after "fit".
@@ -36,6 +41,22 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& arguments);
 
 // The usage of the fit command.
 std::string FitUsageText();
+
+// Reads the trace of --trace, in the units of --trace-units when given, as the command
+// does. False with the command's line in *error ("trace.csv:14: ...").
+bool ReadFitTrace(const FitCommandLine& cl, CurrentTrace* trace, std::string* error);
+
+// The fit the command line asks for, of `setup` (read, with the --set overrides applied)
+// to `trace`: the window, the shift's start, the free parameters with their bounds, the
+// starts and the threads, and where the inputs came from for the report. False with the
+// command's line in *error ("--free L=200:300: the start 110 nH lies outside the bounds").
+bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const CurrentTrace& trace,
+                FitOptions* options, FitInputs* inputs, std::string* error);
+
+// Writes the files the command line asks for (--output, --report, --plot) as far as it
+// can; one line for each that could not be written.
+std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
+                                       const FitResult& result);
 
 // micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... : fits the free parameters
 // of the setup (SETUP, default setup41.pz, with its --set overrides) to the measured

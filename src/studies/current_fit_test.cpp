@@ -207,6 +207,9 @@ TEST(CurrentFit, AParameterTheCurrentDoesNotDependOn) {
   const std::string json = FitReportJson({}, r);
   EXPECT_NE(json.find("\"name\": \"T1low\""), std::string::npos);
   EXPECT_NE(json.find("\"uncertainty\": null"), std::string::npos);
+  // A trace from no file (the Python module's arrays) is named as none.
+  EXPECT_NE(json.find("\"file\": null"), std::string::npos);
+  EXPECT_EQ(FitSummaryText({}, r).rfind("fit of the trace: ", 0), 0u);
   bool said = false;
   for (const std::string& line : FitWarnings(r))
     said = said || line.find("the uncertainty of T1low is not determined") == 0;

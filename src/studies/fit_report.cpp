@@ -73,7 +73,7 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
   report["version"] = MICROPINCH_VERSION;
   report["setup"] = inputs.setupPath;
   report["overrides"] = inputs.overrides;
-  report["trace"] = {{"file", inputs.tracePath},
+  report["trace"] = {{"file", inputs.tracePath.empty() ? Json(nullptr) : Json(inputs.tracePath)},
                      {"points", inputs.tracePoints},
                      {"window_us", {Number(inputs.windowFromUs), Number(inputs.windowToUs)}},
                      {"points_in_window", r.points}};
@@ -98,11 +98,11 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
 }
 
 std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
-  std::string text = "fit of " + inputs.tracePath + ": " + std::to_string(r.points) +
-                     " points from " + G(r.times.front() * 1e6) + " to " + G(r.times.back() * 1e6) +
-                     " us, " + std::to_string(r.parameters.size()) + " free, " +
-                     std::to_string(r.starts) + " starts, " + std::to_string(r.modelRuns) +
-                     " model runs\n";
+  std::string text = "fit of " + (inputs.tracePath.empty() ? "the trace" : inputs.tracePath) +
+                     ": " + std::to_string(r.points) + " points from " + G(r.times.front() * 1e6) +
+                     " to " + G(r.times.back() * 1e6) + " us, " +
+                     std::to_string(r.parameters.size()) + " free, " + std::to_string(r.starts) +
+                     " starts, " + std::to_string(r.modelRuns) + " model runs\n";
   size_t width = 0;
   for (const FittedParameter& p : r.parameters) width = std::max(width, p.free.name.size());
   for (const FittedParameter& p : r.parameters) {

@@ -9,16 +9,16 @@ namespace micropinch {
 
 // Where a fit's inputs came from, for its report.
 struct FitInputs {
-  std::string setupPath;               // the setup file
-  std::vector<std::string> overrides;  // --set NAME=VALUE, in order
-  std::string tracePath;
+  std::string setupPath;                    // the setup file
+  std::vector<std::string> overrides;       // --set NAME=VALUE, in order
+  std::string tracePath;                    // empty: the trace came from no file
   size_t tracePoints = 0;                   // in the whole trace
   double windowFromUs = 0, windowToUs = 0;  // the window's ends as given (may be infinite)
 };
 
 // The JSON report of a fit, ending in a line end:
-//   program, version, setup, overrides, trace {file, points, window_us [from, to] (null
-//   for an open end), points_in_window},
+//   program, version, setup, overrides, trace {file (null: from no file), points,
+//   window_us [from, to] (null for an open end), points_in_window},
 //   free: [{name, unit, start, lower, upper, value, uncertainty (1 sigma, null when not
 //   determined), at_bound}],
 //   correlation (n x n, null where not determined),
