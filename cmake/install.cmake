@@ -62,5 +62,7 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${micropinch_depends}")
 include(CPack)
 
-# Both tests install from the build folder, and cmake writes the install manifest there.
-set_tests_properties(e2e.install e2e.debian_package PROPERTIES RESOURCE_LOCK install_manifest)
+# The install tests install or package from the build folder, where cmake writes the
+# install manifest.
+set_tests_properties(e2e.install e2e.debian_package e2e.debian_fresh_install
+  PROPERTIES RESOURCE_LOCK install_manifest)
