@@ -48,7 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without the debugging information of a RelWithDebInfo build (a third of the size).
 set(CPACK_STRIP_FILES ON)
-set(micropinch_depends "libsdl2-2.0-0, hershey-fonts-data")
+# Loaded when needed, so dpkg-shlibdeps cannot see them: SDL2 when a picture window opens,
+# NLopt (libnlopt.so.0) when a fit begins.
+set(micropinch_depends "libsdl2-2.0-0, libnlopt0, hershey-fonts-data")
 if(MICROPINCH_PYTHON_VERSION)
   # The module is built for one interpreter version, Debian's python3 of this release.
   string(REGEX MATCH "^[0-9]+\\.[0-9]+" python_minor "${MICROPINCH_PYTHON_VERSION}")

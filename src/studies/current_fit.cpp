@@ -1,7 +1,5 @@
 #include "studies/current_fit.h"
 
-#include <nlopt.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/nlopt_library.h"
 #include "params/parameter_overrides.h"
 #include "studies/model_current.h"
 
@@ -113,6 +112,7 @@ struct StartOutcome {
 
 // One start's search, in the unit cube of the bounds.
 struct Search {
+  const NloptLibrary& nlopt;
   Objective& objective;
   const std::vector<FreeParameter>& free;
   nlopt_opt opt = nullptr;
@@ -126,7 +126,7 @@ struct Search {
   static double Call(unsigned, const double* u, double*, void* data) {
     Search& s = *static_cast<Search*>(data);
     if (s.objective.context().cancel.load(std::memory_order_relaxed)) {
-      nlopt_force_stop(s.opt);
+      s.nlopt.force_stop(s.opt);
       return s.objective.context().refusedMeanSquare;
     }
     s.ToValues(u);
@@ -134,7 +134,8 @@ struct Search {
   }
 };
 
-StartOutcome RunStart(Objective& objective, const FitOptions& options, int k) {
+StartOutcome RunStart(const NloptLibrary& nlopt, Objective& objective, const FitOptions& options,
+                      int k) {
   const std::vector<FreeParameter>& free = options.free;
   const unsigned n = static_cast<unsigned>(free.size());
   std::vector<double> u(n), lower(n, 0.0), upper(n, 1.0), step(n, 0.1);
@@ -146,19 +147,19 @@ StartOutcome RunStart(Objective& objective, const FitOptions& options, int k) {
     HaltonPoint(static_cast<uint64_t>(k), static_cast<int>(n), u.data());
   }
   const uint64_t runsBefore = objective.runs();
-  Search search{objective, free, nullptr, std::vector<double>(n)};
-  search.opt = nlopt_create(n >= 2 ? NLOPT_LN_BOBYQA : NLOPT_LN_SBPLX, n);
-  nlopt_set_lower_bounds(search.opt, lower.data());
-  nlopt_set_upper_bounds(search.opt, upper.data());
-  nlopt_set_initial_step(search.opt, step.data());
-  nlopt_set_min_objective(search.opt, &Search::Call, &search);
-  nlopt_set_xtol_abs1(search.opt, 1e-7);
-  nlopt_set_ftol_rel(search.opt, 1e-12);
-  nlopt_set_maxeval(search.opt,
+  Search search{nlopt, objective, free, nullptr, std::vector<double>(n)};
+  search.opt = nlopt.create(n >= 2 ? NLOPT_LN_BOBYQA : NLOPT_LN_SBPLX, n);
+  nlopt.set_lower_bounds(search.opt, lower.data());
+  nlopt.set_upper_bounds(search.opt, upper.data());
+  nlopt.set_initial_step(search.opt, step.data());
+  nlopt.set_min_objective(search.opt, &Search::Call, &search);
+  nlopt.set_xtol_abs1(search.opt, 1e-7);
+  nlopt.set_ftol_rel(search.opt, 1e-12);
+  nlopt.set_maxeval(search.opt,
                     options.runsPerStart > 0 ? options.runsPerStart : 200 * static_cast<int>(n));
   double best = kNaN;
-  const nlopt_result status = nlopt_optimize(search.opt, u.data(), &best);
-  nlopt_destroy(search.opt);
+  const nlopt_result status = nlopt.optimize(search.opt, u.data(), &best);
+  nlopt.destroy(search.opt);
   StartOutcome outcome;
   outcome.runs = objective.runs() - runsBefore;
   if (status == NLOPT_FORCED_STOP || status < 0 || std::isnan(best)) return outcome;
@@ -364,6 +365,12 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   FitResult result;
   result.error = CheckOptions(options);
   if (!result.error.empty()) return result;
+  std::string loadError;
+  const NloptLibrary* nlopt = LoadNloptLibrary(&loadError);
+  if (!nlopt) {
+    result.error = "the optimizer NLopt cannot be loaded: " + loadError;
+    return result;
+  }
 
   FitContext context{options, {}, {}};
   double largest = 0;
@@ -394,7 +401,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     for (;;) {
       const int k = next.fetch_add(1);
       if (k >= starts || context.cancel.load()) break;
-      outcomes[static_cast<size_t>(k)] = RunStart(objective, options, k);
+      outcomes[static_cast<size_t>(k)] = RunStart(*nlopt, objective, options, k);
       {
         std::lock_guard lock(mutex);
         ++done;

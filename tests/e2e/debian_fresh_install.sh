@@ -3,8 +3,9 @@
 # temporary folder, the package installed there by apt-get with what it declares it needs
 # (nothing else is installed), and the installed program, its examples, fonts and Python
 # module used there: a batch run with its pictures gives the transcript of the built
-# program, and the module runs an example. Needs root (chroot) and Debian's mirror;
-# without either it is skipped with the reason.
+# program, a fit runs (its optimizer is loaded only then), and the module runs an
+# example. Needs root (chroot) and Debian's mirror; without either it is skipped with
+# the reason.
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/install_common.bash"
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: making a Debian root and entering it needs root"; exit 77; }
@@ -51,6 +52,12 @@ cmp -s "$root/tmp/run/transcript.txt" "$WORK/here/transcript.txt" \
   || fail "the installed program's transcript differs: $(diff "$root/tmp/run/transcript.txt" "$WORK/here/transcript.txt" | head -5)"
 pictures=$(ls "$root/tmp/run/pictures" 2> /dev/null | grep -c '\.png$')
 [ "$pictures" = 12 ] || fail "the installed program wrote $pictures pictures, not 12"
+
+# The fit, whose optimizer is loaded when it begins, on the installed example trace.
+fit_example=/usr/share/micropinch/examples/fit-deuterium-focus
+in_root "cd /tmp/run && micropinch fit $fit_example/setup41.pz --trace $fit_example/trace.csv --free L --free P > fit.txt 2>&1" \
+  || fail "the installed fit failed: $(tail -3 "$root/tmp/run/fit.txt")"
+grep -q '^RMS ' "$root/tmp/run/fit.txt" || fail "the installed fit gave no RMS: $(head -5 "$root/tmp/run/fit.txt")"
 
 if [ -d "$BUILD/python/micropinch" ]; then
   stop=$(in_root "python3 -c 'import micropinch; print(micropinch.run(micropinch.load_setup(\"$example\")).stop)'" 2>&1) \
