@@ -41,6 +41,27 @@ def command(*args, cwd):
     return done.returncode, done.stdout, done.stderr
 
 
+def interrupted_while(test, call):
+    """Runs call() while another thread sends SIGINT 0.2 s after it began, and checks that
+    it ends with KeyboardInterrupt: a call that held the interpreter's lock would let no
+    other thread run and go on to its end."""
+    started = threading.Event()
+
+    def interrupt():
+        started.wait()
+        time.sleep(0.2)
+        os.kill(os.getpid(), signal.SIGINT)
+
+    sender = threading.Thread(target=interrupt)
+    sender.start()
+    try:
+        with test.assertRaises(KeyboardInterrupt):
+            started.set()
+            call()
+    finally:
+        sender.join()
+
+
 def csv_columns(path):
     """The columns of a CSV file of the program, read with float() where every field
     is a number (an empty one as NaN), else as text."""
@@ -250,21 +271,8 @@ class ScanTest(CommandLineComparison):
         # runs meanwhile and sends SIGINT, which ends the scan with KeyboardInterrupt. A
         # scan that held the lock would run its whole grid and return.
         setup = micropinch.load_setup(example("deuterium-focus"))
-        started = threading.Event()
-
-        def interrupt():
-            started.wait()
-            time.sleep(0.2)
-            os.kill(os.getpid(), signal.SIGINT)
-
-        sender = threading.Thread(target=interrupt)
-        sender.start()
-        try:
-            with self.assertRaises(KeyboardInterrupt):
-                started.set()
-                micropinch.scan(setup, vary={"P": "0.5:20:400:log", "U": "5:25:500"}, jobs=2)
-        finally:
-            sender.join()
+        interrupted_while(self, lambda: micropinch.scan(
+            setup, vary={"P": "0.5:20:400:log", "U": "5:25:500"}, jobs=2))
 
 
 class FitTest(CommandLineComparison):
@@ -432,23 +440,9 @@ class FitTest(CommandLineComparison):
     def test_the_fit_lets_other_threads_run_and_ends_at_ctrl_c(self):
         # As the scan: a fit that held the interpreter's lock would run its many starts
         # to the end and write its setup.
-        started = threading.Event()
         output = os.path.join(self.work.name, "fitted.pz")
-
-        def interrupt():
-            started.wait()
-            time.sleep(0.2)
-            os.kill(os.getpid(), signal.SIGINT)
-
-        sender = threading.Thread(target=interrupt)
-        sender.start()
-        try:
-            with self.assertRaises(KeyboardInterrupt):
-                started.set()
-                micropinch.fit(FIT_SETUP, FIT_TRACE, ["L", "P", "shift"], starts=20000, jobs=2,
-                               output=output)
-        finally:
-            sender.join()
+        interrupted_while(self, lambda: micropinch.fit(
+            FIT_SETUP, FIT_TRACE, ["L", "P", "shift"], starts=20000, jobs=2, output=output))
         self.assertFalse(os.path.exists(output))
 
 
