@@ -73,6 +73,7 @@ void OutputChannels::DetachOutput() {
   stream_.Attach(nullptr);
   target_ = OutputTarget::kNone;
   if (detached != OutputTarget::kPrinter && detached != OutputTarget::kResultsFile) return;
+  toldAtLastBlock_.clear();
 
   if (!deviceSink_.Finish(&error_)) blockFailed_ = true;
   if (deviceOpen_) {
@@ -120,6 +121,7 @@ void OutputChannels::TellFailure(OutputTarget channel) {
   failingChannel_ = channel;
   std::string line = FailureLine(channel);
   TellLine(line);
+  toldAtLastBlock_ = line;
   KeepFailure(std::move(line));
 }
 
@@ -131,8 +133,15 @@ void OutputChannels::FinishRun() {
     if (!Device(channel).Finish(&error_)) KeepFailure(FailureLine(channel));
   }
   failingChannel_ = OutputTarget::kNone;
+  // On the console every failure is told again below the summary, where it stays in
+  // view; but for one told at the last block (the summary's copy), which stands there
+  // already.
   const bool repeatAll = failureSink_ == console_;
-  for (size_t i = repeatAll ? 0 : toldBefore; i < failures_.size(); ++i) TellLine(failures_[i]);
+  for (size_t i = repeatAll ? 0 : toldBefore; i < failures_.size(); ++i) {
+    if (i < toldBefore && failures_[i] == toldAtLastBlock_) continue;
+    TellLine(failures_[i]);
+  }
+  toldAtLastBlock_.clear();
 }
 
 }  // namespace micropinch

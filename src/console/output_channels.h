@@ -88,6 +88,7 @@ class OutputChannels {
   void CopyToOutChannel(Writer&& writer) {
     const OutputTarget channel = SelectedChannel();
     if (channel != failingChannel_) failingChannel_ = OutputTarget::kNone;
+    toldAtLastBlock_.clear();  // the console's copy of this block comes after that line
     if (channel == OutputTarget::kConsole) return;
     DetachOutput();
     if (channel == OutputTarget::kPrinter) {
@@ -133,6 +134,9 @@ class OutputChannels {
   std::string closeError_;
   OutputTarget failingChannel_ = OutputTarget::kNone;  // failure told, episode going on
   std::vector<std::string> failures_;
+  // The failure told at the end of the last block copied (empty when none was, or the
+  // console has had a block since): it stands right below that block's console text.
+  std::string toldAtLastBlock_;
 };
 
 }  // namespace micropinch

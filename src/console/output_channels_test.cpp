@@ -350,6 +350,32 @@ TEST_F(OutputChannelsTest, TheEndOfTheRunRepeatsEachFailureOnceBelowTheSummary) 
   EXPECT_EQ(channels.failures().size(), 2u);
 }
 
+// A printer that fails first at the summary's own block (a command that ended while the
+// rows still fitted into its pipe) has its line told right below the summary already:
+// the end of the run does not tell it a second time there.
+TEST_F(OutputChannelsTest, AFailureMetAtTheSummaryStandsBelowItOnce) {
+  RowsWithOut(2, {"row 1", "row 2"});
+  printer.failWrite = true;
+  printer.writeFailure = "Broken pipe";
+  RowsWithOut(2, {"summary"});
+  channels.FinishRun();
+  EXPECT_EQ(After(console.text(), "summary\n"),
+            "micropinch: cannot print on LPT1.PRN: Broken pipe\n");
+  EXPECT_TRUE(channels.outputLost());
+}
+
+// But a failure met at a row, with rows on the console alone after it (Out switched to
+// 1), has scrolled away and is told again below the summary.
+TEST_F(OutputChannelsTest, AFailureFollowedByConsoleRowsIsToldAgainBelowTheSummary) {
+  printer.failWrite = true;
+  printer.writeFailure = "Broken pipe";
+  RowsWithOut(2, {"row 1"});
+  RowsWithOut(1, {"row 2", "summary"});
+  channels.FinishRun();
+  EXPECT_EQ(After(console.text(), "summary\n"),
+            "micropinch: cannot print on LPT1.PRN: Broken pipe\n");
+}
+
 // A job that turns out to have failed only at its end (a printer command that ended
 // with an error) is told after the summary, once.
 TEST_F(OutputChannelsTest, AJobThatFailsAtItsEndIsToldOnceAfterTheSummary) {
