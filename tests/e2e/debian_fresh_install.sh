@@ -37,8 +37,16 @@ if ! in_root 'apt-get update -qq' > "$WORK/update.txt" 2>&1; then
   echo "SKIP: apt-get in the new root cannot reach $MIRROR: $(tail -1 "$WORK/update.txt")"
   exit 77
 fi
-in_root 'apt-get install -y -qq --no-install-recommends /tmp/micropinch.deb' > "$WORK/apt.txt" 2>&1 \
-  || { tail -20 "$WORK/apt.txt" >&2; fail "the package did not install on a fresh Debian"; finish; }
+if ! in_root 'apt-get install -y -qq --no-install-recommends /tmp/micropinch.deb' > "$WORK/apt.txt" 2>&1; then
+  # A mirror that stops answering half-way is no fault of the package's.
+  if grep -qE '^(E|W): (Failed to fetch|Unable to fetch)|Temporary failure resolving|Could not connect' "$WORK/apt.txt"; then
+    echo "SKIP: the mirror $MIRROR stopped answering: $(grep -m1 -E 'fetch|resolving|connect' "$WORK/apt.txt")"
+    exit 77
+  fi
+  tail -20 "$WORK/apt.txt" >&2
+  fail "the package did not install on a fresh Debian"
+  finish
+fi
 
 # The installed program on an installed example, its pictures drawn with the fonts the
 # package brought; the transcript is the built program's.
