@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/command_line.h"
+#include "app/exit_codes.h"
 #include "host/file_replace.h"
 #include "host/interrupt_signals.h"
 #include "host/picture_key_source.h"
@@ -25,9 +26,6 @@ namespace micropinch {
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitRefused = 2;
-constexpr int kExitNotWritten = 3;
 constexpr int kMaxStarts = 100000;
 
 template <typename Int>

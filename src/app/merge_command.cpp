@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "app/scan_record.h"
 #include "host/file_replace.h"
 #include "host/standard_streams.h"
@@ -10,14 +11,6 @@
 #include "studies/scan_parts.h"
 
 namespace micropinch {
-
-namespace {
-
-constexpr int kExitDone = 0;
-constexpr int kExitRefused = 2;
-constexpr int kExitNotWritten = 3;
-
-}  // namespace
 
 int RunMergeCommand(const CommandLine& cl, std::FILE* errors) {
   auto say = [errors](int code, const std::string& why) {

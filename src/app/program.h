@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/exit_codes.h"
 #include "app/picture_screen.h"
 #include "app/run_record.h"
 #include "console/console.h"
@@ -31,15 +32,6 @@ struct ProgramServices {
   PictureScreen* pictures = nullptr;
   MouseSupport* mouse = nullptr;
 };
-
-// Exit codes of the program.
-inline constexpr int kExitNormal = 0;
-inline constexpr int kExitTooManyRows = 1;
-inline constexpr int kExitRefusedSetup = 2;
-inline constexpr int kExitPlotsNotWritten = 3;   // batch --plots: a picture could not be written
-inline constexpr int kExitRecordNotWritten = 3;  // --csv: the table or its record was not written
-// batch: the printer or the results file did not get all of the run's text
-inline constexpr int kExitOutputLost = 4;
 
 // The owner of the program's records for the whole run, and its top-level sequence.
 class Program {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "app/scan_record.h"
 #include "host/file_replace.h"
 #include "host/file_sink.h"
@@ -22,10 +23,6 @@
 namespace micropinch {
 
 namespace {
-
-constexpr int kExitDone = 0;
-constexpr int kExitRefused = 2;
-constexpr int kExitNotWritten = 3;
 
 std::string TimeLeft(double seconds) {
   char text[48];

@@ -74,6 +74,15 @@ walk_to_run() {
   keys Enter "$@"
 }
 
+# From the end of the run to picture 1: plots yes, the data limits (no range dialogue).
+walk_to_first_picture() {
+  wait_for "Want to see plots (Y/N) ? :"
+  keys y
+  wait_for "Want to see Min and Max Values for Pictures (Y/N) ?"
+  keys n
+  wait_for "Picture 1 of 12"
+}
+
 # Waits for the program to end and checks its exit code.
 expect_exit() {
   local want=$1

@@ -28,11 +28,7 @@ check_copy() {
     restart_program
   fi
   walk_to_run
-  wait_for "Want to see plots (Y/N) ? :"
-  keys y
-  wait_for "Want to see Min and Max Values for Pictures (Y/N) ?"
-  keys n
-  wait_for "Picture 1 of 12"
+  walk_to_first_picture
   keys p
   wait_for_wrapped "$line"
   for n in $(seq 2 12); do

@@ -29,11 +29,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cp "$MICROPINCH_SOURCE_DIR/examples/iron-vacuum-spark/setup41.pz" "$WORK/"
 start_program --plots pics
 walk_to_run
-wait_for "Want to see plots (Y/N) ? :"
-keys y
-wait_for "Want to see Min and Max Values for Pictures (Y/N) ?"
-keys n
-wait_for "Picture 1 of 12"
+walk_to_first_picture
 
 window=""
 for _ in $(seq 100); do
