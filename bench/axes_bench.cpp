@@ -2,8 +2,8 @@
 // plots, so one call, with its labels, must cost well under a millisecond.
 #include <benchmark/benchmark.h>
 
-#include "host/absent_mouse_driver.h"
-#include "host/framebuffer_device.h"
+#include "graphics/absent_mouse_driver.h"
+#include "graphics/framebuffer_device.h"
 #include "host/termination_handlers.h"
 #include "plotlib/axes.h"
 #include "plotlib/plot_library.h"

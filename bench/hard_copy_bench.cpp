@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/test_card.h"
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 #include "host/printer_device.h"
 #include "plotlib/hard_copy.h"
 #include "support/memory_byte_sink.h"

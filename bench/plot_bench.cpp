@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "host/absent_mouse_driver.h"
-#include "host/framebuffer_device.h"
+#include "graphics/absent_mouse_driver.h"
+#include "graphics/framebuffer_device.h"
 #include "host/termination_handlers.h"
 #include "plotlib/curves.h"
 #include "plotlib/plot_library.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/absent_mouse_driver.h"
-#include "host/framebuffer_device.h"
-#include "host/png_writer.h"
+#include "graphics/absent_mouse_driver.h"
+#include "graphics/framebuffer_device.h"
+#include "graphics/png_writer.h"
 #include "host/termination_handlers.h"
 #include "model/example_setups.h"
 #include "params/defaults_file.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "host/png_writer.h"
+#include "graphics/png_writer.h"
 #include "host/program_exit.h"
 #include "plotlib/axes.h"
 #include "plotlib/framebuffer_plot.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/test_card.h"
-#include "host/absent_mouse_driver.h"
-#include "host/framebuffer_device.h"
+#include "graphics/absent_mouse_driver.h"
+#include "graphics/framebuffer_device.h"
 #include "host/termination_handlers.h"
 #include "support/png_read_back.h"
 #include "support/recording_device.h"

@@ -7,10 +7,10 @@
 
 #include "app/command_line.h"
 #include "app/exit_codes.h"
+#include "graphics/picture_key_source.h"
+#include "graphics/presenter_choice.h"
 #include "host/file_replace.h"
 #include "host/interrupt_signals.h"
-#include "host/picture_key_source.h"
-#include "host/presenter_choice.h"
 #include "host/program_exit.h"
 #include "host/standard_streams.h"
 #include "params/defaults_file.h"

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
+#include "graphics/picture_key_source.h"
+#include "graphics/presenter.h"
+#include "graphics/presenter_choice.h"
 #include "host/key_source.h"
-#include "host/picture_key_source.h"
-#include "host/presenter.h"
-#include "host/presenter_choice.h"
 
 namespace micropinch {
 

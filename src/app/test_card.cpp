@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/axes_card.h"
-#include "host/framebuffer_device.h"
-#include "host/png_writer.h"
+#include "graphics/framebuffer_device.h"
+#include "graphics/png_writer.h"
 #include "host/program_exit.h"
 
 namespace micropinch {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/graphics_device.h"
+#include "graphics/graphics_device.h"
 
 namespace micropinch {
 

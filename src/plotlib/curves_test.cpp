@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/framebuffer_device.h"
-#include "host/png_writer.h"
+#include "graphics/framebuffer_device.h"
+#include "graphics/png_writer.h"
 #include "host/termination_handlers.h"
 #include "support/plot_rig.h"
 #include "support/png_read_back.h"

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "host/absent_mouse_driver.h"
-#include "host/framebuffer_device.h"
+#include "graphics/absent_mouse_driver.h"
+#include "graphics/framebuffer_device.h"
 #include "host/termination_handlers.h"
 #include "plotlib/mouse.h"
 #include "plotlib/plot_library.h"

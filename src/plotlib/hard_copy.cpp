@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "host/graphics_device.h"
+#include "graphics/graphics_device.h"
 
 namespace micropinch {
 

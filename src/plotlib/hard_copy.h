@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/video_memory.h"
 #include "host/byte_sink.h"
-#include "host/video_memory.h"
 
 namespace micropinch {
 

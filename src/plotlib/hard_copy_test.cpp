@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 #include "host/printer_device.h"
 #include "support/memory_byte_sink.h"
 #include "support/temp_directory.h"

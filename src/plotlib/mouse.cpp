@@ -1,6 +1,6 @@
 #include "plotlib/mouse.h"
 
-#include "host/graphics_device.h"
+#include "graphics/graphics_device.h"
 
 namespace micropinch {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "host/mouse_driver_port.h"
+#include "graphics/mouse_driver_port.h"
 #include "host/termination_handlers.h"
 
 namespace micropinch {

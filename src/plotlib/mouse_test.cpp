@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/absent_mouse_driver.h"
+#include "graphics/absent_mouse_driver.h"
 #include "support/fake_mouse_driver.h"
 
 namespace micropinch {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/graphics_device.h"
+#include "graphics/graphics_device.h"
 
 namespace micropinch {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/graphics_device.h"
+#include "graphics/graphics_device.h"
 #include "plotlib/mouse.h"
 #include "plotlib/plot_context.h"
 

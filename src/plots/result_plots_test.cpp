@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 #include "model/example_setups.h"
 #include "plotlib/curves.h"
 #include "plots/result_pictures.h"

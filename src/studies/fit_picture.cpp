@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "graphics/png_writer.h"
 #include "host/program_exit.h"
 #include "plotlib/axes.h"
 #include "plotlib/curves.h"

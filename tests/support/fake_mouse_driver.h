@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/mouse_driver_port.h"
+#include "graphics/mouse_driver_port.h"
 
 namespace micropinch {
 

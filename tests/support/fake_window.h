@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/presenter.h"
+#include "graphics/presenter.h"
 
 namespace micropinch {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 #include "host/termination_handlers.h"
 #include "plotlib/plot_library.h"
 #include "support/fake_mouse_driver.h"

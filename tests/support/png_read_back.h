@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/picture.h"
+#include "graphics/picture.h"
 
 namespace micropinch {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/graphics_device.h"
+#include "graphics/graphics_device.h"
 
 namespace micropinch {
 

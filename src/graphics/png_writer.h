@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/picture.h"
+#include "graphics/picture.h"
 
 namespace micropinch {
 

@@ -1,11 +1,11 @@
-#include "host/adapter_modes.h"
+#include "graphics/adapter_modes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 
 namespace micropinch {
 

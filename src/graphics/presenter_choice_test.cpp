@@ -1,4 +1,4 @@
-#include "host/presenter_choice.h"
+#include "graphics/presenter_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/picture_key_source.h"
+#include "graphics/picture_key_source.h"
 
 #include <utility>
 

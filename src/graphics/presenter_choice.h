@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "host/presenter.h"
+#include "graphics/presenter.h"
 
 namespace micropinch {
 

@@ -1,4 +1,4 @@
-#include "host/picture.h"
+#include "graphics/picture.h"
 
 namespace micropinch {
 

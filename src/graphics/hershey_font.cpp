@@ -1,4 +1,4 @@
-#include "host/hershey_font.h"
+#include "graphics/hershey_font.h"
 
 #include <algorithm>
 #include <fstream>

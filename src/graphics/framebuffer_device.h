@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host/adapter_modes.h"
-#include "host/graphics_device.h"
-#include "host/hershey_font.h"
-#include "host/picture.h"
-#include "host/video_memory.h"
+#include "graphics/adapter_modes.h"
+#include "graphics/graphics_device.h"
+#include "graphics/hershey_font.h"
+#include "graphics/picture.h"
+#include "graphics/video_memory.h"
 
 namespace micropinch {
 

@@ -1,11 +1,11 @@
-#include "host/hershey_font.h"
+#include "graphics/hershey_font.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 #include "support/temp_directory.h"
 
 namespace micropinch {

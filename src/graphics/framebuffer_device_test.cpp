@@ -1,4 +1,4 @@
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 
 #include <gtest/gtest.h>
 

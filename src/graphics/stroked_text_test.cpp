@@ -1,10 +1,10 @@
-#include "host/stroked_text.h"
+#include "graphics/stroked_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 
 namespace micropinch {
 

@@ -1,10 +1,10 @@
-#include "host/presenter_choice.h"
+#include "graphics/presenter_choice.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/png_presenter.h"
-#include "host/sdl_window.h"
+#include "graphics/png_presenter.h"
+#include "graphics/sdl_window.h"
 
 namespace micropinch {
 

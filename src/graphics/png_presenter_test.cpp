@@ -1,4 +1,4 @@
-#include "host/png_presenter.h"
+#include "graphics/png_presenter.h"
 
 #include <gtest/gtest.h>
 

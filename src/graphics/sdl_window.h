@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/presenter.h"
+#include "graphics/presenter.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -1,4 +1,4 @@
-#include "host/stroked_text.h"
+#include "graphics/stroked_text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/presenter.h"
+#include "graphics/presenter.h"
+#include "graphics/stroked_text.h"
 #include "host/program_exit.h"
-#include "host/stroked_text.h"
 
 namespace micropinch {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "host/hershey_font.h"
+#include "graphics/hershey_font.h"
 
 namespace micropinch {
 

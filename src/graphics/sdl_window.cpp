@@ -1,10 +1,10 @@
-#include "host/sdl_window.h"
+#include "graphics/sdl_window.h"
 
 #include <SDL2/SDL.h>
 
 #include <csignal>
 
-#include "host/sdl_key_map.h"
+#include "graphics/sdl_key_map.h"
 #include "host/sdl_library.h"
 
 namespace micropinch {

@@ -1,8 +1,8 @@
-#include "host/adapter_modes.h"
+#include "graphics/adapter_modes.h"
 
 #include <array>
 
-#include "host/graphics_device.h"
+#include "graphics/graphics_device.h"
 
 namespace micropinch {
 

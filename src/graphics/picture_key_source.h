@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
+#include "graphics/presenter.h"
 #include "host/key_source.h"
-#include "host/presenter.h"
 
 namespace micropinch {
 

@@ -1,9 +1,9 @@
-#include "host/png_presenter.h"
+#include "graphics/png_presenter.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "host/png_writer.h"
+#include "graphics/png_writer.h"
 
 namespace micropinch {
 

@@ -1,4 +1,4 @@
-#include "host/sdl_key_map.h"
+#include "graphics/sdl_key_map.h"
 
 namespace micropinch {
 

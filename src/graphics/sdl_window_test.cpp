@@ -1,4 +1,4 @@
-#include "host/sdl_window.h"
+#include "graphics/sdl_window.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, ...) would clash with its names.
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "host/framebuffer_device.h"
+#include "graphics/framebuffer_device.h"
 
 namespace micropinch {
 

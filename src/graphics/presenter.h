@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "graphics/picture.h"
 #include "host/key_source.h"
-#include "host/picture.h"
 
 namespace micropinch {
 

@@ -1,4 +1,4 @@
-#include "host/png_writer.h"
+#include "graphics/png_writer.h"
 
 #include <png.h>
 #include <zlib.h>

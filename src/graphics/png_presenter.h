@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/presenter.h"
+#include "graphics/presenter.h"
 
 namespace micropinch {
 

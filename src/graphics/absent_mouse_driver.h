@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/mouse_driver_port.h"
+#include "graphics/mouse_driver_port.h"
 
 namespace micropinch {
 
