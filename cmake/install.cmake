@@ -4,6 +4,7 @@
 #   share/man/man1/micropinch.1.gz                   its manual page
 #   share/micropinch/examples/                       the example setups with their notes
 #   share/doc/micropinch/README.md, copyright        the documentation and the licence
+#   share/doc/micropinch/doc/*.md                    the guide that README.md links
 #   lib/python3/dist-packages/micropinch/            the Python module, when it is built
 include(GNUInstallDirs)
 
@@ -21,6 +22,7 @@ install(FILES ${micropinch_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/micropinch/examples)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc FILES_MATCHING PATTERN "*.md")
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # The Debian package. Its dependencies: the libraries the program and the module link

@@ -473,12 +473,13 @@ class CsvColumnsTest(unittest.TestCase):
         self.assertEqual(str(raised.exception), "line 3 has 1 fields, the header 2")
 
 
-class ReadmeExampleTest(unittest.TestCase):
-    def test_the_readme_examples_draw_their_pictures(self):
-        with open(os.path.join(SOURCE, "README.md")) as f:
-            readme = f.read()
-        section = re.search(r"\n## Python\n(.*?)\n## ", readme, re.S).group(1)
-        examples = re.findall(r"```python\n(.*?)```", section, re.S)
+class GuideExampleTest(unittest.TestCase):
+    """The examples of the guide's Python page (doc/python.md), run as they stand."""
+
+    def test_the_guide_examples_draw_their_pictures(self):
+        with open(os.path.join(SOURCE, "doc", "python.md")) as f:
+            guide = f.read()
+        examples = re.findall(r"```python\n(.*?)```", guide, re.S)
         self.assertTrue(any("micropinch.run(" in code for code in examples))
         self.assertTrue(any("micropinch.fit(" in code for code in examples))
         for code in examples:
@@ -491,7 +492,7 @@ class ReadmeExampleTest(unittest.TestCase):
             before = os.getcwd()
             os.chdir(work)
             try:
-                exec(compile(code, "README.md", "exec"), {})
+                exec(compile(code, "doc/python.md", "exec"), {})
             finally:
                 os.chdir(before)
             pictures = [f for f in os.listdir(work) if f.endswith(".png")]

@@ -2,7 +2,7 @@
 
 namespace micropinch {
 
-// Exit codes of the program and of its commands for scripts (README.md, "Exit codes").
+// Exit codes of the program and of its commands for scripts (doc/session.md, "Exit codes").
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitTooManyRows = 1;
 inline constexpr int kExitRefusedSetup = 2;

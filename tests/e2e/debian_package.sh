@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# cpack -G DEB: the Debian package holds the program, the manual page, the examples and
-# the Python module under /usr, declares what they need, and its program runs from the
-# unpacked files.
+# cpack -G DEB: the Debian package holds the program, the manual page, the examples, the
+# README with its guide and the Python module under /usr, declares what they need, and its
+# program runs from the unpacked files.
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/install_common.bash"
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
@@ -32,7 +32,8 @@ fi
 # The contents.
 dpkg-deb -c "$deb" | awk '{print $NF}' > "$WORK/contents.txt"
 for path in ./usr/bin/micropinch ./usr/share/man/man1/micropinch.1.gz \
-    ./usr/share/micropinch/examples/deuterium-focus/setup41.pz ./usr/share/doc/micropinch/copyright; do
+    ./usr/share/micropinch/examples/deuterium-focus/setup41.pz ./usr/share/doc/micropinch/copyright \
+    ./usr/share/doc/micropinch/README.md ./usr/share/doc/micropinch/doc/session.md; do
   grep -qxF "$path" "$WORK/contents.txt" || fail "the package lacks $path"
 done
 if [ -d "$BUILD/python/micropinch" ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary root (DESTDIR): the program, its manual page, the
-# examples and the Python module land under the prefix, and work from there.
+# examples, the README with its guide and the Python module land under the prefix, and work
+# from there.
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/install_common.bash"
 command -v man > /dev/null || { echo "SKIP: man (man-db) is not installed"; exit 77; }
@@ -14,6 +15,11 @@ root="$WORK/root$prefix"
 diff -r "$MICROPINCH_SOURCE_DIR/examples" "$root/share/micropinch/examples" \
   || fail "the installed examples differ from the source's"
 [ -s "$root/share/doc/micropinch/copyright" ] || fail "no copyright file"
+# The README and, beside it, the guide in doc/ that it links.
+cmp -s "$MICROPINCH_SOURCE_DIR/README.md" "$root/share/doc/micropinch/README.md" \
+  || fail "the installed README differs from the source's"
+diff -r "$MICROPINCH_SOURCE_DIR/doc" "$root/share/doc/micropinch/doc" \
+  || fail "the installed guide differs from the source's doc/"
 
 # The installed program runs an installed example as the built one does.
 example="$root/share/micropinch/examples/iron-vacuum-spark/setup41.pz"

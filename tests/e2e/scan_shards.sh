@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# A scan in four interleaved shards run by GNU parallel, and the README's recipe as it
-# stands, put together by micropinch merge: the same bytes as the scan in one process, and the
-# same record. Parts that do not make the whole scan (one missing, one twice, one cut
-# short, one of another scan, one without its record) are refused in one line that names
-# the part and the index, and nothing is written.
+# A scan in four interleaved shards run by GNU parallel, and the guide's recipe
+# (doc/clusters.md) as it stands, put together by micropinch merge: the same bytes as the
+# scan in one process, and the same record. Parts that do not make the whole scan (one
+# missing, one twice, one cut short, one of another scan, one without its record) are
+# refused in one line that names the part and the index, and nothing is written.
 source "$(dirname "$0")/common.bash"
 command -v parallel > /dev/null || { echo "GNU parallel is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/iron-vacuum-spark/setup41.pz" "$WORK/"
@@ -49,15 +49,16 @@ env -u SLURM_ARRAY_TASK_ID -u SLURM_ARRAY_TASK_COUNT "$BIN" scan setup41.pz "${G
 [ "$(cat slurm.err)" = "micropinch: --shard slurm: SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set; run it as a task of a job array (sbatch --array=1-16)" ] ||
   fail "--shard slurm outside an array said: $(cat slurm.err)"
 
-# The README's recipe for the local cores, as it stands, with micropinch on the PATH.
-mkdir readme
-cp setup41.pz readme/
+# The guide's recipe for the local cores (doc/clusters.md), as it stands, with micropinch
+# on the PATH.
+mkdir guide
+cp setup41.pz guide/
 awk '/^    # GNU parallel, 4 parts/ { on = 1 } on && /^$/ { exit } on { sub(/^    /, ""); print }' \
-  "$MICROPINCH_SOURCE_DIR/README.md" > readme/recipe.sh
-grep -q "micropinch merge" readme/recipe.sh || fail "the README's recipe was not found: $(cat readme/recipe.sh)"
-(cd readme && PATH="$(dirname "$BIN"):$PATH" bash recipe.sh) || fail "the README's recipe failed"
-(cd readme && "$BIN" scan setup41.pz --vary P=0.5:20:400:log --output whole.csv) || fail "the README's scan failed"
-cmp -s readme/scan.csv readme/whole.csv || fail "the README's recipe gives other bytes than the scan in one process"
+  "$MICROPINCH_SOURCE_DIR/doc/clusters.md" > guide/recipe.sh
+grep -q "micropinch merge" guide/recipe.sh || fail "the guide's recipe was not found in doc/clusters.md: $(cat guide/recipe.sh)"
+(cd guide && PATH="$(dirname "$BIN"):$PATH" bash recipe.sh) || fail "the guide's recipe failed"
+(cd guide && "$BIN" scan setup41.pz --vary P=0.5:20:400:log --output whole.csv) || fail "the guide's scan failed"
+cmp -s guide/scan.csv guide/whole.csv || fail "the guide's recipe gives other bytes than the scan in one process"
 
 # merge ARGS... is refused with exit code 2 and the one line WORDS, writing nothing.
 refused() {

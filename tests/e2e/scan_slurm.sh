@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The README's Slurm recipe on a real one-node cluster: munged, slurmctld and slurmd started
-# from a folder of the test's own, the README's scan.sbatch submitted as it stands as an
-# array of 4 (sbatch --wait --array=1-4), the parts merged by the README's merge line:
+# The guide's Slurm recipe (doc/clusters.md) on a real one-node cluster: munged, slurmctld
+# and slurmd started from a folder of the test's own, the guide's scan.sbatch submitted as
+# it stands as an array of 4 (sbatch --wait --array=1-4), the parts merged by the guide's
+# merge line:
 # the bytes of the scan in one process. Skipped, with the reason, where no cluster can
 # be started here (not root, Slurm or munge missing, a daemon not up within 30 s).
 source "$(dirname "$0")/common.bash"
@@ -88,10 +89,11 @@ for _ in $(seq 300); do
 done
 [ "$(sinfo -h -o %T 2> /dev/null)" = idle ] || skip "the node was not idle within 30 s (a port taken, a daemon that did not start)"
 
-# The README's scan.sbatch, as it stands; micropinch as installed: on the PATH.
+# The guide's scan.sbatch (doc/clusters.md), as it stands; micropinch as installed: on the
+# PATH.
 awk '/^    #!\/bin\/bash$/ { on = 1 } on && /^$/ { exit } on { sub(/^    /, ""); print }' \
-  "$MICROPINCH_SOURCE_DIR/README.md" > "$WORK/scan.sbatch"
-grep -q -- "--shard slurm" "$WORK/scan.sbatch" || fail "the README's scan.sbatch was not found: $(cat "$WORK/scan.sbatch")"
+  "$MICROPINCH_SOURCE_DIR/doc/clusters.md" > "$WORK/scan.sbatch"
+grep -q -- "--shard slurm" "$WORK/scan.sbatch" || fail "the guide's scan.sbatch was not found in doc/clusters.md: $(cat "$WORK/scan.sbatch")"
 export PATH="$(dirname "$BIN"):$PATH"
 mkdir "$WORK/cluster" "$WORK/one"
 cp "$MICROPINCH_SOURCE_DIR/examples/iron-vacuum-spark/setup41.pz" "$WORK/cluster/"
@@ -102,7 +104,7 @@ timeout 240 sbatch --wait --array=1-4 "$WORK/scan.sbatch" > sbatch.out 2>&1 ||
   fail "sbatch --wait ended with $?: $(cat sbatch.out; tail -n 3 slurm-*.out 2> /dev/null)"
 ls part-1.csv part-2.csv part-3.csv part-4.csv > /dev/null 2>&1 || fail "the array wrote $(ls)"
 grep -q '"parts": 4' part-3.csv.json || fail "the parts are not shards of 4: $(grep -A3 shard part-3.csv.json)"
-micropinch merge part-*.csv --output scan.csv || fail "the README's merge failed"
+micropinch merge part-*.csv --output scan.csv || fail "the guide's merge failed"
 
 # The same script outside Slurm, as an array of one task: the scan in one process.
 cd "$WORK/one"

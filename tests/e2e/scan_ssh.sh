@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The README's GNU parallel recipe over ssh, run as it stands on two host names that lead
-# to an sshd of the test's own on 127.0.0.1 (its own host key, a free port, a key made for
-# the test): the setup transferred, the parts and their records returned, the job's
-# folders cleaned, the parts merged by the README's merge line into the bytes of the
-# scan in one process. Skipped, with the reason, where no sshd can be started here.
+# The guide's GNU parallel recipe over ssh (doc/clusters.md), run as it stands on two host
+# names that lead to an sshd of the test's own on 127.0.0.1 (its own host key, a free
+# port, a key made for the test): the setup transferred, the parts and their records
+# returned, the job's folders cleaned, the parts merged by the guide's merge line into the
+# bytes of the scan in one process. Skipped, with the reason, where no sshd can be started
+# here.
 source "$(dirname "$0")/common.bash"
 skip() {
   echo "skipped: $*"
@@ -75,10 +76,11 @@ done
   fail "micropinch is not on the PATH of an ssh login"
 [ "$(ssh -F "$SSH_DIR/ssh_config" host2 pwd)" = "$WORK/home" ] || fail "an ssh login does not start in $WORK/home"
 
-# The README's recipe and merge, as they stand, with the test's ssh configuration.
+# The guide's recipe and merge (doc/clusters.md), as they stand, with the test's ssh
+# configuration.
 awk '/^    # GNU parallel over ssh/ { on = 1 } on && /^$/ { exit } on { sub(/^    /, ""); print }' \
-  "$MICROPINCH_SOURCE_DIR/README.md" > "$WORK/recipe.sh"
-grep -q -- "--return part-{}.csv.json" "$WORK/recipe.sh" || fail "the README's ssh recipe was not found: $(cat "$WORK/recipe.sh")"
+  "$MICROPINCH_SOURCE_DIR/doc/clusters.md" > "$WORK/recipe.sh"
+grep -q -- "--return part-{}.csv.json" "$WORK/recipe.sh" || fail "the guide's ssh recipe was not found in doc/clusters.md: $(cat "$WORK/recipe.sh")"
 sed -i "s|^parallel --will-cite |parallel --will-cite --ssh 'ssh -F $SSH_DIR/ssh_config' |" "$WORK/recipe.sh"
 export PATH="$(dirname "$BIN"):$PATH"
 mkdir "$WORK/job" "$WORK/one"
