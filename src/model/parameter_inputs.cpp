@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/classic_format.h"
+
 namespace micropinch {
 
 namespace {
@@ -78,7 +80,7 @@ double InputValue(const PinchParameters& p, Input input) {
 std::string NameWithValue(const PinchParameters& params, Input input) {
   const InputInfo& info = kInputs[static_cast<int>(input)];
   char text[80];
-  std::snprintf(text, sizeof text, "%s = %g%s", info.name, InputValue(params, input), info.unit);
+  FormatClassic(text, sizeof text, "%s = %g%s", info.name, InputValue(params, input), info.unit);
   return text;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "model/classic_format.h"
+
 namespace micropinch {
 
 namespace {
@@ -24,7 +26,7 @@ Json Features(const CurrentFeatures& f) {
 
 std::string Format(const char* format, double v) {
   char text[64];
-  std::snprintf(text, sizeof text, format, v);
+  FormatClassic(text, sizeof text, format, v);
   return text;
 }
 
