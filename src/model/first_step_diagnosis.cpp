@@ -1,7 +1,6 @@
 #include "model/first_step_diagnosis.h"
 
 #include <cmath>
-#include <cstdio>
 #include <span>
 #include <string>
 

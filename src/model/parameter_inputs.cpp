@@ -1,7 +1,6 @@
 #include "model/parameter_inputs.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "model/classic_format.h"
 

@@ -1,7 +1,6 @@
 #include "model/step_status.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "model/classic_format.h"
 
