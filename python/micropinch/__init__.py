@@ -198,7 +198,10 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     KeyboardInterrupt and writes nothing.
     """
     if not isinstance(setup, Setup):
-        setup = load_setup(setup)
+        if not isinstance(setup, (str, os.PathLike)):
+            raise TypeError("setup takes a Setup or a path (a str or an os.PathLike), not %s"
+                            % type(setup).__name__)
+        setup = load_setup(_core._path_text(setup, "setup"))
     if isinstance(free, str):
         raise TypeError("free takes a list of --free texts or a dict, not a str")
     if isinstance(free, dict):

@@ -395,6 +395,8 @@ class ArgumentTest(unittest.TestCase):
             (fit(window=(0, b"1")), TypeError, "window takes a number (us), not bytes"),
             (fit(trace=5), TypeError, "trace takes a path"),
             (lambda: micropinch.load_setup(5), TypeError, "path takes a path"),
+            (lambda: micropinch.fit(5, FIT_TRACE, ["L"]), TypeError,
+             "setup takes a Setup or a path (a str or an os.PathLike), not int"),
             (lambda: setup.save(self.in_work("s.pz").encode()), TypeError,
              "path takes a path (a str or an os.PathLike), not bytes"),
         ]
@@ -419,7 +421,7 @@ class ArgumentTest(unittest.TestCase):
 
         cases = [
             ("path", lambda: micropinch.load_setup(FIT_SETUP + "\0.old")),
-            ("path", lambda: micropinch.fit(FIT_SETUP + "\0.old", FIT_TRACE, ["L"])),
+            ("setup", lambda: micropinch.fit(FIT_SETUP + "\0.old", FIT_TRACE, ["L"])),
             ("path", lambda: setup.save(cut + "\0.pz")),
             ("path", lambda: setup.save(pathlib.Path(cut + "\0.pz"))),
             ("trace", lambda: micropinch.fit(setup, FIT_TRACE + "\0.old", ["L"], starts=1)),
