@@ -628,14 +628,16 @@ class FitTest(CommandLineComparison):
 
 class LocaleTest(CommandLineComparison):
     def test_texts_and_files_keep_the_point_under_a_decimal_comma(self):
-        # A fit (its summary, warnings, report and files), a run (its record, table and a
-        # refusal), a scan and a setting's refusal: the same under de_DE as under "C".
+        # A fit (its summary, warnings, report, setup and picture), a run (its record and
+        # table), a scan (its stop reasons) and refusals: the same under de_DE as under "C".
         setup = micropinch.load_setup(FIT_SETUP)
 
         def everything(tag):
-            files = {name: self.in_work(tag + name) for name in ("fitted.pz", "report.json")}
+            files = {name: self.in_work(tag + name)
+                     for name in ("fitted.pz", "report.json", "fit.png")}
             fit = micropinch.fit(setup, FIT_TRACE, ["L", "shift"], starts=2,
-                                 output=files["fitted.pz"], report=files["report.json"])
+                                 output=files["fitted.pz"], report=files["report.json"],
+                                 plot=files["fit.png"])
             refusals = []
             for call in (lambda: micropinch.run(setup, L=0, Rs=1.5),
                          lambda: micropinch.fit(setup, FIT_TRACE, {"L": (200.5, 300)})):
