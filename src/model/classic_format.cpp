@@ -23,6 +23,7 @@ class Output {
   Output(char* buffer, size_t size) : buffer_(buffer), size_(size) {}
 
   void Put(const char* text, size_t n) {
+    if (n == 0) return;  // text may then be null
     if (length_ + 1 < size_) {
       const size_t room = size_ - 1 - length_;
       std::memcpy(buffer_ + length_, text, std::min(room, n));
