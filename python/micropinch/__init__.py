@@ -14,6 +14,7 @@ interpreter's lock released, and give the command's results bit for bit too.
 """
 
 import json
+import numbers
 import os
 
 from ._core import Setup, __version__, load_setup
@@ -26,7 +27,8 @@ class Run:
     """One run of a setup, what ``micropinch --batch ... --csv FILE`` writes.
 
     rows        the table as FILE has it: a numpy array per column, the column's name
-                with its unit as key ("time_us", "radius_cm", ..., "energy_closure")
+                with its unit as key ("time_us", "radius_cm", ..., "energy_closure",
+                then "trapping_1" and "trapping_2", each component's own trapping)
     parameters  every menu item, {"name", "unit", "value"}, as FILE.json has them
     derived     the derived values of the program page, as FILE.json has them
     stop_code   1 "CUR < 0", 2 "R < 1e-5 cm", 3 "T > 50 keV", 4 ended, 5 an undefined
@@ -34,7 +36,8 @@ class Run:
     stop        the stop's words
     summary     the run summary of both temperature windows, as FILE.json has it
     record      the whole of FILE.json as a dict (its "csv" is None: no file was
-                written; "energy" holds the run's energy accounts)
+                written; "energy" holds the run's energy accounts, "t0_s" the t0 held
+                in seconds, exactly)
     plots       the samples of the result pictures, a numpy array per series ("time" in
                 us, "Radius" in cm, "Te" in eV, "Ne", "Ni", "Cur", the powers of the neck
                 "Qcoul" ... "Qrad" in W, "nedtInterval", "Ca", "beta", "tau")
@@ -72,9 +75,16 @@ def scan(setup, vary, jobs=None, **overrides):
 
     vary maps one to three menu names to their values: a sequence of numbers, or the text
     the command's --vary takes ("0.5:20:40:log", "0,0.01,0.02"); the first varies
-    slowest. jobs is the number of threads (default every usable core). The result maps
-    each column of the scan's CSV to a numpy array ("index", "P_torr", ..., "stop" as
+    slowest. jobs is the number of threads (default every usable core), a whole number
+    from 1 to 1024: TypeError for another type, ValueError for another number. The result
+    maps each column of the scan's CSV to a numpy array ("index", "P_torr", ..., "stop" as
     str, an empty field as NaN).
+
+    The results come back whole, so a grid whose results would take more than the memory
+    available now (MemAvailable of /proc/meminfo; reckoned at 17 bytes a number column and
+    216 bytes for the stop column, for each setup) is refused before it runs, with
+    MemoryError and the estimate; the command ``micropinch scan`` writes its lines to a
+    file as they come and has no such limit.
     """
     return _core._scan(setup, dict(vary), jobs, overrides)
 
@@ -125,6 +135,22 @@ class Fit:
         return "<micropinch.Fit %s, RMS %.6g A>" % (values, self.rms)
 
 
+def _whole_text(name, value):
+    """The text of a whole-number option (starts, jobs): TypeError for another type."""
+    if isinstance(value, bool) or not hasattr(type(value), "__index__"):
+        raise TypeError("%s takes a whole number, not %s" % (name, type(value).__name__))
+    return str(value.__index__())
+
+
+def _number_text(name, value, unit):
+    """The text of a number option as the command line takes it: a number, or its text."""
+    if isinstance(value, str):
+        return value
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError("%s takes a number (%s), not %s" % (name, unit, type(value).__name__))
+    return _core._value_text(value)
+
+
 def _bounds_text(bounds):
     if isinstance(bounds, str):
         return bounds
@@ -135,16 +161,21 @@ def _bounds_text(bounds):
 def _window_text(window):
     if isinstance(window, str):
         return window
-    start, end = window
-    return "%s:%s" % ("" if start is None else _core._value_text(start),
-                      "" if end is None else _core._value_text(end))
+    try:
+        start, end = window
+    except (TypeError, ValueError):
+        raise TypeError("window takes \"FROM:TO\" or a pair (FROM, TO) in us, not %s"
+                        % type(window).__name__) from None
+    return "%s:%s" % ("" if start is None else _number_text("window", start, "us"),
+                      "" if end is None else _number_text("window", end, "us"))
 
 
 def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts=None,
         jobs=None, output=None, report=None, plot=None, **overrides):
     """Fits free parameters of the setup to a measured current trace, as ``micropinch fit``.
 
-    setup        a Setup (load_setup) or the path of a setup file
+    setup        a Setup (load_setup) or the path of a setup file (a str or an
+                 os.PathLike, as every path here)
     trace        the path of a trace file, read as --trace reads it; or a pair of arrays
                  (times, currents), which then need trace_units
     free         the free parameters: a list of the texts --free takes ("L", "P=1:5",
@@ -158,14 +189,19 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     output, report, plot   files written as --output, --report and --plot write them
     overrides    menu names and values, as --set NAME=VALUE, applied to the setup
 
-    Returns a Fit. ValueError, with the command line's words, for an option, a setting,
+    Returns a Fit. TypeError, naming the argument, for an argument of a type it does not
+    take (a path as bytes, trace_units not a str, starts or jobs not a whole number);
+    ValueError for a NUL in a path, and, with the command line's words, for an option, a setting,
     a trace line (file and line; for arrays "the trace arrays:N", N the point from 1) or
     a bound it refuses; OSError when a setup or a file to write fails. The fit runs on
     jobs threads with the interpreter's lock released; Ctrl-C ends it with
     KeyboardInterrupt and writes nothing.
     """
     if not isinstance(setup, Setup):
-        setup = load_setup(os.fspath(setup))
+        if not isinstance(setup, (str, os.PathLike)):
+            raise TypeError("setup takes a Setup or a path (a str or an os.PathLike), not %s"
+                            % type(setup).__name__)
+        setup = load_setup(_core._path_text(setup, "setup"))
     if isinstance(free, str):
         raise TypeError("free takes a list of --free texts or a dict, not a str")
     if isinstance(free, dict):
@@ -175,23 +211,31 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
         texts = list(free)
     arguments = []
     times = currents = None
+    if trace_units is not None and not isinstance(trace_units, str):
+        raise TypeError('trace_units takes a str "TIME,CURRENT" (for example "us,kA"), not %s'
+                        % type(trace_units).__name__)
     if isinstance(trace, (str, os.PathLike)):
-        arguments += ["--trace", os.fspath(trace)]
+        arguments += ["--trace", _core._path_text(trace, "trace")]
         if trace_units is not None:
             arguments += ["--trace-units", trace_units]
     else:
-        times, currents = trace
+        try:
+            times, currents = trace
+        except (TypeError, ValueError):
+            raise TypeError("trace takes a path (a str or an os.PathLike) or a pair of arrays "
+                            "(times, currents), not %s" % type(trace).__name__) from None
     for text in texts:
         arguments += ["--free", text]
-    options = [("--window", None if window is None else _window_text(window)),
-               ("--shift", shift), ("--starts", starts), ("--jobs", jobs),
-               ("--output", output), ("--report", report), ("--plot", plot)]
-    for option, value in options:
-        if value is None:
-            continue
-        if isinstance(value, os.PathLike):
-            value = os.fspath(value)
-        arguments += [option, _core._value_text(value)]
+    options = [("--window", window, _window_text),
+               ("--shift", shift, lambda v: _number_text("shift", v, "us")),
+               ("--starts", starts, lambda v: _whole_text("starts", v)),
+               ("--jobs", jobs, lambda v: _whole_text("jobs", v)),
+               ("--output", output, lambda v: _core._path_text(v, "output")),
+               ("--report", report, lambda v: _core._path_text(v, "report")),
+               ("--plot", plot, lambda v: _core._path_text(v, "plot"))]
+    for option, value, text in options:
+        if value is not None:
+            arguments += [option, text(value)]
     (report_text, summary, warnings, fitted, times_s, measured, model,
      residuals) = _core._fit(setup, arguments, times, currents, trace_units, overrides)
     return Fit(json.loads(report_text), summary, warnings, fitted, times_s, measured,

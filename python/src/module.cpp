@@ -8,6 +8,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,10 @@
 #include "app/script_run.h"
 #include "console/number_format.h"
 #include "csv_columns.h"
+#include "host/available_memory.h"
 #include "host/byte_sink.h"
 #include "host/standard_streams.h"
+#include "model/classic_format.h"
 #include "model/pinch_parameters.h"
 #include "params/defaults_file.h"
 #include "params/parameter_items.h"
@@ -49,6 +53,27 @@ struct Setup {
 [[noreturn]] void Raise(PyObject* type, const std::string& message) {
   PyErr_SetString(type, message.c_str());
   throw py::error_already_set();
+}
+
+std::string TypeName(const py::handle& value) {
+  return py::str(py::type::handle_of(value).attr("__name__"));
+}
+
+// The file name of a path argument, a str or an os.PathLike that gives one; `what`
+// names the argument. TypeError for anything else (bytes too), ValueError for a NUL in
+// it, which the file system would take as the name's end.
+std::string PathText(const py::handle& path, const std::string& what) {
+  const std::string takes = what + " takes a path (a str or an os.PathLike)";
+  if (!py::isinstance<py::str>(path) && !py::hasattr(path, "__fspath__"))
+    Raise(PyExc_TypeError, takes + ", not " + TypeName(path));
+  const py::object name = py::module_::import("os").attr("fspath")(path);
+  if (!py::isinstance<py::str>(name))
+    Raise(PyExc_TypeError, takes + " that gives a str, not " + TypeName(name));
+  std::string text = name.cast<std::string>();
+  if (text.find('\0') != std::string::npos)
+    Raise(PyExc_ValueError, what + " " + py::repr(name).cast<std::string>() +
+                                " holds a NUL character, which no file name can");
+  return text;
 }
 
 // The text a value is given as on the command line: a string as it is, an integer in
@@ -98,11 +123,11 @@ std::vector<std::string> MenuNames() {
   return names;
 }
 
-Setup LoadSetupFile(const std::string& path) {
+Setup LoadSetupFile(const py::object& path) {
   Setup setup;
-  setup.path = path;
+  setup.path = PathText(path, "path");
   // As the batch run reads it, with no --set settings.
-  const SetupLoad load = LoadSetup(path, {}, setup.params);
+  const SetupLoad load = LoadSetup(setup.path, {}, setup.params);
   if (!load.ok) Raise(PyExc_OSError, load.error);
   for (const std::string& warning : load.warnings) {
     if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
@@ -178,6 +203,53 @@ class ColumnsSink : public ByteSink {
   CsvColumns columns;
 };
 
+// The threads of a scan: every usable core for None, else a whole number from 1 to
+// kMaxJobs (TypeError for another type, ValueError for another number).
+int JobsOf(const py::object& jobs) {
+  if (jobs.is_none()) return UsableProcessors();
+  const std::string takes = "jobs takes a whole number from 1 to " + std::to_string(kMaxJobs);
+  if (py::isinstance<py::bool_>(jobs) || !PyIndex_Check(jobs.ptr()))
+    Raise(PyExc_TypeError, takes + " or None, not " + TypeName(jobs));
+  const py::object n = py::reinterpret_steal<py::object>(PyNumber_Index(jobs.ptr()));
+  if (!n) throw py::error_already_set();
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(n.ptr(), &overflow);
+  if (overflow != 0 || value < 1 || value > kMaxJobs)
+    Raise(PyExc_ValueError, takes + ", not " + py::str(n).cast<std::string>());
+  return static_cast<int>(value);
+}
+
+// What the columns of a scan's results take in memory, bytes a setup: a number column
+// holds a double as it is read and another in its numpy array; the text column (stop)
+// a std::string as it is read, then a Python str in a list and a field of the numpy
+// array of str (4 bytes a character, as long as the longest stop).
+constexpr uint64_t kNumberCellBytes = 8 + 1 + 8;
+constexpr uint64_t kTextCellBytes = 32 + 80 + 8 + 4 * 24;
+
+uint64_t ScanResultBytes(const ScanGrid& grid) {
+  const std::string header = ScanHeader(grid);
+  const uint64_t columns = static_cast<uint64_t>(std::count(header.begin(), header.end(), ',')) + 1;
+  const uint64_t perSetup = (columns - 1) * kNumberCellBytes + kTextCellBytes;
+  return grid.size() > UINT64_MAX / perSetup ? UINT64_MAX : grid.size() * perSetup;
+}
+
+// The results of a scan come back whole, so a grid whose results would not fit into the
+// memory available now is refused before it runs (MemoryError, with the estimate) rather
+// than grown into the machine's swap.
+void RefuseResultsBeyondMemory(const ScanGrid& grid) {
+  const uint64_t needed = ScanResultBytes(grid);
+  const uint64_t available = AvailableMemoryBytes();
+  if (available == 0 || needed <= available) return;
+  auto gigabytes = [](uint64_t bytes) {
+    return ClassicText("%.3g GB", static_cast<double>(bytes) / 1e9);
+  };
+  Raise(PyExc_MemoryError,
+        "the results of the scan's " + std::to_string(grid.size()) + " setups would take about " +
+            gigabytes(needed) + " of memory, and " + gigabytes(available) +
+            " are available; scan fewer setups, or run the command micropinch scan, which "
+            "writes its lines to a file as they come");
+}
+
 py::dict ScanColumns(const Setup& setup, const py::dict& vary, const py::object& jobs,
                      const py::dict& overrides) {
   PinchParameters base = setup.params;
@@ -205,12 +277,8 @@ py::dict ScanColumns(const Setup& setup, const py::dict& vary, const py::object&
   }
   ScanGrid grid;
   if (!ScanGrid::Make(std::move(axes), &grid, &error)) Raise(PyExc_ValueError, error);
-  int threads = UsableProcessors();
-  if (!jobs.is_none()) {
-    threads = jobs.cast<int>();
-    if (threads < 1 || threads > kMaxJobs)
-      Raise(PyExc_ValueError, "jobs takes a whole number from 1 to " + std::to_string(kMaxJobs));
-  }
+  const int threads = JobsOf(jobs);
+  RefuseResultsBeyondMemory(grid);
 
   ColumnsSink sink;
   if (!sink.Write(ScanHeader(grid), &error)) Raise(PyExc_RuntimeError, error);
@@ -389,13 +457,14 @@ PYBIND11_MODULE(_core, m) {
           "The settings made by name since it was read, as --set NAME=VALUE texts.")
       .def(
           "save",
-          [](const Setup& s, const std::string& path) {
+          [](const Setup& s, const py::object& path) {
+            const std::string name = PathText(path, "path");
             std::string error;
-            if (!SaveDefaults(path, s.params, &error)) Raise(PyExc_OSError, error);
+            if (!SaveDefaults(name, s.params, &error)) Raise(PyExc_OSError, error);
           },
           "path"_a,
           "Writes the setup file as the menu's save and fit --output write it (setup41.pz's "
-          "format). OSError when it cannot be written.")
+          "format), its path a str or an os.PathLike. OSError when it cannot be written.")
       .def("__repr__", [](const Setup& s) {
         std::string text = "<micropinch.Setup " + s.path;
         for (const std::string& setting : s.settings) text += " " + setting;
@@ -403,8 +472,9 @@ PYBIND11_MODULE(_core, m) {
       });
 
   m.def("load_setup", &LoadSetupFile, "path"_a,
-        "Reads a setup file (setup41.pz). OSError when it cannot be read; a value no field can "
-        "hold is set to zero with a warning, as the command line does.");
+        "Reads a setup file (setup41.pz), its path a str or an os.PathLike. OSError when it "
+        "cannot be read; TypeError for a path of another type, ValueError for a NUL in it; a "
+        "value no field can hold is set to zero with a warning, as the command line does.");
   m.def(
       "_csv_columns",
       [](const std::string& text) {
@@ -418,6 +488,8 @@ PYBIND11_MODULE(_core, m) {
   m.def("_scan", &ScanColumns, "setup"_a, "vary"_a, "jobs"_a, "overrides"_a);
   m.def("_fit", &FitTrace, "setup"_a, "arguments"_a, "times"_a, "currents"_a, "trace_units"_a,
         "overrides"_a);
+  m.def("_path_text", &PathText, "path"_a, "what"_a,
+        "The file name of a path argument; TypeError or ValueError naming it (what).");
   m.def("_value_text", &ValueText, "value"_a,
         "The text a value is given as on the command line, as run and scan make it.");
 }

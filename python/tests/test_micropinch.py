@@ -4,10 +4,14 @@ Run by CTest with the built module on PYTHONPATH, MICROPINCH_BINARY naming the b
 program and MICROPINCH_SOURCE_DIR the source tree.
 """
 
+import contextlib
 import csv
 import json
+import locale
 import os
+import pathlib
 import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -60,6 +64,44 @@ def interrupted_while(test, call):
             call()
     finally:
         sender.join()
+
+
+@contextlib.contextmanager
+def decimal_comma_locale(test):
+    """The process in de_DE.UTF-8, whose decimal point is a comma, for the block; made with
+    localedef into a temporary folder (found through LOCPATH, no root needed) when the
+    system has no such locale. Skips the test when it cannot be had."""
+    name = "de_DE.UTF-8"
+    saved = locale.setlocale(locale.LC_ALL)
+    saved_path = os.environ.get("LOCPATH")
+    folder = None
+    try:
+        try:
+            locale.setlocale(locale.LC_ALL, name)
+        except locale.Error:
+            if not shutil.which("localedef"):
+                test.skipTest("no %s locale, and no localedef (package locales) to make one"
+                              % name)
+            folder = tempfile.mkdtemp(prefix="micropinch-locale-")
+            made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                                   os.path.join(folder, name)], capture_output=True, text=True)
+            os.environ["LOCPATH"] = folder
+            try:
+                locale.setlocale(locale.LC_ALL, name)
+            except locale.Error:
+                test.skipTest("no %s locale, and localedef could not make one: %s"
+                              % (name, made.stderr.strip()))
+        if locale.localeconv()["decimal_point"] != ",":
+            test.skipTest("%s has no decimal comma here" % name)
+        yield
+    finally:
+        locale.setlocale(locale.LC_ALL, saved)
+        if saved_path is None:
+            os.environ.pop("LOCPATH", None)
+        else:
+            os.environ["LOCPATH"] = saved_path
+        if folder:
+            shutil.rmtree(folder)
 
 
 def csv_columns(path):
@@ -213,6 +255,30 @@ class RunTest(CommandLineComparison):
         self.assertEqual(err, "micropinch: %s\n" % warned.warning)
         self.assertEqual(setup["Out"], 0)
 
+    def test_the_record_gives_t0_in_seconds_and_rebuilds_the_setup(self):
+        # 9.8e-6 s: its value in us, 9.799999999999999, stores as another t0.
+        with open(example("neon-focus"), "rb") as f:
+            data = bytearray(f.read())
+        data[25 * 8:26 * 8] = struct.pack("<d", 9.8e-6)  # t0, record 26
+        path = os.path.join(self.work.name, "odd-t0.pz")
+        with open(path, "wb") as f:
+            f.write(data)
+        table, record = self.batch(path)
+        run = micropinch.run(micropinch.load_setup(path))
+        self.assertSameRun(run, table, record)
+        self.assertEqual(record["t0_s"], 9.8e-6)
+        value = {p["name"]: p["value"] for p in record["parameters"]}
+        self.assertNotEqual(value["t0"] * 1e-6, 9.8e-6)
+        # The file's 27 records from the record: records 19 and 20 are no parameters.
+        order = ["Z1nuc", "Z2nuc", "A1", "A2", "mb1", "mb2", "ksi1", "ksi2", "ALF", "C", "P",
+                 "U", "im", "H", "L", "R", "Out", "Bz", None, None, "T1low", "T1up",
+                 "T2low", "T2up", "Rdist", "t0", "Rs"]
+        records = list(struct.unpack("<27d", bytes(data)))
+        for i, name in enumerate(order):
+            if name:
+                records[i] = record["t0_s"] if name == "t0" else value[name]
+        self.assertEqual(struct.pack("<27d", *records), bytes(data))
+
     def test_no_printer_and_no_results_file(self):
         # The examples ask for PZ41.OUT (Out 3); a run from Python writes nothing.
         setup = micropinch.load_setup(example("deuterium-focus"))
@@ -266,6 +332,16 @@ class ScanTest(CommandLineComparison):
                     micropinch.scan(setup, vary=vary)
                 self.assertEqual("micropinch: %s\n" % raised.exception, err)
 
+    def test_a_grid_whose_results_would_not_fit_into_memory_is_refused(self):
+        # 10^9 setups, several hundred GB of results: refused before the first runs.
+        setup = micropinch.load_setup(example("deuterium-focus"))
+        with self.assertRaises(MemoryError) as raised:
+            micropinch.scan(setup, vary={"P": "1:3:1000", "L": "20:40:1000", "U": "5:25:1000"})
+        message = str(raised.exception)
+        self.assertIn("the results of the scan's 1000000000 setups would take about ", message)
+        self.assertRegex(message, r"about \d+ GB of memory, and [\d.]+ GB are available")
+        self.assertIn("micropinch scan", message)
+
     def test_the_scan_lets_other_threads_run_and_ends_at_ctrl_c(self):
         # The scan holds the interpreter's lock only to look for signals: another thread
         # runs meanwhile and sends SIGINT, which ends the scan with KeyboardInterrupt. A
@@ -273,6 +349,110 @@ class ScanTest(CommandLineComparison):
         setup = micropinch.load_setup(example("deuterium-focus"))
         interrupted_while(self, lambda: micropinch.scan(
             setup, vary={"P": "0.5:20:400:log", "U": "5:25:500"}, jobs=2))
+
+
+class ArgumentTest(unittest.TestCase):
+    """Arguments of another type, number or a NUL: errors that name them, and nothing
+    written; paths as path objects."""
+
+    def setUp(self):
+        self.work = tempfile.TemporaryDirectory()
+        self.addCleanup(self.work.cleanup)
+
+    def in_work(self, name):
+        return os.path.join(self.work.name, name)
+
+    def test_arguments_it_does_not_take_are_named(self):
+        setup = micropinch.load_setup(FIT_SETUP)
+        arrays = (np.linspace(0, 1, 20), np.ones(20))
+
+        def scan(**keywords):
+            return lambda: micropinch.scan(setup, vary={"P": [1]}, **keywords)
+
+        def fit(trace=FIT_TRACE, **keywords):
+            keywords.setdefault("starts", 1)
+            return lambda: micropinch.fit(setup, trace, ["L"], **keywords)
+
+        cases = [
+            (scan(jobs=2**40), ValueError, "jobs takes a whole number from 1 to 1024, not "
+                                           "1099511627776"),
+            (scan(jobs=0), ValueError, "jobs takes a whole number from 1 to 1024, not 0"),
+            (scan(jobs=1.5), TypeError, "jobs takes a whole number from 1 to 1024 or None, "
+                                        "not float"),
+            (scan(jobs="2"), TypeError, "not str"),
+            (scan(jobs=True), TypeError, "not bool"),
+            (fit(trace_units=5), TypeError, 'trace_units takes a str "TIME,CURRENT"'),
+            (fit(trace=arrays, trace_units=5), TypeError, "trace_units takes a str"),
+            (fit(output=b"o.pz"), TypeError, "output takes a path (a str or an os.PathLike), "
+                                             "not bytes"),
+            (fit(report=3), TypeError, "report takes a path"),
+            (fit(plot=pathlib.PurePosixPath("p.png").as_posix().encode()), TypeError,
+             "plot takes a path"),
+            (fit(starts=1.5), TypeError, "starts takes a whole number, not float"),
+            (fit(jobs="2"), TypeError, "jobs takes a whole number, not str"),
+            (fit(shift=b"0.1"), TypeError, "shift takes a number (us), not bytes"),
+            (fit(window=5), TypeError, "window takes"),
+            (fit(window=(0, b"1")), TypeError, "window takes a number (us), not bytes"),
+            (fit(trace=5), TypeError, "trace takes a path"),
+            (lambda: micropinch.load_setup(5), TypeError, "path takes a path"),
+            (lambda: micropinch.fit(5, FIT_TRACE, ["L"]), TypeError,
+             "setup takes a Setup or a path (a str or an os.PathLike), not int"),
+            (lambda: setup.save(self.in_work("s.pz").encode()), TypeError,
+             "path takes a path (a str or an os.PathLike), not bytes"),
+        ]
+        before = os.getcwd()
+        os.chdir(self.work.name)
+        try:
+            for call, kind, words in cases:
+                with self.subTest(words=words):
+                    with self.assertRaises(kind) as raised:
+                        call()
+                    self.assertIn(words, str(raised.exception))
+        finally:
+            os.chdir(before)
+        self.assertEqual(os.listdir(self.work.name), [])
+
+    def test_a_nul_in_a_path(self):
+        setup = micropinch.load_setup(FIT_SETUP)
+        cut = self.in_work("cut")
+
+        def fit(**keywords):
+            return lambda: micropinch.fit(setup, FIT_TRACE, ["L"], starts=1, **keywords)
+
+        cases = [
+            ("path", lambda: micropinch.load_setup(FIT_SETUP + "\0.old")),
+            ("setup", lambda: micropinch.fit(FIT_SETUP + "\0.old", FIT_TRACE, ["L"])),
+            ("path", lambda: setup.save(cut + "\0.pz")),
+            ("path", lambda: setup.save(pathlib.Path(cut + "\0.pz"))),
+            ("trace", lambda: micropinch.fit(setup, FIT_TRACE + "\0.old", ["L"], starts=1)),
+            ("output", fit(output=cut + "\0.pz")),
+            ("report", fit(report=cut + "\0.json")),
+            ("plot", fit(plot=cut + "\0.png")),
+        ]
+        for what, call in cases:
+            with self.subTest(what=what):
+                with self.assertRaises(ValueError) as raised:
+                    call()
+                self.assertTrue(str(raised.exception).startswith(what + " "),
+                                str(raised.exception))
+                self.assertIn("holds a NUL character", str(raised.exception))
+        self.assertEqual(os.listdir(self.work.name), [])
+
+    def test_paths_as_path_objects(self):
+        work = pathlib.Path(self.work.name)
+        setup = micropinch.load_setup(pathlib.Path(FIT_SETUP))
+        self.assertEqual(setup.path, FIT_SETUP)
+        setup.save(work / "as-path.pz")
+        setup.save(str(work / "as-str.pz"))
+        self.assertEqual((work / "as-path.pz").read_bytes(), (work / "as-str.pz").read_bytes())
+        fit = micropinch.fit(pathlib.Path(FIT_SETUP), pathlib.Path(FIT_TRACE), ["L"], starts=2,
+                             output=work / "fitted.pz", report=work / "report.json",
+                             plot=work / "fit.png")
+        self.assertEqual(fit.report["trace"]["file"], FIT_TRACE)
+        self.assertEqual(json.loads((work / "report.json").read_text()), fit.report)
+        fit.fitted_setup.save(work / "saved.pz")
+        self.assertEqual((work / "saved.pz").read_bytes(), (work / "fitted.pz").read_bytes())
+        self.assertEqual((work / "fit.png").read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
 
 
 class FitTest(CommandLineComparison):
@@ -444,6 +624,56 @@ class FitTest(CommandLineComparison):
         interrupted_while(self, lambda: micropinch.fit(
             FIT_SETUP, FIT_TRACE, ["L", "P", "shift"], starts=20000, jobs=2, output=output))
         self.assertFalse(os.path.exists(output))
+
+
+class LocaleTest(CommandLineComparison):
+    def test_texts_and_files_keep_the_point_under_a_decimal_comma(self):
+        # A fit (its summary, warnings, report, setup and picture), a run (its record and
+        # table), a scan (its stop reasons) and refusals: the same under de_DE as under "C".
+        setup = micropinch.load_setup(FIT_SETUP)
+
+        def everything(tag):
+            files = {name: self.in_work(tag + name)
+                     for name in ("fitted.pz", "report.json", "fit.png")}
+            fit = micropinch.fit(setup, FIT_TRACE, ["L", "shift"], starts=2,
+                                 output=files["fitted.pz"], report=files["report.json"],
+                                 plot=files["fit.png"])
+            refusals = []
+            for call in (lambda: micropinch.run(setup, L=0, Rs=1.5),
+                         lambda: micropinch.fit(setup, FIT_TRACE, {"L": (200.5, 300)})):
+                try:
+                    call()
+                except ValueError as error:
+                    refusals.append(str(error))
+            run = micropinch.run(setup, t0=0.25)
+            # L = -0.5 cannot run: the reasons are in the stop column.
+            scan = micropinch.scan(setup, vary={"P": [1.5, 2.5], "L": [-0.5, 120.5]}, jobs=2)
+            contents = {}
+            for name, path in files.items():
+                with open(path, "rb") as f:
+                    contents[name] = f.read()
+            return fit, refusals, run, scan, contents
+
+        expected = everything("c-")
+        self.assertEqual(len(expected[1]), 2)
+        with decimal_comma_locale(self):
+            self.assertEqual("%s" % locale.str(1.5), "1,5")
+            got = everything("de-")
+        fit, refusals, run, scan, contents = got
+        self.assertEqual(fit.summary, expected[0].summary)
+        self.assertRegex(fit.summary, r"L += \d+\.\d+ \+- \d\.\d+ nH")
+        self.assertEqual(fit.warnings, expected[0].warnings)
+        self.assertEqual(fit.report, expected[0].report)
+        self.assertEqual(refusals, expected[1])
+        self.assertEqual(run.record, expected[2].record)
+        self.assertSameColumns(run.rows, expected[2].rows)
+        self.assertSameColumns(scan, expected[3])
+        self.assertEqual(contents, expected[4])
+        for text in [fit.summary, *fit.warnings, *refusals, *scan["stop"]]:
+            self.assertNotRegex(text, r"\d,\d", text)
+
+    def in_work(self, name):
+        return os.path.join(self.work.name, name)
 
 
 class CsvColumnsTest(unittest.TestCase):

@@ -13,6 +13,7 @@
 #include "host/interrupt_signals.h"
 #include "host/program_exit.h"
 #include "host/standard_streams.h"
+#include "model/classic_format.h"
 #include "params/defaults_file.h"
 #include "params/parameter_overrides.h"
 #include "plotlib/framebuffer_plot.h"
@@ -142,8 +143,8 @@ int WriteSynthetic(const FitCommandLine& cl, const PinchParameters& setup, std::
   std::string settings;
   for (const std::string& s : cl.overrides) settings += " --set " + s;
   char shift[32], noise[32];
-  std::snprintf(shift, sizeof shift, "%g", o.shiftUs);
-  std::snprintf(noise, sizeof noise, "%g", o.noise * 100);
+  FormatClassic(shift, sizeof shift, "%g", o.shiftUs);
+  FormatClassic(noise, sizeof noise, "%g", o.noise * 100);
   const std::vector<std::string> note = {
       "SYNTHETIC trace, not a measurement: made by micropinch " MICROPINCH_VERSION,
       "from the setup " + cl.setupPath + settings + ",",
@@ -285,7 +286,7 @@ std::string FitProgressText(uint64_t runs, int startsDone, int starts, double be
                      "/" + std::to_string(starts) + " starts";
   if (std::isfinite(bestRms)) {
     char rms[48];
-    std::snprintf(rms, sizeof rms, ", best RMS %.4g A", bestRms);
+    FormatClassic(rms, sizeof rms, ", best RMS %.4g A", bestRms);
     text += rms;
   }
   if (startsDone > 0 && startsDone < starts) {

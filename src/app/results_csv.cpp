@@ -77,6 +77,9 @@ constexpr CsvColumn kColumns[] = {
     {"swept_gas_energy_J", [](const CsvRow& r) { return r.energy.sweptGas; }},
     {"neck_change_energy_J", [](const CsvRow& r) { return r.energy.neckChange; }},
     {"energy_closure", [](const CsvRow& r) { return r.energy.closure; }},
+    // Each component's own trapping, after the columns that came before them.
+    {"trapping_1", [](const CsvRow& r) { return Mark(r.state.componentTrappingMarks[0] == '+'); }},
+    {"trapping_2", [](const CsvRow& r) { return Mark(r.state.componentTrappingMarks[1] == '+'); }},
 };
 
 static_assert(std::size(kColumns) * (kShortestMaxLength + 1) + 1 <= 2048,

@@ -47,6 +47,12 @@ struct CsvColumn {
 //   kinetic_energy_J, axial_field_energy_J, ohmic_heating_J, magnetic_work_J,
 //   radiated_energy_J, outflow_energy_J, swept_gas_energy_J, neck_change_energy_J,
 //   energy_closure     the energy balance (EnergyBalance, model/energy_accounts.h)
+//   trapping_1, trapping_2   1 when the line radiation of component 1 (2) was reduced by
+//                  trapping in the row's step, 0 otherwise: the trapping column shows
+//                  the mark of the component evaluated last, which for a hydrogen-like
+//                  second component is its blank whatever the first one's lines do;
+//                  0 for a component that is absent, hydrogen-like, or not yet stepped.
+//                  They stand last so that the columns before them keep their places.
 std::span<const CsvColumn> ResultsCsvColumns();
 
 // The names of the columns joined by commas, without a line end.

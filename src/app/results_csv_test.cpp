@@ -272,6 +272,74 @@ TEST(ResultsCsv, MarksAreOneOrZero) {
   }
 }
 
+// Each component's own mark: the trapping column keeps the mark of the component
+// evaluated last.
+TEST(ResultsCsv, TheTrappingOfEachComponent) {
+  const struct {
+    char shown, first, second;
+    const char* want;  // trapping,trapping_1,trapping_2
+  } cases[] = {
+      {' ', '+', ' ', "0,1,0"},  {'+', ' ', '+', "1,0,1"},    {'-', '+', '-', "0,1,0"},
+      {'+', '+', '\0', "1,1,0"}, {'\0', '\0', '\0', "0,0,0"},
+  };
+  for (const auto& c : cases) {
+    MemoryByteSink file;
+    ResultsCsv csv(file);
+    std::string error;
+    ASSERT_TRUE(csv.Begin(&error));
+    PinchState s;
+    s.trappingMark = c.shown;
+    s.componentTrappingMarks[0] = c.first;
+    s.componentTrappingMarks[1] = c.second;
+    csv.Row(s, 0);
+    std::string got;
+    for (const char* name : {"trapping", "trapping_1", "trapping_2"})
+      got += (got.empty() ? "" : ",") +
+             std::to_string(static_cast<int>(Column(file.bytes, name).at(0)));
+    EXPECT_EQ(got, c.want) << "marks '" << c.shown << "' '" << c.first << "' '" << c.second << "'";
+  }
+  // The new columns stand last: the others keep their places.
+  const std::vector<std::string> names = Split(ResultsCsvHeader(), ',');
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[2], "trapping");
+  EXPECT_EQ(names[names.size() - 3], "energy_closure");
+  EXPECT_EQ(names[names.size() - 2], "trapping_1");
+  EXPECT_EQ(names.back(), "trapping_2");
+}
+
+// Iron trapped in a deuterium mixture, iron second and then first: the run is the same,
+// and the iron lines' trapping shows in iron's own column either way, while the trapping
+// column, which shows the deuterium's blank once deuterium comes last, loses it.
+TEST(ResultsCsv, TheTrappedComponentIsSeenInEitherOrder) {
+  auto columns = [](const PinchParameters& setup) {
+    MemoryByteSink file;
+    ResultsCsv csv(file);
+    std::string error;
+    EXPECT_TRUE(csv.Begin(&error));
+    TableRun run(setup, &csv);
+    EXPECT_TRUE(csv.Finish(&error));
+    std::vector<std::vector<double>> marks;
+    for (const char* name : {"trapping", "trapping_1", "trapping_2", "radius_cm"})
+      marks.push_back(Column(file.bytes, name));
+    return marks;
+  };
+  const PinchParameters ironSecond = TrappedIronSetup();
+  PinchParameters ironFirst = ironSecond;
+  std::swap(ironFirst.Z1nuc, ironFirst.Z2nuc);
+  std::swap(ironFirst.A1, ironFirst.A2);
+  std::swap(ironFirst.mb1, ironFirst.mb2);
+  const auto second = columns(ironSecond);
+  const auto first = columns(ironFirst);
+  ASSERT_EQ(first[3], second[3]) << "the radii differ: not the same run";
+  const std::vector<double> none(second[0].size(), 0.0);
+  EXPECT_GT(std::count(second[0].begin(), second[0].end(), 1.0), 10);
+  EXPECT_EQ(second[2], second[0]);  // iron last: its mark is the one shown
+  EXPECT_EQ(second[1], none);       // deuterium has no lines
+  EXPECT_EQ(first[1], second[0]);   // iron first: its own column has its trapping
+  EXPECT_EQ(first[2], none);
+  EXPECT_EQ(first[0], none);  // the blank of the deuterium evaluated last
+}
+
 // The header is the table of columns, each name once: a
 // script finds each column by its name.
 TEST(ResultsCsv, HeaderIsTheColumnTable) {

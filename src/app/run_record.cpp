@@ -83,6 +83,7 @@ std::string RunRecordJson(const RunInputs& inputs, const std::string& csvPath,
   record["overrides"] = inputs.overrides;
   record["csv"] = csvPath;
   record["parameters"] = std::move(parameters);
+  record["t0_s"] = p.t0;
   record["derived"] = {
       {"quarter_period_us", Derived(1570796.3267948965 / s.omega, circuitDefined)},
       {"peak_current_A", Derived(s.currentMax, circuitDefined)},

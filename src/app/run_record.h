@@ -22,6 +22,10 @@ namespace micropinch {
 //   parameters           every menu item: {name, unit, value}, in menu order, the value in
 //                        the menu's unit (t0 in us, the shortest decimal that the menu
 //                        stores as the setup's t0; mb1, mb2, Out, im as integers)
+//   t0_s                 the t0 held, in seconds: a t0 that no entry of the menu stores
+//                        (9.8e-6 s, whose nearest value in us stores as another double)
+//                        is the setup's exactly here, so with the parameters it rebuilds
+//                        the setup
 //   derived              quarter_period_us, peak_current_A, total_Ni_per_cm: the derived
 //                        line of the program page (null where it shows n/a)
 //   stop                 {code, reason}: 1 to 4 as the table's stop message says it, 5 an

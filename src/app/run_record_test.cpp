@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
+#include "params/defaults_file.h"
 #include "params/parameter_items.h"
 #include "params/parameter_listing.h"
 #include "support/memory_byte_sink.h"
@@ -96,6 +98,46 @@ TEST(RunRecord, ValuesTheListingCannotShowAreNull) {
   EXPECT_TRUE(j["derived"]["peak_current_A"].is_null());
   EXPECT_TRUE(j["energy"].is_null());  // no row, no balance
   EXPECT_TRUE(j["derived"]["total_Ni_per_cm"].is_null());
+}
+
+// The bytes of the setup file of `p`.
+std::string SetupBytes(const PinchParameters& p, const TempDirectory& dir) {
+  const std::string path = (dir.path / "setup41.pz").string();
+  std::string error;
+  EXPECT_TRUE(SaveDefaults(path, p, &error)) << error;
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+TEST(RunRecord, TheParametersAndTheSecondsOfT0RebuildTheSetup) {
+  TempDirectory dir("run-record");
+  // 9.8e-6 s: its value in us, 9.799999999999999, stores as another double; the others
+  // are t0s that the menu gives.
+  for (const double t0 : {9.8e-6, 0.5e-6, 1e-7 / 3, 0.0, 2.5e-300}) {
+    PinchParameters p = IronVacuumSparkSetup();
+    p.t0 = t0;
+    const json j = json::parse(RunRecordJson({}, "run.csv", p, Derived(p), {4, "ended"}, 1));
+    ASSERT_TRUE(j["t0_s"].is_number_float()) << t0;
+    EXPECT_EQ(j["t0_s"].get<double>(), t0);
+    // The menu's values of every item, t0 from its seconds (records 19 and 20 are no
+    // parameters: they stay the file's).
+    PinchParameters rebuilt = DeuteriumFocusSetup();
+    rebuilt.reserved19 = p.reserved19;
+    rebuilt.reserved20 = p.reserved20;
+    for (const json& item : j["parameters"]) {
+      std::string problem;
+      ASSERT_TRUE(StoreItem(rebuilt, *FindParameterItem(item["name"].get<std::string>()),
+                            item["value"].get<double>(), &problem))
+          << problem;
+    }
+    if (t0 == 9.8e-6) {
+      EXPECT_NE(rebuilt.t0, t0) << "the value in us alone gives the t0 back";
+    }
+    rebuilt.t0 = j["t0_s"].get<double>();
+    EXPECT_EQ(SetupBytes(rebuilt, dir), SetupBytes(p, dir)) << t0;
+  }
 }
 
 TEST(RunRecord, HowARunEnded) {

@@ -1,10 +1,9 @@
 #include "console/number_line.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
-#include <system_error>
+
+#include "model/classic_format.h"
 
 namespace micropinch {
 
@@ -54,15 +53,11 @@ NumberWord ParseNumberWord(std::string_view line, double* value, std::string_vie
   // from_chars takes no leading '+'.
   std::string_view digits = w;
   if (digits.front() == '+') digits.remove_prefix(1);
+  // Too small is a number close to zero; too large is no number at all.
   double parsed = 0;
-  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-  if (ec == std::errc::result_out_of_range) {
-    // Too small is a number close to zero; too large is no number at all.
-    parsed = std::strtod(std::string(digits).c_str(), nullptr);
-    if (std::isinf(parsed)) return NumberWord::kNotNumber;
-  } else if (ec != std::errc() || ptr != digits.data() + digits.size()) {
+  const char* last = digits.data() + digits.size();
+  if (ReadClassicDouble(digits.data(), last, &parsed) != last || std::isinf(parsed))
     return NumberWord::kNotNumber;
-  }
   *value = parsed;
   return NumberWord::kNumber;
 }

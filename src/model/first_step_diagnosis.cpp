@@ -1,10 +1,10 @@
 #include "model/first_step_diagnosis.h"
 
 #include <cmath>
-#include <cstdio>
 #include <span>
 #include <string>
 
+#include "model/classic_format.h"
 #include "model/parameter_inputs.h"
 
 namespace micropinch {
@@ -85,7 +85,7 @@ ParameterProblem Blame(const PinchParameters& params, Input blamed, const std::s
 
 std::string Printf(const char* format, double value) {
   char text[200];
-  std::snprintf(text, sizeof text, format, value);
+  FormatClassic(text, sizeof text, format, value);
   return text;
 }
 

@@ -1,7 +1,8 @@
 #include "model/parameter_inputs.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "model/classic_format.h"
 
 namespace micropinch {
 
@@ -78,7 +79,7 @@ double InputValue(const PinchParameters& p, Input input) {
 std::string NameWithValue(const PinchParameters& params, Input input) {
   const InputInfo& info = kInputs[static_cast<int>(input)];
   char text[80];
-  std::snprintf(text, sizeof text, "%s = %g%s", info.name, InputValue(params, input), info.unit);
+  FormatClassic(text, sizeof text, "%s = %g%s", info.name, InputValue(params, input), info.unit);
   return text;
 }
 

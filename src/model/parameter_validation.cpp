@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <limits>
 
+#include "model/classic_format.h"
 #include "model/first_step_diagnosis.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_inputs.h"
@@ -32,7 +32,7 @@ class Problems {
     char text[400];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    FormatClassicV(text, sizeof text, format, args);
     va_end(args);
     list_.push_back({InputName(blamed), NamesWithValues(params_, blamed, inputs) + ": " + text});
   }
@@ -55,7 +55,7 @@ bool Finite(double v) {
 std::string TooSmallDensity(double scaled, const char* unit) {
   if (scaled * 1e20 == 0) return "is zero";
   char text[80];
-  std::snprintf(text, sizeof text, "is %.2g %s, which the table shows as zero", scaled * 1e20,
+  FormatClassic(text, sizeof text, "is %.2g %s, which the table shows as zero", scaled * 1e20,
                 unit);
   return text;
 }

@@ -70,11 +70,16 @@ struct PinchState {
   double Qrad = 0;                 // radiation of both components
   const char* anomalousMark = "";  // " +" or " -" (points to a string literal)
   char trappingMark = '\0';        // ' ', '+' or '-'; '\0' before the first step
-  double opticalDepth = 0;         // emitting layer in photon mean free paths
-  double caRatio = 0;              // collisional-to-radiative coefficient
-  double beta = 0;                 // ne * caRatio / escapeLogFactor
-  double neTauIncrement = 0;       // cm^-3*s, ne*dt of the last step
-  double neTauInterval = 0;        // cm^-3*s, ne*dt summed over the output interval
+  // The mark of each component's own radiation in the last step: trappingMark is the
+  // one of the component evaluated last, so a mixture whose second component is
+  // hydrogen-like shows its blank even while the first one's lines are trapped. '\0'
+  // for a component that is absent, and before the first step.
+  char componentTrappingMarks[2] = {'\0', '\0'};
+  double opticalDepth = 0;    // emitting layer in photon mean free paths
+  double caRatio = 0;         // collisional-to-radiative coefficient
+  double beta = 0;            // ne * caRatio / escapeLogFactor
+  double neTauIncrement = 0;  // cm^-3*s, ne*dt of the last step
+  double neTauInterval = 0;   // cm^-3*s, ne*dt summed over the output interval
 
   // Run-summary accumulators over the two temperature windows.
   double radEnergy1 = 0;   // J, radiated by the neck (negative: a loss)

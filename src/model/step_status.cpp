@@ -1,7 +1,8 @@
 #include "model/step_status.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "model/classic_format.h"
 
 namespace micropinch {
 
@@ -14,7 +15,7 @@ std::string Format(const char* pattern, double value) {
   const size_t at = text.find("%.6g");
   if (std::isfinite(value)) {
     char number[40];
-    std::snprintf(number, sizeof number, "%.6g", value);
+    FormatClassic(number, sizeof number, "%.6g", value);
     text.replace(at, 4, number);
   } else {
     // "(T = %.6g eV)" becomes "(T = not a number)": no unit after a word.
@@ -72,7 +73,7 @@ std::string StepStatus::Message() const {
       return Format("temperature is not a positive finite number (T = %.6g eV)", value);
     case StepFailure::kTemperatureNotConverged: {
       char text[160];
-      std::snprintf(text, sizeof text,
+      FormatClassic(text, sizeof text,
                     "temperature iteration did not converge in %d passes (T = %.6g eV)",
                     kMaxTemperaturePasses, value);
       return text;

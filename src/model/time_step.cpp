@@ -142,8 +142,17 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   // nothing of it, so its long chain of divisions and roots is under way while the
   // rates are formed.
   const double sqrtT = std::sqrt(T);
+  // Each call leaves its component's mark; an absent component leaves none, and the
+  // mark shown stays the one before it.
+  const char markBefore = s.trappingMark;
+  s.trappingMark = '\0';
   double qrad = ComponentRadiation(params, s, params.Z1nuc, x1, vT, sqrtT);
+  s.componentTrappingMarks[0] = s.trappingMark;
+  const char markAfterFirst = s.trappingMark != '\0' ? s.trappingMark : markBefore;
+  s.trappingMark = '\0';
   qrad = qrad + ComponentRadiation(params, s, params.Z2nuc, x2, vT, sqrtT);
+  s.componentTrappingMarks[1] = s.trappingMark;
+  if (s.trappingMark == '\0') s.trappingMark = markAfterFirst;
   const double h = MinReal(params.H, params.ALF * r0);
   s.neckLength = h;
   s.thermalSpeed = vT;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/file_replace.h"
+#include "model/classic_format.h"
 #include "params/record_codec.h"
 
 namespace micropinch {
@@ -67,7 +68,7 @@ constexpr RecordField kRecords[kDefaultsRecords] = {
 
 std::string Describe(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
+  FormatClassic(text, sizeof text, "%.17g", value);
   return text;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
+
+#include "model/classic_format.h"
 
 namespace micropinch {
 
@@ -55,12 +55,11 @@ double PowerOfTen(int k) {
   struct Table {
     double value[kHighestPower - kLowestPower + 1];
     Table() {
-      // strtod rounds correctly, also into the subnormal range, and "1eK" has no point
-      // for the locale to change.
+      // Read correctly rounded, also into the subnormal range.
       for (int e = kLowestPower; e <= kHighestPower; ++e) {
         char text[16];
-        std::snprintf(text, sizeof text, "1e%d", e);
-        value[e - kLowestPower] = std::strtod(text, nullptr);
+        const int n = FormatClassic(text, sizeof text, "1e%d", e);
+        ReadClassicDouble(text, text + n, &value[e - kLowestPower]);
       }
     }
   };
@@ -77,10 +76,12 @@ double DecimalMultiple(double n, int k) {
     return k < 0 ? n / PowerOfTen(-k) : n * PowerOfTen(k);
   if (!std::isfinite(n) || n == 0 || k < kLowestPower || k > kHighestPower)
     return n * PowerOfTen(k);
-  // Otherwise the decimal n * 10^k is read as a whole, which strtod rounds once.
+  // Otherwise the decimal n * 10^k is read as a whole, which rounds once.
   char text[48];
-  std::snprintf(text, sizeof text, "%.17ge%d", n, k);
-  return std::strtod(text, nullptr);
+  const int length = FormatClassic(text, sizeof text, "%.17ge%d", n, k);
+  double value = 0;
+  ReadClassicDouble(text, text + length, &value);
+  return value;
 }
 
 int DecimalExponent(double x) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/nlopt_library.h"
+#include "model/classic_format.h"
 #include "params/parameter_overrides.h"
 #include "studies/model_current.h"
 
@@ -242,7 +243,7 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, dou
   }
   auto number = [](double v) {
     char t[32];
-    std::snprintf(t, sizeof t, "%.6g", v);
+    FormatClassic(t, sizeof t, "%.6g", v);
     return std::string(t);
   };
   const std::string unit = f.Unit().empty() ? "" : " " + f.Unit();

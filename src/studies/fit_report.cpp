@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "model/classic_format.h"
 
 namespace micropinch {
 
@@ -24,7 +25,7 @@ Json Features(const CurrentFeatures& f) {
 
 std::string Format(const char* format, double v) {
   char text[64];
-  std::snprintf(text, sizeof text, format, v);
+  FormatClassic(text, sizeof text, format, v);
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "model/classic_format.h"
 #include "studies/model_current.h"
 
 namespace micropinch {
@@ -50,7 +51,7 @@ bool MakeSyntheticTrace(const PinchParameters& setup, const SyntheticTraceOption
   double largest = 0;
   for (size_t i = 0; i < options.points; ++i) {
     if (std::isnan(t.currents[i])) {
-      *error = "the model has no current at " + std::to_string(t.times[i] * 1e6) +
+      *error = "the model has no current at " + ClassicText("%f", t.times[i] * 1e6) +
                " us: its run stopped (" + model.stopReason() + ") before";
       return false;
     }

@@ -52,7 +52,7 @@ header = ("time_us stage trapping radius_cm Te_eV Ne_per_cm3 Ni_per_cm current_A
           "netau_cumulated_s_per_cm3 bank_energy_J capacitor_energy_J inductance_energy_J "
           "thermal_energy_J kinetic_energy_J axial_field_energy_J ohmic_heating_J "
           "magnetic_work_J radiated_energy_J outflow_energy_J swept_gas_energy_J "
-          "neck_change_energy_J energy_closure").split()
+          "neck_change_energy_J energy_closure trapping_1 trapping_2").split()
 if list(rows[0].keys()) != header:
     fail("CSV header %s" % list(rows[0].keys()))
 # Every field is a number.
@@ -78,6 +78,8 @@ for n, (row, line, file_line) in enumerate(zip(rows, table, file_rows), 1):
     mark = rest[1]
     if row["trapping"] != ("1" if mark == "+" else "0"):
         fail("row %d: trapping %r against the mark %r" % (n, row["trapping"], mark))
+    if row["trapping_1"] not in ("0", "1") or row["trapping_2"] not in ("0", "1"):
+        fail("row %d: trapping_1 %r, trapping_2 %r" % (n, row["trapping_1"], row["trapping_2"]))
     fields = rest[2:]
     columns = ["radius_cm", "Te_eV", "Ne_per_cm3", "Ni_per_cm", "current_A"]
     for i, name in enumerate(columns):
@@ -119,6 +121,9 @@ for p in record["parameters"]:
             fail("t0 = %r does not store back as %r s" % (value, stored))
     elif p["value"] != stored:
         fail("parameter %s = %r, the setup holds %r" % (p["name"], p["value"], stored))
+# And t0 in the seconds held, exactly.
+if record.get("t0_s") != records[26 - 1] or not isinstance(record.get("t0_s"), float):
+    fail("t0_s = %r, the setup holds %r s" % (record.get("t0_s"), records[26 - 1]))
     if p["unit"] != units.get(p["name"], ""):
         fail("parameter %s has the unit %r" % (p["name"], p["unit"]))
     if p["name"] in ("mb1", "mb2", "Out", "im") and not isinstance(p["value"], int):
