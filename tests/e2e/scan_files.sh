@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A scan's file and its record as one pair: the record of a finished scan seals its file,
 # so a merged file beside another scan's record (a merge stopped between its two files)
-# is refused by scan --resume and by merge; a merge ended by a signal at random moments
+# is refused by scan --resume and by merge; a merge that cannot write its file leaves the
+# old pair, and a merge ended by a signal at random moments
 # leaves the old pair or the new one, and no temporary file. One writer at a time: a
 # scan, a resume or a merge of a file that a scan is writing is turned away. Lines not as
 # the scan writes them are refused, named by file and line, and so is a record whose
@@ -47,6 +48,17 @@ cmp -s stale.csv stale-before.csv || fail "a refused resume changed the file"
 refused "merge: stale.csv is not the file its record describes: $seal; the file has $(stat -c %s other.csv) bytes" \
   merge stale.csv --output remerged.csv
 [ ! -e remerged.csv ] || fail "a refused merge wrote its output"
+
+# A merge that cannot write the merged file (a file-size limit of 4 MB here, which the
+# record is well within) leaves the old pair: the old record is put back.
+cp other.csv full.csv
+cp other.csv.json full.csv.json
+code=0
+(trap '' XFSZ; ulimit -f 4096; "$BIN" merge part-*.csv --output full.csv) 2> full.err || code=$?
+[ "$code" = 3 ] || fail "a merge that could not be written ended with $code, expected 3: $(cat full.err)"
+cmp -s full.csv other.csv && cmp -s full.csv.json other.csv.json ||
+  fail "a merge that could not be written left another pair than the old one"
+[ -z "$(find . -maxdepth 1 -name '*.new-*')" ] || fail "a merge that could not be written left a temporary file"
 
 # Signals at random moments of a merge over an old pair: the old pair or the new one,
 # never one file of each (SIGKILL, which nothing can wait out, may leave the new record
