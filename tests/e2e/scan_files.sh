@@ -70,6 +70,9 @@ for trial in $(seq 60); do
   cp other.csv.json out.csv.json
   "$BIN" merge part-*.csv --output out.csv 2> merge.err &
   pid=$!
+  # From the moment the program runs: a signal to the shell's child before it has become
+  # the program would meet the shell (and its handler for the test's end) instead.
+  while [ "$(readlink "/proc/$pid/exe" 2> /dev/null)" != "$BIN" ] && kill -0 "$pid" 2> /dev/null; do :; done
   sleep "$(printf '0.%03d' $((RANDOM % 160)))"
   sig=${signals[trial % 4]}
   kill -"$sig" "$pid" 2> /dev/null || true

@@ -21,6 +21,9 @@ while [ "$kills" -lt 30 ]; do
   for round in $(seq 40); do
     "$BIN" scan "${GRID[@]}" --resume r.csv 2> r.err &
     pid=$!
+    # From the moment the program runs: a signal to the shell's child before it has
+    # become the program would meet the shell (and its handler for the test's end).
+    while [ "$(readlink "/proc/$pid/exe" 2> /dev/null)" != "$BIN" ] && kill -0 "$pid" 2> /dev/null; do :; done
     sleep "$(printf '0.%03d' $((RANDOM % 500)))"
     sig=${signals[RANDOM % 3]}
     kill -"$sig" "$pid" 2> /dev/null || true
