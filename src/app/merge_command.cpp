@@ -1,16 +1,33 @@
 #include "app/merge_command.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/exit_codes.h"
 #include "app/scan_record.h"
 #include "host/file_replace.h"
+#include "host/held_file.h"
+#include "host/interrupt_signals.h"
 #include "host/standard_streams.h"
 #include "host/string_sink.h"
+#include "studies/fingerprint.h"
 #include "studies/scan_parts.h"
 
 namespace micropinch {
+
+namespace {
+
+// The bytes of the file at `path`, when it is a file that can be read.
+bool ReadOld(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), {});
+  return !in.bad();
+}
+
+}  // namespace
 
 int RunMergeCommand(const CommandLine& cl, std::FILE* errors) {
   auto say = [errors](int code, const std::string& why) {
@@ -20,14 +37,14 @@ int RunMergeCommand(const CommandLine& cl, std::FILE* errors) {
   std::vector<ScanPart> parts;
   std::string firstRecord, problem;
   for (const std::string& path : cl.parts) {
-    ScanPart part{path, {}};
-    if (!ReadScanRecord(ScanRecordPath(path), &part.id, parts.empty() ? &firstRecord : nullptr,
-                        &problem))
+    ScanRecord record;
+    if (!ReadScanRecord(ScanRecordPath(path), &record, &problem))
       return say(kExitRefused, "merge: " + problem +
                                    " (a part is written by scan --output, its record beside it)");
     if (path == cl.outputPath)
       return say(kExitRefused, "merge: the output " + path + " is one of the parts");
-    parts.push_back(std::move(part));
+    if (parts.empty()) firstRecord = record.text;
+    parts.push_back(ScanPart{path, record.id, record.seal, {}});
   }
   if (!CheckScanParts(parts, &problem)) return say(kExitRefused, "merge: " + problem);
 
@@ -48,11 +65,48 @@ int RunMergeCommand(const CommandLine& cl, std::FILE* errors) {
   StringSink gathered(merged);
   if (!WriteMergedScan(parts, gathered, &error))
     return say(kExitNotWritten, "cannot merge the scan: " + error);
-  const std::string recordPath = ScanRecordPath(cl.outputPath);
-  if (!ReplaceFileContents(recordPath, MergedScanRecordJson(firstRecord), &error))
+  FileChecksum checksum;
+  checksum.Bytes(merged);
+  const ScanFileSeal seal{merged.size(), checksum.Hex()};
+
+  // The output is taken for the merge, as a scan takes its file: no scan, resume or
+  // other merge writes it meanwhile.
+  const std::string& path = cl.outputPath;
+  HeldFile output(path);
+  switch (output.TakeFile(&error)) {
+    case HeldFile::Take::kTaken:
+      break;
+    case HeldFile::Take::kHeldElsewhere:
+      return say(kExitRefused, "merge: " + path + ": another scan or merge is writing it");
+    case HeldFile::Take::kFailed:
+      return say(kExitNotWritten, "cannot write the merged scan to " + path + ": " + error);
+  }
+  // The record first, sealed with the merged file, then the file: between the two the
+  // new record stands beside the old file, which its seal tells apart. Signals wait
+  // until both are in place (or the old record is back), so that no temporary file
+  // stays behind and the pair is never left half-way by them.
+  const std::string recordPath = ScanRecordPath(path);
+  std::string oldRecord;
+  const bool hadRecord = ReadOld(recordPath, &oldRecord);
+  const DeferredSignals deferred;
+  if (!ReplaceFileContents(recordPath, MergedScanRecordJson(firstRecord, seal), &error)) {
+    output.RemoveIfMadeAndEmpty();
     return say(kExitNotWritten, "cannot write the scan's record " + recordPath + ": " + error);
-  if (!ReplaceFileContents(cl.outputPath, merged, &error))
-    return say(kExitNotWritten, "cannot write the merged scan to " + cl.outputPath + ": " + error);
+  }
+  if (!ReplaceFileContents(path, merged, &error)) {
+    // The old pair again, as far as it goes; a record that cannot be put back is still
+    // told apart from the old file by its seal.
+    std::string ignored;
+    if (hadRecord) {
+      ReplaceFileContents(recordPath, oldRecord, &ignored);
+    } else {
+      std::remove(recordPath.c_str());
+    }
+    output.RemoveIfMadeAndEmpty();
+    return say(kExitNotWritten, "cannot write the merged scan to " + path + ": " + error);
+  }
+  if (!output.Release(&error))
+    return say(kExitNotWritten, "cannot write the merged scan to " + path + ": " + error);
   return kExitDone;
 }
 

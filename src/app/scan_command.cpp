@@ -10,10 +10,11 @@
 #include "app/exit_codes.h"
 #include "app/scan_record.h"
 #include "host/file_replace.h"
-#include "host/file_sink.h"
+#include "host/held_file.h"
 #include "host/interrupt_signals.h"
 #include "host/standard_streams.h"
 #include "params/parameter_overrides.h"
+#include "studies/fingerprint.h"
 #include "studies/scan_csv.h"
 #include "studies/scan_grid.h"
 #include "studies/scan_identity.h"
@@ -37,14 +38,44 @@ std::string TimeLeft(double seconds) {
   return text;
 }
 
-struct ScanFile {
-  int exitCode = -1;  // >= 0: the scan ends with it (the line is told)
-  std::unique_ptr<ByteSink> sink;
+// The scan's lines on their way to its file, counted and summed as they go, so
+// that the record can seal the file when the scan is done.
+class SealingSink : public ByteSink {
+ public:
+  SealingSink(std::unique_ptr<HeldFile> file, uint64_t bytes, const FileChecksum& checksum)
+      : file_(std::move(file)), bytes_(bytes), checksum_(checksum) {}
+  bool Open(std::string* error) override { return file_->Open(error); }
+  bool Write(std::string_view bytes, std::string* error) override {
+    if (!file_->Write(bytes, error)) return false;
+    bytes_ += bytes.size();
+    checksum_.Bytes(bytes);
+    return true;
+  }
+  bool Close(std::string* error) override { return file_->Close(error); }
+  bool Finish(std::string* error) override { return file_->Finish(error); }
+  std::string Name() const override { return file_->Name(); }
+  ScanFileSeal Seal() const { return {bytes_, checksum_.Hex()}; }
+
+ private:
+  std::unique_ptr<HeldFile> file_;
+  uint64_t bytes_;
+  FileChecksum checksum_;
 };
 
-// The scan's file (--output FILE or --resume FILE), open and ready for the lines from
-// *start on: the record beside it written, the header in it. A file to resume that holds
-// lines of this scan keeps its whole ones; one that is missing or empty starts afresh.
+struct ScanFile {
+  int exitCode = -1;  // >= 0: the scan ends with it (the line is told)
+  std::unique_ptr<SealingSink> sink;
+  bool recorded = false;  // a record stands beside the file, to be sealed at the end
+  std::string record;     // its text, without a seal
+  bool sealed = false;    // the record is sealed already: the file was done
+};
+
+constexpr const char* kHeldElsewhere = "another scan or merge is writing it";
+
+// The scan's file (--output FILE or --resume FILE), taken for this scan and ready for the
+// lines from *start on: the record beside it written, the header in it. A file to resume
+// that holds lines of this scan keeps its whole ones; one that is missing or empty starts
+// afresh.
 ScanFile OpenScanFile(const CommandLine& cl, const ScanIdentity& id, const PinchParameters& base,
                       uint64_t* start, std::FILE* errors) {
   const bool resume = !cl.resumePath.empty();
@@ -52,9 +83,13 @@ ScanFile OpenScanFile(const CommandLine& cl, const ScanIdentity& id, const Pinch
   const std::string recordPath = ScanRecordPath(path);
   auto fail = [&](int code, const std::string& why) {
     std::fprintf(errors, "micropinch: %s\n", why.c_str());
-    return ScanFile{code, nullptr};
+    ScanFile failed;
+    failed.exitCode = code;
+    return failed;
   };
-  auto sink = std::make_unique<FileSink>(path);
+  auto notWritten = [&](const std::string& error) {
+    return fail(kExitNotWritten, "cannot write the scan to " + path + ": " + error);
+  };
   std::string error;
   std::error_code code;
   const std::filesystem::file_status status = std::filesystem::status(path, code);
@@ -62,44 +97,75 @@ ScanFile OpenScanFile(const CommandLine& cl, const ScanIdentity& id, const Pinch
   const bool present = std::filesystem::exists(status);
   if (resume && present && !regular)
     return fail(kExitRefused, "cannot resume " + path + ": it is not a regular file");
-  if (resume && regular && std::filesystem::file_size(path, code) > 0 && !code) {
-    ScanIdentity found;
-    if (!ReadScanRecord(recordPath, &found, nullptr, &error))
+  // Taken before anything is read or written: a second scan or a merge of this file
+  // waits for none of it and changes none of it.
+  auto file = std::make_unique<HeldFile>(path);
+  switch (file->TakeFile(&error)) {
+    case HeldFile::Take::kTaken:
+      break;
+    case HeldFile::Take::kHeldElsewhere:
+      return fail(kExitRefused, (resume ? "cannot resume " : "cannot write the scan to ") + path +
+                                    ": " + kHeldElsewhere);
+    case HeldFile::Take::kFailed:
+      return notWritten(error);
+  }
+  if (resume && file->isRegular() && std::filesystem::file_size(path, code) > 0 && !code) {
+    ScanRecord found;
+    if (!ReadScanRecord(recordPath, &found, &error))
       return fail(kExitRefused, "cannot resume " + path + ": " + error);
     std::string difference;
-    if (!SameScan(id, found, &difference))
+    if (!SameScan(id, found.id, &difference))
       return fail(kExitRefused, "cannot resume " + path + ": it holds " + difference);
-    if (found.shard.part != id.shard.part || found.shard.parts != id.shard.parts)
+    if (found.id.shard.part != id.shard.part || found.id.shard.parts != id.shard.parts)
       return fail(kExitRefused, "cannot resume " + path + ": it holds the shard " +
-                                    std::to_string(found.shard.part) + "/" +
-                                    std::to_string(found.shard.parts) + ", not " +
+                                    std::to_string(found.id.shard.part) + "/" +
+                                    std::to_string(found.id.shard.parts) + ", not " +
                                     std::to_string(id.shard.part) + "/" +
                                     std::to_string(id.shard.parts));
+    if (found.seal && !MatchesSeal(path, *found.seal, &error))
+      return fail(kExitRefused, "cannot resume " + path + ": " + error);
     ScanFileContents contents;
     if (!ReadScanFile(path, id, &contents, &error))
       return fail(kExitRefused, "cannot resume " + error);
     // A torn last line goes; the whole lines before it stay.
-    std::filesystem::resize_file(path, contents.wholeBytes, code);
-    if (code) return fail(kExitNotWritten, "cannot resume " + path + ": " + code.message());
-    if (!sink->Open(&error) || (!contents.headerWhole && !sink->Write(id.header, &error)))
-      return fail(kExitNotWritten, "cannot write the scan to " + path + ": " + error);
+    if (!file->CutTo(contents.wholeBytes, &error))
+      return fail(kExitNotWritten, "cannot resume " + path + ": " + error);
+    ScanFile scanFile;
+    if (!contents.headerWhole) {
+      contents.whole = FileChecksum();
+      if (!file->Write(id.header, &error)) return notWritten(error);
+      contents.whole.Bytes(id.header);
+      contents.wholeBytes = id.header.size();
+    }
     *start = contents.lines;
     std::fprintf(errors, "micropinch: resuming %s after %llu of %llu setups\n", path.c_str(),
                  static_cast<unsigned long long>(contents.lines),
                  static_cast<unsigned long long>(ShardSetups(id)));
-    return ScanFile{-1, std::move(sink)};
+    scanFile.sink =
+        std::make_unique<SealingSink>(std::move(file), contents.wholeBytes, contents.whole);
+    scanFile.recorded = true;
+    scanFile.record = std::move(found.text);
+    scanFile.sealed = found.seal.has_value();
+    return scanFile;
   }
-  // The file first, empty, then its record, then the header: a file with a header always
-  // has its record beside it. A device or a named pipe gets the lines only: a record
+  // The file first, emptied, then its record, then the header: a file with a header
+  // always has its own record beside it, and the record of another scan never stands
+  // beside this scan's lines. A device or a named pipe gets the lines only: a record
   // beside it could not follow it.
-  if (!sink->Create(&error))
-    return fail(kExitNotWritten, "cannot write the scan to " + path + ": " + error);
-  if ((regular || !present) &&
-      !ReplaceFileContents(recordPath, ScanRecordJson(id, cl.varies, base), &error))
-    return fail(kExitNotWritten, "cannot write the scan's record " + recordPath + ": " + error);
-  if (!sink->Write(id.header, &error))
-    return fail(kExitNotWritten, "cannot write the scan to " + path + ": " + error);
-  return ScanFile{-1, std::move(sink)};
+  ScanFile scanFile;
+  if (!file->Create(&error)) return notWritten(error);
+  if (file->isRegular()) {
+    scanFile.recorded = true;
+    scanFile.record = ScanRecordJson(id, cl.varies, base);
+    const DeferredSignals deferred;  // no temporary record left by a signal
+    if (!ReplaceFileContents(recordPath, scanFile.record, &error))
+      return fail(kExitNotWritten, "cannot write the scan's record " + recordPath + ": " + error);
+  }
+  if (!file->Write(id.header, &error)) return notWritten(error);
+  FileChecksum checksum;
+  checksum.Bytes(id.header);
+  scanFile.sink = std::make_unique<SealingSink>(std::move(file), id.header.size(), checksum);
+  return scanFile;
 }
 
 }  // namespace
@@ -161,6 +227,7 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
   if (InterruptSignals::Received() != 0) return interrupted(0);
 
   std::unique_ptr<ByteSink> out;
+  ScanFile file;
   uint64_t start = 0;
   if (cl.outputPath.empty() && cl.resumePath.empty()) {
     out = std::make_unique<StandardOutputSink>();
@@ -170,10 +237,10 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
       return kExitNotWritten;
     }
   } else {
-    ScanFile file = OpenScanFile(cl, id, base, &start, errors);
+    file = OpenScanFile(cl, id, base, &start, errors);
     if (file.exitCode >= 0) return file.exitCode;
-    out = std::move(file.sink);
   }
+  ByteSink& lines = file.sink ? *file.sink : *out;
 
   const ScanPlan plan{base, grid, shard, cl.jobs > 0 ? cl.jobs : UsableProcessors(), 0, start};
   const bool showProgress = StandardErrorIsTerminal();
@@ -185,23 +252,39 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - startTime;
     ShowStatusLine(ScanProgressText(written, all, elapsed.count(), start));
   };
-  const ScanResult result = RunScanLines(plan, *out, hooks);
+  const ScanResult result = RunScanLines(plan, lines, hooks);
   if (showProgress) EndStatusLine();
 
   std::string closeError;
-  const bool closed = out->Close(&closeError);
+  const bool closed = lines.Close(&closeError);
   switch (result.end) {
     case ScanEnd::kInterrupted:
       return interrupted(start + result.lines);
     case ScanEnd::kNotWritten:
-      std::fprintf(errors, "micropinch: cannot write the scan to %s: %s\n", out->Name().c_str(),
+      std::fprintf(errors, "micropinch: cannot write the scan to %s: %s\n", lines.Name().c_str(),
                    result.error.c_str());
       return kExitNotWritten;
     case ScanEnd::kDone:
       break;
   }
   if (!closed) {
-    std::fprintf(errors, "micropinch: cannot write the scan to %s: %s\n", out->Name().c_str(),
+    std::fprintf(errors, "micropinch: cannot write the scan to %s: %s\n", lines.Name().c_str(),
+                 closeError.c_str());
+    return kExitNotWritten;
+  }
+  // Done: the record seals the file, as the last step while the file is still taken.
+  if (file.recorded && !(file.sealed && result.lines == 0)) {
+    const std::string recordPath = ScanRecordPath(lines.Name());
+    const DeferredSignals deferred;
+    if (!ReplaceFileContents(recordPath, SealedScanRecordJson(file.record, file.sink->Seal()),
+                             &error)) {
+      std::fprintf(errors, "micropinch: cannot write the scan's record %s: %s\n",
+                   recordPath.c_str(), error.c_str());
+      return kExitNotWritten;
+    }
+  }
+  if (!lines.Finish(&closeError)) {
+    std::fprintf(errors, "micropinch: cannot write the scan to %s: %s\n", lines.Name().c_str(),
                  closeError.c_str());
     return kExitNotWritten;
   }

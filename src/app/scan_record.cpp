@@ -18,10 +18,34 @@ Json Shard(uint64_t part, uint64_t parts, uint64_t setups) {
   return Json{{"part", part}, {"parts", parts}, {"setups", setups}};
 }
 
+Json Seal(const std::optional<ScanFileSeal>& seal) {
+  if (!seal) return nullptr;
+  return Json{{"bytes", seal->bytes}, {"checksum", seal->checksum}};
+}
+
+// A record's value that is not what it must be: the words for it.
+struct NotARecord {
+  std::string why;
+};
+
+uint64_t Count(const Json& record, const char* name, const char* where) {
+  const Json& value = record.at(name);
+  if (!value.is_number_unsigned() || value.get<uint64_t>() == 0)
+    throw NotARecord{std::string("the record's ") + where + name + " value " + value.dump() +
+                     " is not a count"};
+  return value.get<uint64_t>();
+}
+
+bool IsChecksum(const Json& value) {
+  if (!value.is_string()) return false;
+  const std::string& text = value.get_ref<const std::string&>();
+  return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 }  // namespace
 
 std::string ScanRecordJson(const ScanIdentity& id, const std::vector<std::string>& varies,
-                           const PinchParameters& base) {
+                           const PinchParameters& base, const std::optional<ScanFileSeal>& seal) {
   Json record;
   record["program"] = "micropinch";
   record["version"] = id.version;
@@ -37,41 +61,60 @@ std::string ScanRecordJson(const ScanIdentity& id, const std::vector<std::string
   }
   record["base"] = values;
   record["shard"] = Shard(id.shard.part, id.shard.parts, ShardSetups(id));
+  record["csv"] = Seal(seal);
   return record.dump(2) + "\n";
 }
 
-std::string MergedScanRecordJson(const std::string& partRecord) {
+std::string MergedScanRecordJson(const std::string& partRecord, const ScanFileSeal& seal) {
   Json record = Json::parse(partRecord);
   record["shard"] = Shard(1, 1, record["setups"].get<uint64_t>());
+  record["csv"] = Seal(seal);
   return record.dump(2) + "\n";
 }
 
-bool ReadScanRecord(const std::string& path, ScanIdentity* id, std::string* text,
-                    std::string* problem) {
+std::string SealedScanRecordJson(const std::string& text, const ScanFileSeal& seal) {
+  Json record = Json::parse(text);
+  record["csv"] = Seal(seal);
+  return record.dump(2) + "\n";
+}
+
+bool ReadScanRecord(const std::string& path, ScanRecord* record, std::string* problem) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *problem = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  ScanRecord read;
   try {
-    const Json record = Json::parse(bytes);
-    if (record.at("program") != "micropinch") throw std::runtime_error("program");
-    ScanIdentity read;
-    read.version = record.at("version").get<std::string>();
-    read.grid = record.at("grid").get<std::string>();
-    read.setups = record.at("setups").get<uint64_t>();
-    read.header = record.at("header").get<std::string>() + "\n";
-    read.shard.part = record.at("shard").at("part").get<uint64_t>();
-    read.shard.parts = record.at("shard").at("parts").get<uint64_t>();
-    if (read.shard.parts < 1 || read.shard.part < 1 || read.shard.part > read.shard.parts)
-      throw std::runtime_error("shard");
-    *id = read;
+    const Json json = Json::parse(bytes);
+    if (json.at("program") != "micropinch") throw std::runtime_error("program");
+    read.id.version = json.at("version").get<std::string>();
+    read.id.grid = json.at("grid").get<std::string>();
+    read.id.setups = Count(json, "setups", "");
+    read.id.header = json.at("header").get<std::string>() + "\n";
+    read.id.shard.part = Count(json.at("shard"), "part", "shard's ");
+    read.id.shard.parts = Count(json.at("shard"), "parts", "shard's ");
+    if (read.id.shard.part > read.id.shard.parts)
+      throw NotARecord{"the record's shard " + std::to_string(read.id.shard.part) + "/" +
+                       std::to_string(read.id.shard.parts) + " is not a part of its parts"};
+    const auto csv = json.find("csv");
+    if (csv != json.end() && !csv->is_null()) {
+      if (!csv->is_object() || !csv->contains("bytes") || !csv->at("bytes").is_number_unsigned() ||
+          !csv->contains("checksum") || !IsChecksum(csv->at("checksum")))
+        throw NotARecord{"the record's csv value " + csv->dump() + " is not a size and a checksum"};
+      read.seal =
+          ScanFileSeal{csv->at("bytes").get<uint64_t>(), csv->at("checksum").get<std::string>()};
+    }
+  } catch (const NotARecord& e) {
+    *problem = path + " is not the record of a scan: " + e.why;
+    return false;
   } catch (const std::exception&) {
     *problem = path + " is not the record of a scan";
     return false;
   }
-  if (text) *text = bytes;
+  read.text = bytes;
+  *record = std::move(read);
   return true;
 }
 

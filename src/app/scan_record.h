@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/pinch_parameters.h"
 #include "studies/scan_identity.h"
+#include "studies/scan_parts.h"
 
 namespace micropinch {
 
@@ -23,20 +25,41 @@ namespace micropinch {
 //                      menu item's value by its name, in the menu's unit
 //   shard              {part, parts, setups}: the file holds the setups part-1,
 //                      part-1+parts, ... of the grid, `setups` of them
+//   csv                {bytes, checksum} once the scan is done (ScanFileSeal): the
+//                      file's size and the FileChecksum of its bytes, 16 hex digits;
+//                      null while the scan is being written or when it was cut short
+//
+// A scan writes the record before the header and seals it when its last line is
+// written; a merge writes the sealed record of the whole scan before the merged file.
+// So the record beside a file is always this file's, or one that is told apart from
+// it: a record of another scan is either sealed (and the file is not what it seals) or
+// is followed by its own header.
 inline std::string ScanRecordPath(const std::string& csvPath) {
   return csvPath + ".json";
 }
 
 std::string ScanRecordJson(const ScanIdentity& id, const std::vector<std::string>& varies,
-                           const PinchParameters& base);
+                           const PinchParameters& base,
+                           const std::optional<ScanFileSeal>& seal = std::nullopt);
 
 // The record of the merged file: the first part's record with the shard of the whole
-// grid. Reads nothing but `partRecord`, a record that ReadScanRecord accepted.
-std::string MergedScanRecordJson(const std::string& partRecord);
+// grid and the merged file's seal. Reads nothing but `partRecord`, a record that
+// ReadScanRecord accepted.
+std::string MergedScanRecordJson(const std::string& partRecord, const ScanFileSeal& seal);
 
-// Reads the record at `path` into *id (and its text into *text when not null). False
-// with one line in *problem: it cannot be read, or is not a scan's record.
-bool ReadScanRecord(const std::string& path, ScanIdentity* id, std::string* text,
-                    std::string* problem);
+// The record `record` (a record that ReadScanRecord accepted) with the file's seal.
+std::string SealedScanRecordJson(const std::string& record, const ScanFileSeal& seal);
+
+// What a record says.
+struct ScanRecord {
+  ScanIdentity id;
+  std::optional<ScanFileSeal> seal;  // the file's, once the scan is done
+  std::string text;                  // the record as it is in its file
+};
+
+// Reads the record at `path` into *record. False with one line in *problem: it cannot be
+// read, or is not a scan's record (naming the value that is not, as "the record's
+// setups value -1 is not a count").
+bool ReadScanRecord(const std::string& path, ScanRecord* record, std::string* problem);
 
 }  // namespace micropinch

@@ -151,17 +151,22 @@ bool RewriteInPlace(const std::filesystem::path& name, std::string_view bytes,
   return CloseName(fd, done ? reason : &ignored) && done;
 }
 
-// Makes a new file beside `name`, of a name no other file has: the process number and
-// a count make it unique among the programs on this machine, and O_EXCL on any other
-// (a name left by an ended program is passed over).
-int MakeTemporary(const std::filesystem::path& name, std::string* temporary, std::string* reason) {
-  static std::atomic<unsigned> count{0};
+// The start of a name beside `name` that no other file has: the process number, and a
+// count after it, make it unique among the programs on this machine, and O_EXCL (or
+// linkat) on any other (a name left by an ended program is passed over).
+std::string TemporaryPrefix(const std::filesystem::path& name) {
   std::string own = name.filename().string();
   if (own.size() > kMaxNameInTemporary) own.resize(kMaxNameInTemporary);
-  const std::string prefix =
-      (name.parent_path() / own).string() + ".new-" + std::to_string(::getpid()) + "-";
+  return (name.parent_path() / own).string() + ".new-" + std::to_string(::getpid()) + "-";
+}
+
+std::atomic<unsigned> g_temporaries{0};
+
+// Makes a new file beside `name`, of a name no other file has.
+int MakeTemporary(const std::filesystem::path& name, std::string* temporary, std::string* reason) {
+  const std::string prefix = TemporaryPrefix(name);
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    *temporary = prefix + std::to_string(count.fetch_add(1));
+    *temporary = prefix + std::to_string(g_temporaries.fetch_add(1));
     const int fd =
         OpenName(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
@@ -174,11 +179,43 @@ int MakeTemporary(const std::filesystem::path& name, std::string* temporary, std
   return -1;
 }
 
+// A new file in the folder of `name` that has no name yet (O_TMPFILE), so that a
+// program killed while it writes the new contents (SIGKILL, which cannot be waited out)
+// leaves nothing behind: the file gets a name only once it is whole, just before the
+// rename. -1 where the file system has no such files, or /proc is not there to name one.
+int MakeUnnamed(const std::filesystem::path& name) {
+  static const bool named = ::access("/proc/self/fd", X_OK) == 0;
+  if (!named) return -1;
+  const std::filesystem::path folder = name.parent_path();
+  return OpenName(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Gives the file of MakeUnnamed a name beside `name` that no other file has.
+bool NameUnnamed(int fd, const std::filesystem::path& name, std::string* temporary,
+                 std::string* reason) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const std::string prefix = TemporaryPrefix(name);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    *temporary = prefix + std::to_string(g_temporaries.fetch_add(1));
+    errno = 0;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary->c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return true;
+    if (errno != EEXIST) {
+      temporary->clear();
+      return Fail(errno, reason);
+    }
+  }
+  temporary->clear();
+  return Fail(EEXIST, reason);
+}
+
 // The new contents in a file beside `name`, flushed to the disk, put in its place.
 bool ReplaceByRename(const std::filesystem::path& name, const struct stat* old,
                      std::string_view bytes, std::string* reason) {
   std::string temporary;
-  const int fd = MakeTemporary(name, &temporary, reason);
+  int fd = MakeUnnamed(name);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) fd = MakeTemporary(name, &temporary, reason);
   if (fd < 0) return false;
   bool done = WriteAt(fd, bytes, 0, reason);
   if (done && old) {
@@ -195,13 +232,14 @@ bool ReplaceByRename(const std::filesystem::path& name, const struct stat* old,
     errno = 0;
     done = ::fsync(fd) == 0 || Fail(errno, reason);
   }
+  if (done && unnamed) done = NameUnnamed(fd, name, &temporary, reason);
   std::string ignored;
   done = CloseName(fd, done ? reason : &ignored) && done;
   if (done) {
     errno = 0;
     done = ::rename(temporary.c_str(), name.c_str()) == 0 || Fail(errno, reason);
   }
-  if (!done) ::unlink(temporary.c_str());
+  if (!done && !temporary.empty()) ::unlink(temporary.c_str());
   return done;
 }
 

@@ -7,9 +7,11 @@ namespace micropinch {
 
 // Gives the file that `path` names exactly `bytes` as its contents, as a user who saves
 // under that name expects, whatever the name is:
-// - A regular file, or no file yet: the bytes go into a new file of a unique name in
-//   the same folder (made with O_EXCL, so two programs storing at once never meet),
-//   are flushed to the disk, and the new file then takes the name in one rename. A
+// - A regular file, or no file yet: the bytes go into a new file in the same folder,
+//   one without a name while it is written (O_TMPFILE, where the file system has it;
+//   elsewhere a unique name made with O_EXCL, so two programs storing at once never
+//   meet), are flushed to the disk, and the new file then takes a unique name and the
+//   name in one rename: a program killed while it writes leaves no file behind. A
 //   reader sees the whole old or the whole new file, never a missing, empty or short
 //   one, also after a crash. (The folder is not flushed after the rename: that would
 //   cost another few milliseconds, and a crash before the folder reaches the disk

@@ -246,6 +246,25 @@ TEST_F(ReplaceFileTest, AStoreThatFailsKeepsTheOldFileAndLeavesNothingBeside) {
   EXPECT_EQ(reason_, "No such file or directory");
 }
 
+// A program killed while it writes the new contents (here by the signal of a file-size
+// limit, which ends it in the middle of the write) leaves the old file and nothing beside
+// it: the new file has no name until it is whole.
+TEST_F(ReplaceFileTest, AProgramKilledWhileItWritesLeavesNothingBeside) {
+  WriteWholeFile(dir_.File("limits"), "old contents");
+  const std::string path = dir_.File("limits");
+  const std::string outcome = InChild(std::chrono::seconds(5), [&] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot limit");
+    std::string reason;
+    ReplaceFileContents(path, Contents('f'), &reason);
+    return std::string("was not killed: ") + reason;
+  });
+  EXPECT_EQ(outcome, "ended by signal " + std::to_string(SIGXFSZ));
+  EXPECT_EQ(Read("limits"), "old contents");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"limits"});
+}
+
 // Eight programs store their own contents under one name and read it back, again and
 // again at once: every store succeeds, and every read finds the whole file of one of
 // them, never a missing, short or empty one.

@@ -1,5 +1,6 @@
 #include "host/interrupt_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <csignal>
@@ -36,6 +37,19 @@ InterruptSignals::~InterruptSignals() {
 
 int InterruptSignals::Received() {
   return g_received;
+}
+
+DeferredSignals::DeferredSignals() {
+  sigset_t deferred;
+  sigemptyset(&deferred);
+  sigaddset(&deferred, SIGINT);
+  sigaddset(&deferred, SIGTERM);
+  sigaddset(&deferred, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &deferred, &previous_);
+}
+
+DeferredSignals::~DeferredSignals() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 }  // namespace micropinch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 namespace micropinch {
 
 // While an object lives, SIGINT and SIGTERM do not end the program: they are noted, and
@@ -15,6 +17,22 @@ class InterruptSignals {
 
   // The signal that came first (SIGINT, SIGTERM), or 0 while none came.
   static int Received();
+};
+
+// While an object lives, SIGINT, SIGTERM and SIGHUP wait in the calling thread: for work
+// that must not be cut in the middle (files replaced as a pair, a temporary file that
+// must not stay behind). A signal that came meanwhile takes its course when the object
+// goes, as it would have. A process with other threads must have them block these
+// signals too, or the system hands the signal to one of them.
+class DeferredSignals {
+ public:
+  DeferredSignals();
+  ~DeferredSignals();
+  DeferredSignals(const DeferredSignals&) = delete;
+  DeferredSignals& operator=(const DeferredSignals&) = delete;
+
+ private:
+  sigset_t previous_;
 };
 
 }  // namespace micropinch

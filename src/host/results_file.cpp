@@ -1,8 +1,6 @@
 #include "host/results_file.h"
 
-#include <sys/file.h>
-
-#include <cerrno>
+#include "host/file_lock.h"
 
 namespace micropinch {
 
@@ -26,12 +24,8 @@ bool ResultsFile::TakeForTheRun(std::string* error) {
     held_.Close(nullptr);  // a device or a named pipe has no contents to keep whole
     return true;
   }
-  int locked;
-  do {
-    locked = ::flock(held_.descriptor(), LOCK_EX | LOCK_NB);
-  } while (locked != 0 && errno == EINTR);
   // A file system without locks: go on without.
-  if (locked == 0 || errno != EWOULDBLOCK) return true;
+  if (LockForWriting(held_.descriptor()) != FileLock::kHeldElsewhere) return true;
   held_.Close(nullptr);
   takenByOther_ = true;
   if (error) *error = kTakenByAnotherRun;

@@ -1,6 +1,7 @@
 #include "studies/scan_csv.h"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "console/number_format.h"
@@ -87,6 +88,144 @@ void FormatScanLine(uint64_t index, const double* values, const ScanGrid& grid,
     Number(line, v);
   }
   line->push_back('\n');
+}
+
+namespace {
+
+// The outcome's columns after the axes: stop_code, stop, rows, 7 numbers, trapped, 4
+// numbers.
+constexpr size_t kOutcomeFields = 15;
+
+bool IsWhole(std::string_view field) {
+  if (field.empty() || field.size() > 20 || (field[0] == '0' && field.size() > 1)) return false;
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+  return ec == std::errc() && end == field.data() + field.size();
+}
+
+bool IsShortest(std::string_view field) {
+  if (field.empty() || field.size() > static_cast<size_t>(kShortestMaxLength)) return false;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (ec != std::errc() || end != field.data() + field.size()) return false;
+  char text[kShortestMaxLength + 1];
+  const int n = FormatShortest(text, sizeof text, value);
+  return std::string_view(text, static_cast<size_t>(n)) == field;
+}
+
+// A text field as Text writes it: quoted exactly when it must be, quotes doubled.
+bool IsText(std::string_view field, std::string_view* text, std::string* unquoted) {
+  if (field.empty() || field[0] != '"') {
+    *text = field;
+    return field.find_first_of(",\"\r\n") == std::string_view::npos;
+  }
+  if (field.size() < 2 || field.back() != '"') return false;
+  unquoted->clear();
+  for (size_t i = 1; i + 1 < field.size(); ++i) {
+    if (field[i] == '"') {
+      if (i + 2 >= field.size() || field[i + 1] != '"') return false;
+      ++i;
+    }
+    unquoted->push_back(field[i]);
+  }
+  *text = *unquoted;
+  return unquoted->find_first_of(",\"\r\n") != std::string::npos;
+}
+
+// The line's fields, a quoted field whole; false when a quoted field does not end.
+bool SplitFields(std::string_view line, std::vector<std::string_view>* fields) {
+  fields->clear();
+  size_t at = 0;
+  while (true) {
+    size_t end;
+    if (at < line.size() && line[at] == '"') {
+      end = at + 1;
+      while (true) {
+        end = line.find('"', end);
+        if (end == std::string_view::npos) return false;
+        if (end + 1 < line.size() && line[end + 1] == '"') {
+          end += 2;
+          continue;
+        }
+        ++end;
+        break;
+      }
+      if (end < line.size() && line[end] != ',') return false;
+    } else {
+      end = std::min(line.find(',', at), line.size());
+    }
+    fields->push_back(line.substr(at, end - at));
+    if (end == line.size()) return true;
+    at = end + 1;
+  }
+}
+
+std::string Shown(std::string_view field) {
+  constexpr size_t kLongest = 40;
+  return "\"" + std::string(field.substr(0, kLongest)) + (field.size() > kLongest ? "...\"" : "\"");
+}
+
+}  // namespace
+
+ScanLineCheck::ScanLineCheck(std::string_view header) {
+  if (header.ends_with('\n')) header.remove_suffix(1);
+  for (size_t at = 0;;) {
+    const size_t comma = header.find(',', at);
+    names_.emplace_back(header.substr(at, comma - at));
+    if (comma == std::string_view::npos) break;
+    at = comma + 1;
+  }
+}
+
+bool ScanLineCheck::Check(std::string_view line, std::string* problem) const {
+  if (line.ends_with('\r')) {
+    *problem = "ends in a carriage return; the scan ends its lines with a line feed alone";
+    return false;
+  }
+  std::vector<std::string_view>& fields = fields_;
+  if (!SplitFields(line, &fields)) {
+    *problem = "has a quoted field that does not end";
+    return false;
+  }
+  if (fields.size() != names_.size() || names_.size() < 1 + kOutcomeFields) {
+    *problem = "has " + std::to_string(fields.size()) + " fields; the scan writes " +
+               std::to_string(names_.size());
+    return false;
+  }
+  auto wrong = [&](size_t i, const char* what) {
+    *problem = "has " + names_[i] + " " + Shown(fields[i]) + "; the scan writes " + what + " there";
+    return false;
+  };
+  constexpr const char* kWhole = "a whole number without leading zeros";
+  constexpr const char* kNumber = "a number in its shortest form";
+  const size_t axes = names_.size() - 1 - kOutcomeFields;
+  if (!IsWhole(fields[0])) return wrong(0, kWhole);
+  for (size_t i = 1; i <= axes; ++i) {
+    if (!IsShortest(fields[i])) return wrong(i, kNumber);
+  }
+  const size_t code = axes + 1;
+  std::string unquoted;
+  std::string_view stop;
+  if (!IsWhole(fields[code])) return wrong(code, kWhole);
+  if (!IsText(fields[code + 1], &stop, &unquoted))
+    return wrong(code + 1, "a text quoted when it holds a comma, a quote or a line end");
+  if (fields[code] == "0") {
+    if (!stop.starts_with("cannot run: "))
+      return wrong(code + 1, "\"cannot run: \" and the reasons");
+    for (size_t i = code + 2; i < fields.size(); ++i) {
+      if (!fields[i].empty()) return wrong(i, "nothing for a setup that cannot run");
+    }
+    return true;
+  }
+  if (!IsWhole(fields[code + 2])) return wrong(code + 2, kWhole);
+  for (size_t i = code + 3; i < fields.size(); ++i) {
+    if (i == code + 10) {
+      if (fields[i] != "0" && fields[i] != "1") return wrong(i, "0 or 1");
+    } else if (!IsShortest(fields[i])) {
+      return wrong(i, kNumber);
+    }
+  }
+  return true;
 }
 
 }  // namespace micropinch

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "studies/scan_grid.h"
 #include "studies/setup_outcome.h"
@@ -33,5 +35,25 @@ std::string ScanHeader(const ScanGrid& grid);  // with its line end
 // The line of setup `index` with the axis values `values` (with its line end), into *line.
 void FormatScanLine(uint64_t index, const double* values, const ScanGrid& grid,
                     const SetupOutcome& outcome, std::string* line);
+
+// The reader's side of FormatScanLine: whether a line (without its line end) is one
+// that the scan of `header` writes, field by field: the header's number of fields; the
+// index and the whole numbers in decimal digits without leading zeros; every other
+// number exactly as FormatShortest writes it (no other spelling of the same value); the
+// stop text as Text writes it (quoted when, and only when, it holds a comma, a quote or
+// a line end); "cannot run: " and 13 empty fields for a setup that could not run; no
+// carriage return.
+class ScanLineCheck {
+ public:
+  explicit ScanLineCheck(std::string_view header);  // with or without its line end
+  // False with the words for the first thing that is not as the scan writes it, to
+  // follow the line's name: "has 2 fields; the scan writes 19", "has U_kV "1.50"; the
+  // scan writes a number in its shortest form there".
+  bool Check(std::string_view line, std::string* problem) const;
+
+ private:
+  std::vector<std::string> names_;                // of the header's fields
+  mutable std::vector<std::string_view> fields_;  // of the line checked last
+};
 
 }  // namespace micropinch

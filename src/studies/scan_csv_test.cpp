@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,81 @@ TEST(ScanCsv, ASetupThatCannotBeRunKeepsItsColumnsAndQuotesItsReasons) {
   const std::vector<std::string> fields = Fields(line);
   ASSERT_EQ(fields.size(), Fields(ScanHeader(grid)).size());
   EXPECT_EQ(fields[3], "cannot run: " + o.refusal);
+}
+
+// The reader's check of a line: every line the scan writes passes it, and a line in any
+// other form is named by what is wrong with it.
+TEST(ScanCsv, TheLinesTheScanWritesAndNoOthersPassItsCheck) {
+  const ScanGrid grid = GridOf({"P=0.1,3", "im=10"});
+  const ScanLineCheck check(ScanHeader(grid));
+  SetupOutcome o;
+  o.stopCode = 3;
+  o.stopReason = "T > 50 keV";
+  o.rows = 68;
+  o.finalTime = 1.5e-6;
+  o.peakCurrent = 164000.5;
+  o.maxElectronDensity = 2.5e23;
+  o.radEnergy1 = -0.25;
+  o.neTau2 = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.1, 10};
+  std::string run, refused, problem;
+  FormatScanLine(17, values, grid, o, &run);
+  o.refusal = "L = 0, R0 = -1: no \"inductance\"";
+  FormatScanLine(0, values, grid, o, &refused);
+  for (const std::string& line : {run, refused}) {
+    EXPECT_TRUE(check.Check(std::string_view(line).substr(0, line.size() - 1), &problem))
+        << line << problem;
+  }
+  const std::string good = run.substr(0, run.size() - 1);
+  ASSERT_EQ(good, "17,0.1,10,3,T > 50 keV,68,1.5,164000.5,0,0,0,2.5e+23,0,0,-0.25,0,0,nan");
+  struct Case {
+    std::string line, problem;
+  };
+  const Case cases[] = {
+      {good.substr(0, good.rfind(',')), "has 17 fields; the scan writes 18"},
+      {good + ",", "has 19 fields; the scan writes 18"},
+      {"5,", "has 2 fields; the scan writes 18"},
+      {good + "\r", "ends in a carriage return; the scan ends its lines with a line feed alone"},
+      {"017" + good.substr(2),
+       "has index \"017\"; the scan writes a whole number without leading "
+       "zeros there"},
+      {"17,0.10" + good.substr(6),
+       "has P_torr \"0.10\"; the scan writes a number in its shortest form there"},
+      {"17,.1" + good.substr(6),
+       "has P_torr \".1\"; the scan writes a number in its shortest form there"},
+      {"17,0.1,1e1" + good.substr(9),
+       "has im_steps \"1e1\"; the scan writes a number in its shortest form there"},
+      {"17,0.1,10,03" + good.substr(11),
+       "has stop_code \"03\"; the scan writes a whole number without leading zeros there"},
+      {"17,0.1,10,3,\"T > 50 keV\"" + good.substr(22),
+       "has stop \"\"T > 50 keV\"\"; the scan writes a text quoted when it holds a comma, a "
+       "quote or a line end there"},
+      {"17,0.1,10,3,T > 50 keV,+68" + good.substr(25),
+       "has rows \"+68\"; the scan writes a whole number without leading zeros there"},
+      {good.substr(0, good.size() - 3) + "-nan",
+       "has netau_T2_s_per_cm3 \"-nan\"; the scan writes a number in its shortest form there"},
+      {good.substr(0, good.size() - 3) + " nan",
+       "has netau_T2_s_per_cm3 \" nan\"; the scan writes a number in its shortest form there"},
+      {good.substr(0, good.size() - 3),
+       "has netau_T2_s_per_cm3 \"\"; the scan writes a number "
+       "in its shortest form there"},
+      {"0,0.1,10,0,T > 50 keV,,,,,,,,,,,,,",
+       "has stop \"T > 50 keV\"; the scan writes \"cannot run: \" and the reasons there"},
+      {refused.substr(0, refused.size() - 1) + "1",
+       "has netau_T2_s_per_cm3 \"1\"; the scan writes nothing for a setup that cannot run there"},
+      {"0,0.1,10,0,\"cannot run: a,,,,,,,,,,,,,", "has a quoted field that does not end"},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    if (line.ends_with('\n')) line.pop_back();
+    problem.clear();
+    EXPECT_FALSE(check.Check(line, &problem)) << line;
+    EXPECT_EQ(problem, c.problem) << line;
+  }
+  std::string trapped = good;
+  trapped.replace(good.find(",0,0,-0.25") + 2, 2, ",2");  // trapped, after max_Ni_per_cm
+  EXPECT_FALSE(check.Check(trapped, &problem));
+  EXPECT_EQ(problem, "has trapped \"2\"; the scan writes 0 or 1 there");
 }
 
 }  // namespace

@@ -6,35 +6,12 @@
 #include <string_view>
 
 #include "params/parameter_items.h"
+#include "studies/fingerprint.h"
 #include "studies/scan_csv.h"
 
 namespace micropinch {
 
 namespace {
-
-// 64-bit FNV-1a: a fingerprint against mixing up files by mistake, not against forgery.
-class Fingerprint {
- public:
-  void Bytes(std::string_view bytes) {
-    for (unsigned char c : bytes) {
-      hash_ ^= c;
-      hash_ *= 0x100000001b3ULL;
-    }
-  }
-  void Number(uint64_t value) {
-    for (int i = 0; i < 8; ++i) Byte(static_cast<unsigned char>(value >> (8 * i)));
-  }
-  void Double(double value) { Number(std::bit_cast<uint64_t>(value)); }
-  std::string Hex() const {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
-    return text;
-  }
-
- private:
-  void Byte(unsigned char c) { Bytes(std::string_view(reinterpret_cast<const char*>(&c), 1)); }
-  uint64_t hash_ = 0xcbf29ce484222325ULL;
-};
 
 bool ParseWhole(const char* text, uint64_t* value) {
   if (!text || !*text) return false;
@@ -57,11 +34,11 @@ ScanIdentity IdentifyScan(const PinchParameters& base, const ScanGrid& grid, con
   for (const ScanAxis& axis : grid.axes()) {
     f.Bytes(axis.item->name);
     f.Number(axis.values.size());
-    for (double v : axis.values) f.Double(v);
+    for (double v : axis.values) f.Number(std::bit_cast<uint64_t>(v));
   }
   for (const auto& page : kMenuItems) {
     for (const ParameterItem& item : page) {
-      if (item.name[0] != '\0') f.Double(ItemValue(base, item));
+      if (item.name[0] != '\0') f.Number(std::bit_cast<uint64_t>(ItemValue(base, item)));
     }
   }
   id.grid = f.Hex();
@@ -91,8 +68,13 @@ bool SlurmArrayShard(const char* taskId, const char* taskCount, const char* task
   const std::string prefix = "--shard slurm: ";
   uint64_t id = 0, count = 0, first = 1, last = 0;
   if (!taskId || !taskCount) {
-    *error = prefix + "SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set; " +
-             "run it as a task of a job array (sbatch --array=1-16)";
+    const std::string unset =
+        !taskId && !taskCount ? "SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set"
+        : !taskId ? std::string("SLURM_ARRAY_TASK_ID is not set (SLURM_ARRAY_TASK_COUNT is ") +
+                        taskCount + ")"
+                  : std::string("SLURM_ARRAY_TASK_COUNT is not set (SLURM_ARRAY_TASK_ID is ") +
+                        taskId + ")";
+    *error = prefix + unset + "; run it as a task of a job array (sbatch --array=1-16)";
     return false;
   }
   if (!ParseWhole(taskId, &id) || !ParseWhole(taskCount, &count) ||

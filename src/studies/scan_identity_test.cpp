@@ -66,8 +66,11 @@ TEST(ScanIdentity, TheShardOfASlurmArrayTask) {
        "--shard slurm: SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set; run it as a "
        "task of a job array (sbatch --array=1-16)"},
       {"3", nullptr, nullptr, nullptr, std::nullopt,
-       "--shard slurm: SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set; run it as a "
-       "task of a job array (sbatch --array=1-16)"},
+       "--shard slurm: SLURM_ARRAY_TASK_COUNT is not set (SLURM_ARRAY_TASK_ID is 3); run it as "
+       "a task of a job array (sbatch --array=1-16)"},
+      {nullptr, "4", "1", "4", std::nullopt,
+       "--shard slurm: SLURM_ARRAY_TASK_ID is not set (SLURM_ARRAY_TASK_COUNT is 4); run it as "
+       "a task of a job array (sbatch --array=1-16)"},
       {"3", "x", "1", "4", std::nullopt,
        "--shard slurm: SLURM_ARRAY_TASK_ID 3, SLURM_ARRAY_TASK_COUNT x, SLURM_ARRAY_TASK_MIN 1, "
        "SLURM_ARRAY_TASK_MAX 4 are not all whole numbers"},

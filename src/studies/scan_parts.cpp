@@ -1,5 +1,7 @@
 #include "studies/scan_parts.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -9,7 +11,10 @@
 #include <memory>
 #include <queue>
 #include <string_view>
+#include <thread>
 #include <utility>
+
+#include "studies/scan_csv.h"
 
 namespace micropinch {
 
@@ -40,8 +45,11 @@ class LineReader {
     bytes_ += static_cast<uint64_t>(n);
     *whole = buffer_[n - 1] == '\n';
     *line = std::string_view(buffer_, static_cast<size_t>(*whole ? n - 1 : n));
+    raw_ = std::string_view(buffer_, static_cast<size_t>(n));
     return true;
   }
+  // The last line read with its line end, as it is in the file.
+  std::string_view raw() const { return raw_; }
   bool failed() const { return std::ferror(file_) != 0; }
   uint64_t bytes() const { return bytes_; }
 
@@ -50,6 +58,7 @@ class LineReader {
   char* buffer_ = nullptr;
   size_t capacity_ = 0;
   uint64_t bytes_ = 0;
+  std::string_view raw_;
 };
 
 // The index a line starts with, the digits before its first comma.
@@ -73,9 +82,12 @@ bool ReadScanFile(const std::string& path, const ScanIdentity& id, ScanFileConte
   if (!reader.Open(path, problem)) return false;
   const std::string_view header(id.header.data(), id.header.size() - 1);  // without its LF
   const uint64_t setups = ShardSetups(id);
+  const ScanLineCheck check(header);
+  FileChecksum read;
   std::string_view line;
   bool whole = false;
   if (reader.Next(&line, &whole)) {
+    read.Bytes(reader.raw());
     if (whole ? line != header : !header.starts_with(line)) {
       *problem = path + " holds the lines of another scan: its header is not this scan's";
       return false;
@@ -84,7 +96,10 @@ bool ReadScanFile(const std::string& path, const ScanIdentity& id, ScanFileConte
   }
   if (contents->headerWhole) {
     contents->wholeBytes = reader.bytes();
-    for (uint64_t position = 0; reader.Next(&line, &whole) && whole; ++position) {
+    contents->whole = read;
+    for (uint64_t position = 0; reader.Next(&line, &whole); ++position) {
+      read.Bytes(reader.raw());
+      if (!whole) break;  // torn: the last line
       const uint64_t want = ScanGrid::ShardIndex(id.shard, position);
       uint64_t index = 0;
       auto where = [&] { return path + " line " + Text(position + 2); };
@@ -102,18 +117,49 @@ bool ReadScanFile(const std::string& path, const ScanIdentity& id, ScanFileConte
                    Text(want) + " there";
         return false;
       }
+      std::string wrong;
+      if (!check.Check(line, &wrong)) {
+        *problem = where() + " " + wrong;
+        return false;
+      }
       contents->lines = position + 1;
       contents->wholeBytes = reader.bytes();
+      contents->whole = read;
     }
   }
-  while (reader.Next(&line, &whole)) {
-  }
+  while (reader.Next(&line, &whole)) read.Bytes(reader.raw());
   if (reader.failed()) {
     *problem = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
   contents->fileBytes = reader.bytes();
+  contents->checksum = read.Hex();
   return true;
+}
+
+bool MatchesSeal(const std::string& path, const ScanFileSeal& seal, std::string* problem) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) {
+    *problem = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  FileChecksum read;
+  uint64_t bytes = 0;
+  char buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    read.Bytes(std::string_view(buffer, n));
+    bytes += n;
+  }
+  if (std::ferror(file.get())) {
+    *problem = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (bytes == seal.bytes && read.Hex() == seal.checksum) return true;
+  *problem = path + " is not the file its record describes: the record is of a finished scan of " +
+             Text(seal.bytes) + " bytes, checksum " + seal.checksum + "; the file has " +
+             Text(bytes) + " bytes" + (bytes == seal.bytes ? ", checksum " + read.Hex() : "");
+  return false;
 }
 
 namespace {
@@ -164,16 +210,42 @@ std::string Missing(const std::vector<ScanPart>& parts, const std::vector<uint64
          Text(s.parts) + ")";
 }
 
-bool CountLines(const std::vector<ScanPart>& parts, std::vector<uint64_t>* lines,
-                std::string* problem) {
+// Reads a part: its seal, when its record gives one, and its lines.
+bool ReadPart(ScanPart& part, std::string* problem) {
+  if (part.seal && !MatchesSeal(part.path, *part.seal, problem)) return false;
+  return ReadScanFile(part.path, part.id, &part.contents, problem);
+}
+
+bool CountLines(std::vector<ScanPart>& parts, std::string* problem) {
   for (const ScanPart& part : parts) {
     std::string difference;
     if (!SameScan(parts.front().id, part.id, &difference)) {
       *problem = part.path + " is from another scan than " + parts.front().path + ": " + difference;
       return false;
     }
-    ScanFileContents contents;
-    if (!ReadScanFile(part.path, part.id, &contents, problem)) return false;
+  }
+  // The parts are read side by side, a thread each up to the cores there are; the
+  // problem told is the first part's in the order given, as when they are read in turn.
+  std::vector<std::string> problems(parts.size());
+  std::vector<char> read(parts.size(), 0);
+  std::atomic<size_t> next{0};
+  auto reader = [&] {
+    for (size_t p; (p = next.fetch_add(1)) < parts.size();)
+      read[p] = ReadPart(parts[p], &problems[p]) ? 1 : 0;
+  };
+  const size_t threads =
+      std::min<size_t>(parts.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(reader);
+  reader();
+  for (std::thread& t : helpers) t.join();
+  for (size_t p = 0; p < parts.size(); ++p) {
+    const ScanPart& part = parts[p];
+    const ScanFileContents& contents = part.contents;
+    if (!read[p]) {
+      *problem = problems[p];
+      return false;
+    }
     if (!contents.headerWhole) {
       *problem = part.path + ": the header is not whole";
       return false;
@@ -186,20 +258,25 @@ bool CountLines(const std::vector<ScanPart>& parts, std::vector<uint64_t>* lines
                  " is not whole";
       return false;
     }
-    lines->push_back(contents.lines);
   }
   return true;
 }
 
+std::vector<uint64_t> Lines(const std::vector<ScanPart>& parts) {
+  std::vector<uint64_t> lines;
+  for (const ScanPart& part : parts) lines.push_back(part.contents.lines);
+  return lines;
+}
+
 }  // namespace
 
-bool CheckScanParts(const std::vector<ScanPart>& parts, std::string* problem) {
-  std::vector<uint64_t> lines;
+bool CheckScanParts(std::vector<ScanPart>& parts, std::string* problem) {
   if (parts.empty()) {
     *problem = "no parts to merge";
     return false;
   }
-  if (!CountLines(parts, &lines, problem)) return false;
+  if (!CountLines(parts, problem)) return false;
+  const std::vector<uint64_t> lines = Lines(parts);
   IndexOrder order(parts, lines);
   uint64_t expected = 0;
   size_t previousPart = 0;
@@ -226,30 +303,37 @@ bool CheckScanParts(const std::vector<ScanPart>& parts, std::string* problem) {
 
 bool WriteMergedScan(const std::vector<ScanPart>& parts, ByteSink& out, std::string* error) {
   constexpr size_t kBlock = 1 << 16;
-  std::vector<uint64_t> lines;
-  if (!CountLines(parts, &lines, error)) return false;
+  const std::vector<uint64_t> lines = Lines(parts);
   std::vector<std::unique_ptr<LineReader>> readers;
+  std::vector<FileChecksum> read(parts.size());
   std::string_view line;
   bool whole = false;
-  for (const ScanPart& part : parts) {
+  auto changed = [&](size_t p) {
+    *error = "cannot read " + parts[p].path + ": it changed while it was merged";
+    return false;
+  };
+  for (size_t p = 0; p < parts.size(); ++p) {
     readers.push_back(std::make_unique<LineReader>());
-    if (!readers.back()->Open(part.path, error)) return false;
-    readers.back()->Next(&line, &whole);  // the header
+    if (!readers.back()->Open(parts[p].path, error)) return false;
+    if (!readers.back()->Next(&line, &whole)) return changed(p);  // the header
+    read[p].Bytes(readers.back()->raw());
   }
   std::string block = parts.front().id.header;
   IndexOrder order(parts, lines);
   while (!order.empty()) {
     const size_t p = order.Take().second;
-    if (!readers[p]->Next(&line, &whole)) {
-      *error = "cannot read " + parts[p].path + ": it changed while it was merged";
-      return false;
-    }
-    block += line;
-    block += '\n';
+    if (!readers[p]->Next(&line, &whole) || !whole) return changed(p);
+    read[p].Bytes(readers[p]->raw());
+    block += readers[p]->raw();
     if (block.size() >= kBlock) {
       if (!out.Write(block, error)) return false;
       block.clear();
     }
+  }
+  // Every part as it was checked: its bytes, and nothing after them.
+  for (size_t p = 0; p < parts.size(); ++p) {
+    if (readers[p]->Next(&line, &whole) || read[p].Hex() != parts[p].contents.checksum)
+      return changed(p);
   }
   return block.empty() || out.Write(block, error);
 }

@@ -23,12 +23,18 @@ class ScanPartsTest : public ::testing::Test {
   ScanPartsTest() : grid(GridOf({"U=15:25:5", "P=5,10"})), base(IronVacuumSparkSetup()) {
     whole = Run({});
     for (uint64_t k = 1; k <= 3; ++k) {
-      const ScanPart part{dir.File("part-" + std::to_string(k) + ".csv"), Id({k, 3})};
+      const ScanPart part = Part(dir.File("part-" + std::to_string(k) + ".csv"), {k, 3});
       WriteWholeFile(part.path, Run(part.id.shard));
       parts.push_back(part);
     }
   }
   ScanIdentity Id(ScanShard shard) const { return IdentifyScan(base, grid, shard, "1.0"); }
+  ScanPart Part(std::string path, ScanShard shard) const {
+    ScanPart part;
+    part.path = std::move(path);
+    part.id = Id(shard);
+    return part;
+  }
   std::string Run(ScanShard shard) const {
     MemoryByteSink out;
     out.Open(nullptr);
@@ -36,7 +42,7 @@ class ScanPartsTest : public ::testing::Test {
     RunScanLines({base, grid, shard, 2}, out, {});
     return out.bytes;
   }
-  std::string Problem(const std::vector<ScanPart>& these) const {
+  std::string Problem(std::vector<ScanPart> these) const {
     std::string problem;
     return CheckScanParts(these, &problem) ? "" : problem;
   }
@@ -53,20 +59,20 @@ TEST_F(ScanPartsTest, MergedPartsAreTheWholeScanInAnyOrder) {
        std::vector<std::vector<size_t>>{{0, 1, 2}, {2, 0, 1}, {1, 2, 0}}) {
     std::vector<ScanPart> given;
     for (size_t i : order) given.push_back(parts[i]);
-    ASSERT_EQ(Problem(given), "");
+    std::string error;
+    ASSERT_TRUE(CheckScanParts(given, &error)) << error;
     MemoryByteSink out;
     out.Open(nullptr);
-    std::string error;
     ASSERT_TRUE(WriteMergedScan(given, out, &error)) << error;
     EXPECT_EQ(out.bytes, whole);
   }
   // The whole scan is a part of itself, shard 1/1; shards of another count mix too.
-  const ScanPart all{dir.File("all.csv"), Id({})};
+  const ScanPart all = Part(dir.File("all.csv"), {});
   WriteWholeFile(all.path, whole);
   EXPECT_EQ(Problem({all}), "");
-  const ScanPart half{dir.File("half.csv"), Id({2, 2})};  // setups 1, 3, 5, 7, 9
+  const ScanPart half = Part(dir.File("half.csv"), {2, 2});  // setups 1, 3, 5, 7, 9
   WriteWholeFile(half.path, Run(half.id.shard));
-  const ScanPart evenOnes{dir.File("even.csv"), Id({1, 2})};
+  const ScanPart evenOnes = Part(dir.File("even.csv"), {1, 2});
   WriteWholeFile(evenOnes.path, Run(evenOnes.id.shard));
   EXPECT_EQ(Problem({half, evenOnes}), "");
 }
@@ -76,7 +82,7 @@ TEST_F(ScanPartsTest, PartsThatDoNotMakeTheScanAreNamedWithTheIndex) {
   EXPECT_EQ(Problem({parts[0], parts[2]}),
             "index 1 is missing: no part holds it (it belongs to shard 2/3)");
   EXPECT_EQ(Problem({parts[0], parts[1], parts[2], parts[1]}), p2 + ": index 1 is also in " + p2);
-  const ScanPart half{dir.File("half.csv"), Id({2, 2})};  // 1, 3, 5, 7, 9: 3 and 9 twice
+  const ScanPart half = Part(dir.File("half.csv"), {2, 2});  // 1, 3, 5, 7, 9: 3 and 9 twice
   WriteWholeFile(half.path, Run(half.id.shard));
   EXPECT_EQ(Problem({parts[0], half, parts[2]}), half.path + ": index 3 is also in " + p1);
 
@@ -135,6 +141,74 @@ TEST_F(ScanPartsTest, AFileCutAnywhereKeepsItsWholeLines) {
               cut < header ? 0 : std::count(keptBytes.begin(), keptBytes.end(), '\n') - 1)
         << cut;
   }
+}
+
+// A whole line that is not as the scan writes it is refused wherever it stands, named
+// by its file and line; a torn last line is not (ReadScanFile keeps the lines before it).
+TEST_F(ScanPartsTest, ALineNotAsTheScanWritesItIsNamedByFileAndLine) {
+  const std::string p2 = parts[1].path;  // setups 1, 4, 7: line 3 holds index 4
+  const std::string bytes = ReadWholeFile(p2);
+  const size_t start = bytes.find('\n', bytes.find('\n') + 1) + 1;
+  const size_t end = bytes.find('\n', start);
+  const std::string line = bytes.substr(start, end - start);
+  ASSERT_TRUE(line.starts_with("4,")) << line;
+  const std::string where = p2 + " line 3 ";
+  struct Case {
+    std::string line, problem;
+  };
+  const Case cases[] = {
+      {line.substr(0, line.rfind(',')), "has 17 fields; the scan writes 18"},
+      {"4,", "has 2 fields; the scan writes 18"},
+      {line + "\r", "ends in a carriage return; the scan ends its lines with a line feed alone"},
+      {"0" + line, "has index \"04\"; the scan writes a whole number without leading zeros there"},
+  };
+  for (const Case& c : cases) {
+    WriteWholeFile(p2, bytes.substr(0, start) + c.line + bytes.substr(end));
+    ScanFileContents contents;
+    std::string problem;
+    EXPECT_FALSE(ReadScanFile(p2, parts[1].id, &contents, &problem)) << c.line;
+    EXPECT_EQ(problem, where + c.problem);
+    EXPECT_EQ(Problem(parts), where + c.problem);
+  }
+}
+
+// A part whose record seals it must be the file sealed; a part changed after it was
+// checked is not merged.
+TEST_F(ScanPartsTest, ASealedPartIsTheFileItsRecordSeals) {
+  const std::string bytes = ReadWholeFile(parts[1].path);
+  FileChecksum sum;
+  sum.Bytes(bytes);
+  std::vector<ScanPart> sealed = parts;
+  sealed[1].seal = ScanFileSeal{bytes.size(), sum.Hex()};
+  EXPECT_EQ(Problem(sealed), "");
+  sealed[1].seal->checksum = "0123456789abcdef";
+  EXPECT_EQ(Problem(sealed), parts[1].path +
+                                 " is not the file its record describes: the record is of a "
+                                 "finished scan of " +
+                                 std::to_string(bytes.size()) +
+                                 " bytes, checksum 0123456789abcdef; the file has " +
+                                 std::to_string(bytes.size()) + " bytes, checksum " + sum.Hex());
+  sealed[1].seal = ScanFileSeal{bytes.size() + 1, sum.Hex()};
+  EXPECT_EQ(Problem(sealed), parts[1].path +
+                                 " is not the file its record describes: the record is of a "
+                                 "finished scan of " +
+                                 std::to_string(bytes.size() + 1) + " bytes, checksum " +
+                                 sum.Hex() + "; the file has " + std::to_string(bytes.size()) +
+                                 " bytes");
+
+  std::vector<ScanPart> checked = parts;
+  std::string error;
+  ASSERT_TRUE(CheckScanParts(checked, &error)) << error;
+  std::string changed = bytes;
+  changed[changed.size() - 2] = changed[changed.size() - 2] == '1' ? '2' : '1';
+  WriteWholeFile(parts[1].path, changed);
+  MemoryByteSink out;
+  out.Open(nullptr);
+  EXPECT_FALSE(WriteMergedScan(checked, out, &error));
+  EXPECT_EQ(error, "cannot read " + parts[1].path + ": it changed while it was merged");
+  WriteWholeFile(parts[1].path, bytes + "10,");
+  EXPECT_FALSE(WriteMergedScan(checked, out, &error));
+  EXPECT_EQ(error, "cannot read " + parts[1].path + ": it changed while it was merged");
 }
 
 }  // namespace

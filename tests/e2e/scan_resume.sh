@@ -21,6 +21,9 @@ while [ "$kills" -lt 30 ]; do
   for round in $(seq 40); do
     "$BIN" scan "${GRID[@]}" --resume r.csv 2> r.err &
     pid=$!
+    # From the moment the program runs: a signal to the shell's child before it has
+    # become the program would meet the shell (and its handler for the test's end).
+    while [ "$(readlink "/proc/$pid/exe" 2> /dev/null)" != "$BIN" ] && kill -0 "$pid" 2> /dev/null; do :; done
     sleep "$(printf '0.%03d' $((RANDOM % 500)))"
     sig=${signals[RANDOM % 3]}
     kill -"$sig" "$pid" 2> /dev/null || true
@@ -50,9 +53,13 @@ while [ "$kills" -lt 30 ]; do
   cmp -s r.csv.json whole.csv.json || fail "chain $chains: the resumed scan's record differs"
 done
 
+# The record of a scan that was cut short: the whole scan's, without the seal of the
+# finished file.
+cut_record() { python3 -c 'import json, sys; r = json.load(open(sys.argv[1])); r["csv"] = None; print(json.dumps(r, indent=2))' "$1" > "$2"; }
+
 # The whole lines already there are kept, not run again: a line altered by hand stays.
 head -c 3000000 whole.csv > kept.csv
-cp whole.csv.json kept.csv.json
+cut_record whole.csv.json kept.csv.json
 lines=$(wc -l < kept.csv)
 sed -i '3s/,T > 50 keV,/,kept by hand,/' kept.csv
 grep -q "kept by hand" kept.csv || fail "the third line of the scan does not stop at T > 50 keV"
@@ -69,7 +76,7 @@ cmp -s r.csv done.csv || fail "resuming a finished scan changed it"
 
 # Refusals: exit code 2, one line, the file as it was.
 head -c 20000 whole.csv > cut.csv
-cp whole.csv.json cut.csv.json
+cut_record whole.csv.json cut.csv.json
 cp cut.csv cut-before.csv
 refused() {
   local what=$1 words=$2

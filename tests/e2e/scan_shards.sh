@@ -6,6 +6,7 @@
 # refused in one line that names the part and the index, and nothing is written.
 source "$(dirname "$0")/common.bash"
 command -v parallel > /dev/null || { echo "GNU parallel is missing"; exit 77; }
+command -v python3 > /dev/null || { echo "python3 is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/iron-vacuum-spark/setup41.pz" "$WORK/"
 cd "$WORK"
 
@@ -48,6 +49,12 @@ env -u SLURM_ARRAY_TASK_ID -u SLURM_ARRAY_TASK_COUNT "$BIN" scan setup41.pz "${G
 [ "$code" = 2 ] && [ ! -s slurm.csv ] || fail "--shard slurm outside an array: exit code $code"
 [ "$(cat slurm.err)" = "micropinch: --shard slurm: SLURM_ARRAY_TASK_ID and SLURM_ARRAY_TASK_COUNT are not set; run it as a task of a job array (sbatch --array=1-16)" ] ||
   fail "--shard slurm outside an array said: $(cat slurm.err)"
+code=0
+env -u SLURM_ARRAY_TASK_COUNT SLURM_ARRAY_TASK_ID=3 "$BIN" scan setup41.pz "${GRID[@]}" --shard slurm \
+  > slurm.csv 2> slurm.err || code=$?
+[ "$code" = 2 ] && [ ! -s slurm.csv ] || fail "--shard slurm without SLURM_ARRAY_TASK_COUNT: exit code $code"
+[ "$(cat slurm.err)" = "micropinch: --shard slurm: SLURM_ARRAY_TASK_COUNT is not set (SLURM_ARRAY_TASK_ID is 3); run it as a task of a job array (sbatch --array=1-16)" ] ||
+  fail "--shard slurm without SLURM_ARRAY_TASK_COUNT said: $(cat slurm.err)"
 
 # The guide's recipe for the local cores (doc/clusters.md), as it stands, with micropinch
 # on the PATH.
@@ -73,11 +80,13 @@ refused() {
 }
 refused "index 2 is missing: no part holds it (it belongs to shard 3/4)" part-1.csv part-2.csv part-4.csv
 refused "part-3.csv: index 2 is also in part-3.csv" part-1.csv part-2.csv part-3.csv part-4.csv part-3.csv
+# The record of a part cut short: the part's own, without the seal of the finished file.
+cut_record() { python3 -c 'import json, sys; r = json.load(open(sys.argv[1])); r["csv"] = None; print(json.dumps(r, indent=2))' "$1" > "$2"; }
 head -n 10 part-2.csv > short.csv
-cp part-2.csv.json short.csv.json
+cut_record part-2.csv.json short.csv.json
 refused "index 37 is missing: short.csv ends after 9 of its 27 setups" part-1.csv short.csv part-3.csv part-4.csv
 head -c -7 part-2.csv > torn.csv
-cp part-2.csv.json torn.csv.json
+cut_record part-2.csv.json torn.csv.json
 refused "torn.csv: the line after index 101 is not whole" part-1.csv torn.csv part-3.csv part-4.csv
 "$BIN" scan setup41.pz "${GRID[@]}" --set C=11 --shard 2/4 --output other.csv
 refused "other.csv is from another scan than part-1.csv: another grid or base setup" \
