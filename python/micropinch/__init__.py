@@ -152,7 +152,8 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
                  default bounds
     trace_units  "TIME,CURRENT" as --trace-units ("us,kA"): s, ms, us, ns; A, mA, kA, MA
     window       "FROM:TO" in us as --window, or a pair (FROM, TO), None for an open end
-    shift        the start of the shift in us (--shift)
+    shift        the start of the shift in us (--shift); without "shift" among the free,
+                 the fixed shift
     starts       the starting points (--starts, default 16)
     jobs         threads (--jobs, default every usable core); the result is the same
     output, report, plot   files written as --output, --report and --plot write them

@@ -36,7 +36,9 @@ void SplitFields(std::string_view line, std::vector<std::string_view>* into) {
   fields.clear();
   line = Trim(line);
   if (line.empty()) return;
-  const bool marked = line.find_first_of(",;") != std::string_view::npos;
+  // (A loop of its own: find_first_of looks up the set for every character.)
+  bool marked = false;
+  for (char c : line) marked = marked || c == ',' || c == ';';
   size_t start = 0;
   for (size_t i = 0; i <= line.size(); ++i) {
     const bool end = i == line.size();
@@ -292,6 +294,9 @@ class TraceParser {
       interrupted_ = true;
       return false;
     }
+    if (number == std::numeric_limits<int>::max())
+      return Fail(0, "the file has more lines than the reader counts (" +
+                         std::to_string(number) + ")");
     const std::string_view line = Trim(text);
     if (line.empty()) return true;
     if (line.front() == '#') {

@@ -33,12 +33,12 @@ bool ParseTraceUnits(std::string_view text, TraceUnits* units, std::string* erro
 // The fewest points a trace may have.
 inline constexpr size_t kMinTracePoints = 10;
 // The most points a trace may have. Every model run of a fit takes the model's current at
-// each point of the window, and a fit keeps about 200 bytes a point (the trace, the
-// window's copy, the residuals and the Jacobian of up to kMaxFreeParameters columns, one
-// buffer a thread): a million points cost about 200 MB and some 5 ms a model run on
-// top of the run itself, so a fit of its usual 3,000 runs stays within seconds on a
-// few cores. A scope's longer record is thinned (every k-th line) or cut to the part
-// to fit before.
+// each point of the window (about 10 ns a point on top of the run's own 60 to 120 us),
+// and a fit keeps some 200 bytes a point (the trace, the window's copy, the residuals,
+// the Jacobian of up to kMaxFreeParameters columns) and 8 more a thread: a million
+// points cost about 250 MB and 10 ms a model run, so that a fit's 3,000 runs take half
+// a minute of one core (8 s on 15 busy cores). A scope's longer record is thinned
+// (every k-th line) or cut to the part to fit first.
 inline constexpr size_t kMaxTracePoints = 1000000;
 // The largest magnitudes of a trace's times (s) and currents (A) once in the model's
 // units: far beyond any discharge (the model runs for microseconds; the largest
