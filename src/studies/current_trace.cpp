@@ -28,9 +28,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The fields of a line, into *into: a comma or a semicolon separates (with any blanks around it),
-// else a run of blanks and tabs. An empty field between two commas stays a field; the
-// double quotes around a field (as spreadsheets write them) are taken off.
+// The fields of a line, into *into: a comma or a semicolon separates (with any blanks
+// around it), else a run of blanks and tabs. An empty field between two commas stays a
+// field; the double quotes around a field (as spreadsheets write them) are taken off.
 void SplitFields(std::string_view line, std::vector<std::string_view>* into) {
   std::vector<std::string_view>& fields = *into;
   fields.clear();
