@@ -485,11 +485,12 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   if (!(result.measured.peakCurrent >= kMinPeakCurrent)) {
     char peak[32];
     std::snprintf(peak, sizeof peak, "%.6g", result.measured.peakCurrent);
-    result.error = std::string("the current in the window does not rise above 1 mA (its peak is ") +
-                   peak +
-                   " A): there is no discharge current to fit; a trace of negative current "
-                   "needs its sign turned";
-    return result;
+    FitResult none;
+    none.error = std::string("the current in the window does not rise above 1 mA (its peak is ") +
+                 peak +
+                 " A): there is no discharge current to fit; a trace of negative current needs "
+                 "its sign turned";
+    return none;
   }
   const double refusedMiss = kRefusedMiss * (largest > 0 ? largest : 1.0);
   context.refusedMeanSquare = refusedMiss * refusedMiss;
