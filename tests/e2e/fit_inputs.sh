@@ -124,14 +124,17 @@ grep -qF "micropinch: --points needs a whole number from 10 to 1000000, not 1000
   fail "--points 1000001 said: $(head -1 fit.err)"
 
 # Ctrl-C while the trace is read: the end of the fit as at any other stage. The trace is
-# a named pipe, so the signal comes while its first lines are in and the rest follows.
+# a named pipe that this script holds open, so that the program's opening does not wait
+# and the signal comes while its first lines are in; the rest follows (more than the
+# lines between two looks of the reader, less than the pipe holds), then the end.
 mkfifo slow.csv
-"$BIN" fit --trace slow.csv --free L --output slow.pz > /dev/null 2> slow.err &
+exec 3<> slow.csv
+"$BIN" fit --trace slow.csv --free L --output slow.pz > /dev/null 2> slow.err 3>&- &
 pid=$!
-exec 3> slow.csv  # opens once the program has opened the trace
-(printf 'time_us,current_A\n0,0\n' >&3) 2> /dev/null || true
+printf 'time_us,current_A\n0,0\n' >&3
+wait_until "the fit never opened its trace" sh -c "ls -l /proc/$pid/fd 2> /dev/null | grep -q slow.csv"
 kill -INT "$pid"
-(awk 'BEGIN { for (i = 1; i <= 300000; i++) printf "%d,1\n", i }' >&3) 2> /dev/null || true
+awk 'BEGIN { for (i = 1; i <= 5000; i++) printf "%d,1\n", i }' >&3
 exec 3>&-
 code=0
 wait "$pid" || code=$?
