@@ -160,8 +160,9 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     overrides    menu names and values, as --set NAME=VALUE, applied to the setup
 
     Returns a Fit. ValueError, with the command line's words, for an option, a setting,
-    a trace line (file and line; for arrays "the trace arrays:N", N the point from 1) or
-    a bound it refuses; OSError when a setup or a file to write fails. The fit runs on
+    a trace line (file and line; for arrays "the trace arrays:N", N the point from 1), a
+    setup or a bound the model cannot run, or a window it refuses; OSError when a setup
+    or a file to write fails. The fit runs on
     jobs threads with the interpreter's lock released; Ctrl-C ends it with
     KeyboardInterrupt and writes nothing.
     """
