@@ -1,8 +1,10 @@
 // Fitting a current trace: one model run of the fit (the run with its current at every
-// step, sampled at 500 trace times) on one core, and the whole two-parameter fit of the
-// deuterium focus to a 500-point trace on 1 to all cores. A run of the fit must allocate
-// nothing once its buffers have grown, and the whole fit must take well under a second
-// on all cores.
+// step, sampled at 500 to a million trace times) on one core, the whole two-parameter
+// fit of the deuterium focus to a 500-point trace on 1 to all cores, and what a long
+// trace costs before the search (reading its text, the running mean of the measured
+// peak). A run of the fit must allocate nothing once its buffers have grown, the whole
+// fit must take well under a second on all cores, and the preparing stays linear in
+// the points.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,6 +14,7 @@
 #include "host/standard_streams.h"
 #include "model/example_setups.h"
 #include "studies/current_fit.h"
+#include "studies/current_trace.h"
 #include "studies/model_current.h"
 #include "studies/synthetic_trace.h"
 
@@ -19,14 +22,15 @@ namespace micropinch {
 
 namespace {
 
-// The example with L and P changed, as a measurement of 500 points with 1 % noise.
-CurrentTrace Trace(double shiftUs) {
+// The example with L and P changed, as a measurement of `points` points with 1 % noise.
+CurrentTrace Trace(double shiftUs, size_t points = 500) {
   PinchParameters truth = DeuteriumFocusSetup();
   truth.L = 100;
   truth.P = 3.3;
   SyntheticTraceOptions o;
   o.noise = 0.01;
   o.shiftUs = shiftUs;
+  o.points = points;
   CurrentTrace trace;
   std::string error;
   MakeSyntheticTrace(truth, o, &trace, &error);
@@ -34,7 +38,7 @@ CurrentTrace Trace(double shiftUs) {
 }
 
 void BM_FitModelRun(benchmark::State& bench) {
-  const CurrentTrace trace = Trace(0.05);
+  const CurrentTrace trace = Trace(0.05, static_cast<size_t>(bench.range(0)));
   const PinchParameters setup = DeuteriumFocusSetup();
   ModelCurrent model;
   std::vector<double> at(trace.times.size());
@@ -52,6 +56,35 @@ void BM_FitModelRun(benchmark::State& bench) {
   bench.counters["allocations_per_run"] =
       static_cast<double>(allocations) / static_cast<double>(bench.iterations());
   if (!AllocationCounterWorks()) bench.SkipWithError("the allocation counter counts nothing");
+}
+
+// Reading a trace of range(0) points from its text, as --trace reads a file.
+void BM_ReadTrace(benchmark::State& bench) {
+  const std::string text = FormatTrace(Trace(0.05, static_cast<size_t>(bench.range(0))), {});
+  CurrentTrace trace;
+  std::string error;
+  for (auto _ : bench) {
+    if (ParseTrace(text, "trace.csv", {}, &trace, &error) != TraceRead::kRead)
+      bench.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(trace.times.data());
+  }
+  bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+}
+
+// The running mean over 1 % of the points to either side, as the fit finds the measured
+// peak and dip.
+void BM_RunningMean(benchmark::State& bench) {
+  const CurrentTrace trace = Trace(0.05, static_cast<size_t>(bench.range(0)));
+  for (auto _ : bench) {
+    const std::vector<double> mean = RunningMean(trace.currents, trace.currents.size() / 100);
+    benchmark::DoNotOptimize(mean.data());
+  }
+  bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+}
+
+void Points(benchmark::internal::Benchmark* b) {
+  for (int points : {500, 100000, 1000000}) b->Arg(points);
+  b->Unit(benchmark::kMicrosecond);
 }
 
 // L and P free (and the shift, when the trace has one), started 30 % off, on `jobs`
@@ -88,7 +121,9 @@ void Jobs(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_FitModelRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitModelRun)->Apply(Points);
+BENCHMARK(BM_ReadTrace)->Apply(Points);
+BENCHMARK(BM_RunningMean)->Apply(Points);
 // The figure to quote: the two-parameter fit.
 BENCHMARK_CAPTURE(BM_Fit, L_P, 0.0)->Apply(Jobs);
 BENCHMARK_CAPTURE(BM_Fit, L_P_shift, 0.05)->Apply(Jobs);

@@ -183,7 +183,8 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
                  default bounds
     trace_units  "TIME,CURRENT" as --trace-units ("us,kA"): s, ms, us, ns; A, mA, kA, MA
     window       "FROM:TO" in us as --window, or a pair (FROM, TO), None for an open end
-    shift        the start of the shift in us (--shift)
+    shift        the start of the shift in us (--shift); without "shift" among the free,
+                 the fixed shift
     starts       the starting points (--starts, default 16)
     jobs         threads (--jobs, default every usable core); the result is the same
     output, report, plot   files written as --output, --report and --plot write them
@@ -191,9 +192,10 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
 
     Returns a Fit. TypeError, naming the argument, for an argument of a type it does not
     take (a path as bytes, trace_units not a str, starts or jobs not a whole number);
-    ValueError for a NUL in a path, and, with the command line's words, for an option, a setting,
-    a trace line (file and line; for arrays "the trace arrays:N", N the point from 1) or
-    a bound it refuses; OSError when a setup or a file to write fails. The fit runs on
+    ValueError for a NUL in a path, and, with the command line's words, for an option, a
+    setting, a trace line (file and line; for arrays "the trace arrays:N", N the point from
+    1), a setup or a bound the model cannot run, or a window it refuses; OSError when a
+    setup or a file to write fails. The fit runs on
     jobs threads with the interpreter's lock released; Ctrl-C ends it with
     KeyboardInterrupt and writes nothing.
     """

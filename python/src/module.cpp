@@ -326,15 +326,23 @@ CurrentTrace TraceOfArrays(const py::array_t<double, py::array::forcecast>& time
     Raise(PyExc_ValueError, "the trace has " + std::to_string(times.size()) + " times and " +
                                 std::to_string(currents.size()) + " currents");
   std::string error;
-  TraceUnits units;
-  if (!ParseTraceUnits(unitsText, &units, &error)) Raise(PyExc_ValueError, error);
+  TraceReadOptions options;
+  if (!ParseTraceUnits(unitsText, &options.units, &error)) Raise(PyExc_ValueError, error);
+  options.interrupted = [] { return PyErr_CheckSignals() != 0; };
   std::string text;
   const auto t = times.unchecked<1>();
   const auto c = currents.unchecked<1>();
-  for (py::ssize_t i = 0; i < times.size(); ++i)
+  // One point past the most a trace holds is enough for the reader's refusal.
+  const py::ssize_t points =
+      std::min<py::ssize_t>(times.size(), static_cast<py::ssize_t>(kMaxTracePoints) + 1);
+  for (py::ssize_t i = 0; i < points; ++i) {
+    if (i % kTracePollLines == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
     text += Shortest(t(i)) + "," + Shortest(c(i)) + "\n";
+  }
   CurrentTrace trace;
-  if (!ParseTrace(text, "the trace arrays", units, &trace, &error)) Raise(PyExc_ValueError, error);
+  const TraceRead read = ParseTrace(text, "the trace arrays", options, &trace, &error);
+  if (read == TraceRead::kInterrupted) throw py::error_already_set();
+  if (read == TraceRead::kRefused) Raise(PyExc_ValueError, error);
   return trace;
 }
 
@@ -368,8 +376,12 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
     trace = TraceOfArrays(times.cast<py::array_t<double, py::array::forcecast>>(),
                           currents.cast<py::array_t<double, py::array::forcecast>>(),
                           unitsText.cast<std::string>());
-  } else if (!ReadFitTrace(cl, &trace, &error)) {
-    Raise(PyExc_ValueError, error);
+  } else {
+    // The reading holds the interpreter's lock and looks for a signal (Ctrl-C) as it goes.
+    const TraceRead read = ReadFitTrace(
+        cl, [] { return PyErr_CheckSignals() != 0; }, &trace, &error);
+    if (read == TraceRead::kInterrupted) throw py::error_already_set();
+    if (read == TraceRead::kRefused) Raise(PyExc_ValueError, error);
   }
   FitOptions options;
   FitInputs inputs;

@@ -579,6 +579,13 @@ class FitTest(CommandLineComparison):
             (["--trace", FIT_TRACE, "--free", "L", "--trace-units", "us,kV"],
              (FIT_TRACE, ["L"]), {"trace_units": "us,kV"}, "kV"),
             (["--trace", FIT_TRACE], (FIT_TRACE, []), {}, "--free"),
+            # What the model cannot use: a setup, bounds too far apart, an empty window.
+            (["--trace", FIT_TRACE, "--free", "P", "--set", "L=0"], (FIT_TRACE, ["P"]),
+             {"L": 0}, "the model cannot run the setup: L = 0 nH"),
+            (["--trace", FIT_TRACE, "--free", "L=-1e308:1e308"],
+             (FIT_TRACE, ["L=-1e308:1e308"]), {}, "width overflows"),
+            (["--trace", FIT_TRACE, "--free", "shift", "--window", "5:10"],
+             (FIT_TRACE, ["shift"]), {"window": "5:10"}, "the window holds 0 points"),
         ]
         for args, (trace, free), keywords, word in cases:
             with self.subTest(args=args):
@@ -602,7 +609,10 @@ class FitTest(CommandLineComparison):
                                            "does not increase"),
                 (short, "us,A", "the trace arrays: the trace has 5 points"),
                 ((times, currents * np.nan), "us,A", "the trace arrays:1: the current"),
-                ((times, currents), "us", "--trace-units us")]:
+                ((times, currents), "us", "--trace-units us"),
+                ((times * 1e-310, currents), "us,A", "the trace arrays:2: the time"),
+                ((times, currents * 1e160), "us,A", "beyond the 1e+12 A that a trace may"),
+                ((times, currents * 0), "us,A", "does not rise above 1 mA")]:
             with self.subTest(message=message):
                 with self.assertRaises(ValueError) as raised:
                     micropinch.fit(FIT_SETUP, trace, ["L"], trace_units=units)

@@ -1,5 +1,6 @@
 #include "app/fit_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -49,6 +50,11 @@ bool ParseWindow(const std::string& text, double* from, double* to, std::string*
     return false;
   }
   return true;
+}
+
+// A number for a message, to six digits.
+std::string Number(double v) {
+  return ClassicText("%.6g", v);
 }
 
 std::string TimeLeft(double seconds) {
@@ -210,8 +216,10 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
         cl.error =
             "--starts needs a whole number from 1 to " + std::to_string(kMaxStarts) + ", not " + v;
     } else if (a == "--points") {
-      if (value(&v) && !WholeNumber(v, 10, 10000000, &cl.points))
-        cl.error = "--points needs a whole number from 10 to 10000000, not " + v;
+      if (value(&v) && !WholeNumber(v, static_cast<int>(kMinTracePoints),
+                                    static_cast<int>(kMaxTracePoints), &cl.points))
+        cl.error = "--points needs a whole number from " + std::to_string(kMinTracePoints) +
+                   " to " + std::to_string(kMaxTracePoints) + ", not " + v;
     } else if (a == "--seed") {
       if (value(&v) && !WholeNumber<uint64_t>(v, 0, UINT64_MAX, &cl.seed))
         cl.error = "--seed needs a whole number, not " + v;
@@ -262,7 +270,8 @@ std::string FitUsageText() {
          "  --set NAME=VALUE  set a parameter after the setup is read\n"
          "  --window FROM:TO  fit only the trace's points from FROM to TO us (an end may be\n"
          "                    left out); default the whole trace\n"
-         "  --shift US        the start of the shift (default 0)\n"
+         "  --shift US        the start of the shift (default 0); without --free shift,\n"
+         "                    the fixed shift\n"
          "  --output FILE     the fitted setup, in the format of setup41.pz\n"
          "  --report FILE     the JSON report: values, uncertainties, RMS, peaks, model runs\n"
          "  --plot FILE.png   the measured and the fitted current, and the residual\n"
@@ -272,9 +281,9 @@ std::string FitUsageText() {
          "  --starts N        starting points: the start and N-1 points spread over the\n"
          "                    bounds (default 16)\n"
          "  --synthetic-trace FILE  write the model's current as a trace, labelled synthetic,\n"
-         "                    with --points N (500), --noise SHARE of the peak (0), --seed N\n"
-         "                    (1), --shift US (0) and --window (default: from t0 to just\n"
-         "                    before the run's end)\n"
+         "                    with --points N (500, at most 1000000), --noise SHARE of the\n"
+         "                    peak (0), --seed N (1), --shift US (0) and --window\n"
+         "                    (default: from t0 to just before the run's end)\n"
          "\n"
          "Exit codes: 0 done; 2 a command line, setup, trace or bound it refuses;\n"
          "3 an output could not be written; 130 ended with Ctrl-C (nothing written).\n";
@@ -295,10 +304,13 @@ std::string FitProgressText(uint64_t runs, int startsDone, int starts, double be
   return text;
 }
 
-bool ReadFitTrace(const FitCommandLine& cl, CurrentTrace* trace, std::string* error) {
-  TraceUnits units;
-  if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &units, error)) return false;
-  return ReadTraceFile(cl.tracePath, units, trace, error);
+TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& interrupted,
+                       CurrentTrace* trace, std::string* error) {
+  TraceReadOptions options;
+  options.interrupted = interrupted;
+  if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &options.units, error))
+    return TraceRead::kRefused;
+  return ReadTraceFile(cl.tracePath, options, trace, error);
 }
 
 bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const CurrentTrace& trace,
@@ -313,15 +325,28 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
     *error = "--shift " + cl.shift + " is not a number (us)";
     return false;
   }
-  // The span of the trace inside the window, for the shift's default bounds.
-  double first = INFINITY, last = -INFINITY;
-  for (double t : trace.times) {
-    const double us = t * 1e6;
-    if (us < options->windowFrom || us > options->windowTo) continue;
-    first = std::min(first, us);
-    last = std::max(last, us);
+  if (!(std::abs(shiftStart) <= kTraceTimeLimit * 1e6)) {
+    *error = "--shift " + cl.shift + ": the shift lies beyond the " +
+             Number(kTraceTimeLimit * 1e6) + " us that a trace's times may reach";
+    return false;
   }
-  const double span = last > first ? last - first : 0;
+  // Without --free shift, the shift of --shift (or 0) is the fixed one.
+  options->shiftUs = shiftStart;
+  // The window's points, for the shift's default bounds: the trace's times increase, so
+  // they are one run of them.
+  const auto begin = std::partition_point(trace.times.begin(), trace.times.end(),
+                                          [&](double t) { return t * 1e6 < options->windowFrom; });
+  const auto end = std::partition_point(begin, trace.times.end(),
+                                        [&](double t) { return !(t * 1e6 > options->windowTo); });
+  const size_t inWindow = static_cast<size_t>(end - begin);
+  if (!cl.window.empty() && inWindow < kMinTracePoints) {
+    *error = "--window " + cl.window + ": the window holds " + std::to_string(inWindow) +
+             (inWindow == 1 ? " point" : " points") + " of the trace, which runs from " +
+             Number(trace.times.front() * 1e6) + " to " + Number(trace.times.back() * 1e6) +
+             " us; a fit needs at least " + std::to_string(kMinTracePoints);
+    return false;
+  }
+  const double span = inWindow > 1 ? *(end - 1) * 1e6 - *begin * 1e6 : 0;
   for (const std::string& text : cl.free) {
     FreeParameter f;
     if (!ParseFreeParameter(text, setup, shiftStart, span, &f, error)) return false;
@@ -344,8 +369,9 @@ std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs
                                        const FitResult& result) {
   std::vector<std::string> failures;
   std::string error;
-  if (!cl.outputPath.empty() && !SaveDefaults(cl.outputPath, result.fitted, &error))
-    failures.push_back(error);
+  if (!cl.outputPath.empty() &&
+      !ReplaceFileContents(cl.outputPath, DefaultsFileBytes(result.fitted), &error))
+    failures.push_back("cannot write the fitted setup " + cl.outputPath + ": " + error);
   if (!cl.reportPath.empty() &&
       !ReplaceFileContents(cl.reportPath, FitReportJson(inputs, result), &error))
     failures.push_back("cannot write the report " + cl.reportPath + ": " + error);
@@ -375,17 +401,25 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   if (!load.ok) return refuse(load.error);
   if (!cl.syntheticPath.empty()) return WriteSynthetic(cl, setup, errors);
 
+  // Ctrl-C ends the reading, the preparing and the search alike, with nothing written.
+  InterruptSignals signals;
+  const auto interrupted = [] { return InterruptSignals::Received() != 0; };
+  auto stop = [errors] {
+    std::fprintf(errors, "micropinch: fit interrupted; nothing written\n");
+    return 128 + InterruptSignals::Received();
+  };
   std::string error;
   CurrentTrace trace;
-  if (!ReadFitTrace(cl, &trace, &error)) return refuse(error);
+  const TraceRead read = ReadFitTrace(cl, interrupted, &trace, &error);
+  if (read == TraceRead::kInterrupted) return stop();
+  if (read == TraceRead::kRefused) return refuse(error);
   FitOptions options;
   FitInputs inputs;
   if (!PrepareFit(cl, setup, trace, &options, &inputs, &error)) return refuse(error);
 
-  InterruptSignals signals;
   const bool showProgress = StandardErrorIsTerminal();
   const auto start = std::chrono::steady_clock::now();
-  options.interrupted = [] { return InterruptSignals::Received() != 0; };
+  options.interrupted = interrupted;
   options.progress = [&](const FitProgress& p) {
     if (!showProgress) return;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -394,11 +428,8 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   };
   const FitResult result = FitCurrentTrace(trace, options);
   if (showProgress) EndStatusLine();
+  if (result.interrupted || InterruptSignals::Received() != 0) return stop();
   if (!result.error.empty()) return refuse(result.error);
-  if (result.interrupted || InterruptSignals::Received() != 0) {
-    std::fprintf(errors, "micropinch: fit interrupted; nothing written\n");
-    return 128 + InterruptSignals::Received();
-  }
 
   std::fputs(FitSummaryText(inputs, result).c_str(), out);
   std::fflush(out);

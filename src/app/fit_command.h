@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,10 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& arguments);
 std::string FitUsageText();
 
 // Reads the trace of --trace, in the units of --trace-units when given, as the command
-// does. False with the command's line in *error ("trace.csv:14: ...").
-bool ReadFitTrace(const FitCommandLine& cl, CurrentTrace* trace, std::string* error);
+// does, polling `interrupted` as TraceReadOptions says. kRefused with the command's line
+// in *error ("trace.csv:14: ...").
+TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& interrupted,
+                       CurrentTrace* trace, std::string* error);
 
 // The fit the command line asks for, of `setup` (read, with the --set overrides applied)
 // to `trace`: the window, the shift's start, the free parameters with their bounds, the

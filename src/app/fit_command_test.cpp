@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "model/example_setups.h"
 #include "params/defaults_file.h"
 
 namespace micropinch {
@@ -53,6 +54,49 @@ TEST(FitCommand, RefusesWhatItCannotUse) {
     const std::string error = ParseFitCommandLine(args).error;
     EXPECT_EQ(error.substr(0, message.size()), message) << error;
   }
+}
+
+// A trace of 20 points, 0.1 us apart from 0.
+CurrentTrace TwentyPoints() {
+  CurrentTrace t;
+  for (int i = 0; i < 20; ++i) {
+    t.times.push_back(i * 1e-7);
+    t.currents.push_back(1e5);
+    t.lines.push_back(i + 1);
+  }
+  return t;
+}
+
+// The fit the command line prepares: the shift of --shift is the fixed one while it is
+// not free, and a window, a shift or bounds it cannot use are refused with their words.
+TEST(FitCommand, PreparesTheFit) {
+  const CurrentTrace trace = TwentyPoints();
+  FitOptions options;
+  FitInputs inputs;
+  std::string error;
+  FitCommandLine cl = ParseFitCommandLine({"--trace", "t.csv", "--free", "L", "--shift", "0.2"});
+  ASSERT_TRUE(PrepareFit(cl, DeuteriumFocusSetup(), trace, &options, &inputs, &error)) << error;
+  EXPECT_EQ(options.shiftUs, 0.2);
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--free", "shift", "--window", "5:10"},
+       "--window 5:10: the window holds 0 points of the trace, which runs from 0 to 1.9 us; a "
+       "fit needs at least 10"},
+      {{"--free", "L", "--window", "0:0.15"}, "--window 0:0.15: the window holds 2 points"},
+      {{"--free", "L", "--shift", "1e300"},
+       "--shift 1e300: the shift lies beyond the 1e+09 us that a trace's times may reach"},
+      {{"--free", "L=-1e308:1e308"}, "--free L=-1e308:1e308: the bounds -1e+308 .. 1e+308 nH lie"},
+  };
+  for (const auto& [args, message] : refused) {
+    std::vector<std::string> arguments = {"--trace", "t.csv"};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    cl = ParseFitCommandLine(arguments);
+    ASSERT_EQ(cl.error, "");
+    EXPECT_FALSE(PrepareFit(cl, DeuteriumFocusSetup(), trace, &options, &inputs, &error))
+        << args[1];
+    EXPECT_EQ(error.substr(0, message.size()), message);
+  }
+  EXPECT_EQ(ParseFitCommandLine({"--synthetic-trace", "s.csv", "--points", "1000001"}).error,
+            "--points needs a whole number from 10 to 1000000, not 1000001");
 }
 
 TEST(FitCommand, ProgressLine) {

@@ -141,7 +141,7 @@ DefaultsLoad LoadDefaults(const std::string& fileName, PinchParameters& params) 
   return load;
 }
 
-bool SaveDefaults(const std::string& fileName, const PinchParameters& params, std::string* error) {
+std::string DefaultsFileBytes(const PinchParameters& params) {
   std::string bytes;
   bytes.reserve(8 * kDefaultsRecords);
   for (const RecordField& f : kRecords) {
@@ -159,9 +159,12 @@ bool SaveDefaults(const std::string& fileName, const PinchParameters& params, st
     }
     bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
   }
+  return bytes;
+}
 
+bool SaveDefaults(const std::string& fileName, const PinchParameters& params, std::string* error) {
   std::string reason;
-  if (!ReplaceFileContents(fileName, bytes, &reason)) {
+  if (!ReplaceFileContents(fileName, DefaultsFileBytes(params), &reason)) {
     *error = "Cannot save the defaults to " + fileName + ": " + reason + ".";
     return false;
   }

@@ -40,6 +40,9 @@ struct DefaultsLoad {
 // The integer fields take their records rounded to the nearest integer, ties to even.
 DefaultsLoad LoadDefaults(const std::string& fileName, PinchParameters& params);
 
+// The 27 records of the file, as SaveDefaults writes them.
+std::string DefaultsFileBytes(const PinchParameters& params);
+
 // Writes all 27 records. The file is replaced only once the new one is complete on
 // disk, so a failed save leaves the old file as it was. On failure `error` holds one
 // line saying why.

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "host/nlopt_library.h"
 #include "model/classic_format.h"
+#include "model/parameter_validation.h"
 #include "params/parameter_overrides.h"
 #include "studies/model_current.h"
 
@@ -46,7 +48,7 @@ class Objective {
 
   // The parameters' values stored into the setup, and the shift in s.
   void Apply(const double* x, PinchParameters* setup, double* shiftSeconds) const {
-    *shiftSeconds = 0;
+    *shiftSeconds = c_.options.shiftUs * 1e-6;
     const std::vector<FreeParameter>& free = c_.options.free;
     for (size_t j = 0; j < free.size(); ++j) {
       if (free[j].item) {
@@ -174,6 +176,17 @@ bool IsAbundance(const ParameterItem* item) {
   return item && (item->store == ItemStore::kAbundance1 || item->store == ItemStore::kAbundance2);
 }
 
+// Why the model cannot run the setup ("L = 0 nH: ...", "; " between the reasons), or
+// empty.
+std::string Refusal(const PinchParameters& setup) {
+  std::string text;
+  for (const ParameterProblem& p : ValidateParameters(setup)) {
+    if (!text.empty()) text += "; ";
+    text += p.message;
+  }
+  return text;
+}
+
 // What is wrong with the options, or empty.
 std::string CheckOptions(const FitOptions& o) {
   if (o.free.empty()) return "a fit needs at least one --free parameter";
@@ -189,11 +202,63 @@ std::string CheckOptions(const FitOptions& o) {
     }
     if (!(std::isfinite(f.lower) && std::isfinite(f.upper) && f.lower < f.upper))
       return "--free " + f.name + ": the bounds need LO < HI";
+    if (!std::isfinite(f.upper - f.lower))
+      return "--free " + f.name + ": the bounds lie so far apart that their width overflows";
     if (!(f.start >= f.lower && f.start <= f.upper))
       return "--free " + f.name + ": the start lies outside the bounds";
   }
   if (o.starts < 1) return "a fit needs at least one start";
+  // The setup at the start, and each parameter at each bound, must be ones the model
+  // runs: a search among setups that cannot run finds nothing.
+  PinchParameters start = o.setup;
+  std::string ignored;  // a real field holds every finite value
+  for (const FreeParameter& f : o.free)
+    if (f.item) StoreItem(start, *f.item, f.start, &ignored);
+  std::string problems = Refusal(start);
+  if (!problems.empty()) return "the model cannot run the setup: " + problems;
+  for (const FreeParameter& f : o.free) {
+    if (!f.item) continue;
+    for (const bool upper : {false, true}) {
+      PinchParameters at = start;
+      StoreItem(at, *f.item, upper ? f.upper : f.lower, &ignored);
+      problems = Refusal(at);
+      if (!problems.empty())
+        return "--free " + f.name + ": the model cannot run its " + (upper ? "upper" : "lower") +
+               " bound: " + problems;
+    }
+  }
   return "";
+}
+
+// The mean of values[i - halfWidth .. i + halfWidth] (fewer at the ends), summed in
+// their order.
+double WindowMean(const std::vector<double>& values, size_t i, size_t halfWidth) {
+  const size_t from = i >= halfWidth ? i - halfWidth : 0;
+  const size_t to = values.size() - 1 - i > halfWidth ? i + halfWidth : values.size() - 1;
+  double sum = 0;
+  for (size_t k = from; k <= to; ++k) sum += values[k];
+  return sum / static_cast<double>(to - from + 1);
+}
+
+// The measured peak and dip of the window: found on the running mean, and their currents
+// the means of their windows summed in order, which do not depend on the rounding of the
+// sliding sum (anyone can redo them from the trace's points). Empty-featured when
+// interrupted.
+bool MeasuredFeatures(const std::vector<double>& timesUs, const std::vector<double>& currents,
+                      const std::function<bool()>& interrupted, CurrentFeatures* features) {
+  const size_t halfWidth = currents.size() / 100;
+  const std::vector<double> smooth = RunningMean(currents, halfWidth, interrupted);
+  if (smooth.size() != currents.size()) return false;
+  CurrentFeatures f = FindCurrentFeatures(timesUs, smooth);
+  auto inOrder = [&](double timeUs) {
+    const size_t i = static_cast<size_t>(std::lower_bound(timesUs.begin(), timesUs.end(), timeUs) -
+                                         timesUs.begin());
+    return WindowMean(currents, i, halfWidth);
+  };
+  if (!currents.empty()) f.peakCurrent = inOrder(f.peakTime);
+  if (f.hasDip) f.dipCurrent = inOrder(f.dipTime);
+  *features = f;
+  return true;
 }
 
 double Clamp(double v, double lo, double hi) {
@@ -202,14 +267,27 @@ double Clamp(double v, double lo, double hi) {
 
 }  // namespace
 
-std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWidth) {
-  std::vector<double> mean(values.size());
-  for (size_t i = 0; i < values.size(); ++i) {
+std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWidth,
+                                const std::function<bool()>& interrupted) {
+  const size_t n = values.size();
+  std::vector<double> mean(n);
+  // The window's sum is sum + compensation (Neumaier's): each value is added as it
+  // enters the window and subtracted as it leaves it, and the compensation keeps what
+  // the rounding of each step lost, so that a million steps do not drift.
+  double sum = 0, compensation = 0;
+  auto add = [&](double v) {
+    const double t = sum + v;
+    compensation += std::abs(sum) >= std::abs(v) ? (sum - t) + v : (v - t) + sum;
+    sum = t;
+  };
+  size_t entered = 0, left = 0;  // values[0 .. entered) have entered, [0 .. left) left
+  for (size_t i = 0; i < n; ++i) {
+    if (i % kFitPollPoints == 0 && interrupted && interrupted()) return {};
+    const size_t to = n - 1 - i > halfWidth ? i + halfWidth : n - 1;
     const size_t from = i >= halfWidth ? i - halfWidth : 0;
-    const size_t to = std::min(values.size() - 1, i + halfWidth);
-    double sum = 0;
-    for (size_t k = from; k <= to; ++k) sum += values[k];
-    mean[i] = sum / static_cast<double>(to - from + 1);
+    while (entered <= to) add(values[entered++]);
+    while (left < from) add(-values[left++]);
+    mean[i] = (sum + compensation) / static_cast<double>(to - from + 1);
   }
   return mean;
 }
@@ -277,6 +355,12 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, dou
       *error = where + "the lower bound must be below the upper one";
       return false;
     }
+  }
+  if (!std::isfinite(f.lower) || !std::isfinite(f.upper) || !std::isfinite(f.upper - f.lower)) {
+    *error = where + "the bounds " + number(f.lower) + " .. " + number(f.upper) + unit +
+             " lie so far apart that their width overflows a double; give bounds closer "
+             "together";
+    return false;
   }
   if (!(f.start >= f.lower && f.start <= f.upper)) {
     *error = where + "the start " + number(f.start) + unit + " lies outside the bounds " +
@@ -373,9 +457,16 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     return result;
   }
 
+  auto stopped = [&options] { return options.interrupted && options.interrupted(); };
+  auto interruptedResult = [] {
+    FitResult r;
+    r.interrupted = true;
+    return r;
+  };
   FitContext context{options, {}, {}};
   double largest = 0;
   for (size_t i = 0; i < trace.times.size(); ++i) {
+    if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
     const double us = trace.times[i] * 1e6;
     if (us < options.windowFrom || us > options.windowTo) continue;
     context.times.push_back(trace.times[i]);
@@ -386,6 +477,20 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     result.error = "the window holds " + std::to_string(context.times.size()) +
                    " points of the trace; a fit needs at least " + std::to_string(kMinTracePoints);
     return result;
+  }
+  const size_t m = context.times.size();
+  std::vector<double> timesUs(m);
+  for (size_t i = 0; i < m; ++i) timesUs[i] = context.times[i] * 1e6;
+  if (!MeasuredFeatures(timesUs, context.currents, stopped, &result.measured))
+    return interruptedResult();
+  if (!(result.measured.peakCurrent >= kMinPeakCurrent)) {
+    const std::string peak = ClassicText("%.6g", result.measured.peakCurrent);
+    FitResult none;
+    none.error = std::string("the current in the window does not rise above 1 mA (its peak is ") +
+                 peak +
+                 " A): there is no discharge current to fit; a trace of negative current needs "
+                 "its sign turned";
+    return none;
   }
   const double refusedMiss = kRefusedMiss * (largest > 0 ? largest : 1.0);
   context.refusedMeanSquare = refusedMiss * refusedMiss;
@@ -436,10 +541,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     report(finished);
   }
   for (std::thread& t : workers) t.join();
-  if (context.cancel) {
-    result.interrupted = true;
-    return result;
-  }
+  if (context.cancel) return interruptedResult();
   report(starts);
 
   // The best start: the least measure, ties to the lower number.
@@ -462,20 +564,26 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   }
 
   // The optimum once more, in full.
+  if (stopped()) return interruptedResult();
   Objective objective(context);
   const double meanSquare = objective.MeanSquare(x.data());
-  const size_t m = context.times.size();
   result.points = m;
   result.rms = std::sqrt(meanSquare);
   result.fitted = options.setup;
   double shiftSeconds = 0;
   objective.Apply(x.data(), &result.fitted, &shiftSeconds);
-  result.shift = shiftSeconds * 1e6;
+  const bool shiftFree = std::any_of(options.free.begin(), options.free.end(),
+                                     [](const FreeParameter& f) { return !f.item; });
+  result.shift = shiftFree ? shiftSeconds * 1e6 : options.shiftUs;
   const ModelCurrent& model = objective.model();
   result.runnable = model.ran();
   if (!result.runnable) {
-    ModelCurrent refused;
-    refused.Run(result.fitted, &result.refusal);
+    FitResult none;
+    none.error =
+        "the model cannot run the best setup that the fit found, so nothing is "
+        "fitted: " +
+        Refusal(result.fitted);
+    return none;
   }
   result.stopCode = model.stopCode();
   result.stopReason = model.stopReason();
@@ -487,9 +595,6 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   for (size_t i = 0; i < m; ++i) {
     if (result.runnable && std::isnan(result.modelCurrents[i])) ++result.pointsAfterEnd;
   }
-  std::vector<double> timesUs(m);
-  for (size_t i = 0; i < m; ++i) timesUs[i] = context.times[i] * 1e6;
-  result.measured = FindCurrentFeatures(timesUs, RunningMean(result.measuredCurrents, m / 100));
   result.model = FindCurrentFeatures(timesUs, result.modelCurrents);
   result.rmsShare =
       result.measured.peakCurrent > 0 ? result.rms / result.measured.peakCurrent : kNaN;
@@ -507,6 +612,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     const double h = 1e-3 * (f.upper - f.lower);
     const double hi = Clamp(x[j] + h, f.lower, f.upper);
     const double lo = Clamp(x[j] - h, f.lower, f.upper);
+    if (stopped()) return interruptedResult();
     xs[j] = hi;
     objective.MeanSquare(xs.data());
     up = objective.at();
@@ -536,13 +642,16 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   // uncertainty, and the others' come from the rest of the matrix.
   std::vector<double> width(n), normal(n * n, 0.0);
   for (size_t j = 0; j < n; ++j) width[j] = options.free[j].upper - options.free[j].lower;
+  std::vector<double> sums(n * n, 0.0);  // each over the points in their order
+  for (size_t i = 0; i < m; ++i) {
+    if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
+    const double* row = &jacobian[i * n];
+    for (size_t a = 0; a < n; ++a)
+      for (size_t b = 0; b < n; ++b) sums[a * n + b] += row[a] * row[b];
+  }
   double largestDiagonal = 0;
   for (size_t a = 0; a < n; ++a) {
-    for (size_t b = 0; b < n; ++b) {
-      double sum = 0;
-      for (size_t i = 0; i < m; ++i) sum += jacobian[i * n + a] * jacobian[i * n + b];
-      normal[a * n + b] = sum * width[a] * width[b];
-    }
+    for (size_t b = 0; b < n; ++b) normal[a * n + b] = sums[a * n + b] * width[a] * width[b];
     largestDiagonal = std::max(largestDiagonal, normal[a * n + a]);
   }
   std::vector<size_t> kept;
@@ -558,7 +667,8 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     for (size_t a = 0; a < k; ++a) {
       for (size_t b = 0; b < k; ++b) {
         const size_t ja = kept[a], jb = kept[b];
-        result.covariance[ja * n + jb] = s2 * inverse[a * k + b] * width[ja] * width[jb];
+        const double c = s2 * inverse[a * k + b] * width[ja] * width[jb];
+        result.covariance[ja * n + jb] = std::isfinite(c) ? c : kNaN;
       }
     }
   }
@@ -567,7 +677,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     p.free = options.free[j];
     p.value = x[j];
     const double variance = result.covariance[j * n + j];
-    if (variance >= 0) p.uncertainty = std::sqrt(variance);
+    if (variance >= 0 && std::isfinite(variance)) p.uncertainty = std::sqrt(variance);
     p.atBound = x[j] <= p.free.lower || x[j] >= p.free.upper;
     result.parameters.push_back(std::move(p));
   }

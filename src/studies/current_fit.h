@@ -24,7 +24,10 @@ namespace micropinch {
 //
 // A point after a stop other than "CUR < 0" counts as a miss by its whole measured
 // current; a setup the model cannot run counts as a miss by kRefusedMiss times the
-// largest measured current at every point. Neither ends the search.
+// largest measured current at every point. Neither ends the search; but the setup
+// itself (the free parameters at their starts) and each free parameter at each of its
+// bounds (the others at their starts) must be ones the model runs, and a fit whose best
+// setup the model cannot run has fitted nothing (FitResult::error).
 //
 // The search: NLopt's BOBYQA (bounded, derivative-free; LN_SBPLX for a single free
 // parameter) in coordinates scaled to the unit cube of the bounds, from a fixed set of
@@ -55,7 +58,8 @@ inline constexpr std::string_view kShiftName = "shift";
 // side of its start. A start of 0 has no default bounds (give them); the whole-number
 // fields (mb1, mb2, im, Out) and the items that store nothing cannot be free. False
 // with one line in *error, "--free L=200:300: the start 110 nH lies outside the bounds",
-// when the text or the start does not fit.
+// when the text or the start does not fit, or when the bounds lie so far apart that
+// their width overflows a double.
 bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, double shiftStart,
                         double traceSpan, FreeParameter* free, std::string* error);
 
@@ -70,6 +74,7 @@ struct FitProgress {
 struct FitOptions {
   PinchParameters setup;            // the setup with its --set overrides
   std::vector<FreeParameter> free;  // one to kMaxFreeParameters, names distinct
+  double shiftUs = 0;               // us, the shift while "shift" is not among the free
   // us on the trace's own time axis; the window holds the points from..to (both
   // included). Infinite: the whole trace.
   double windowFrom = -std::numeric_limits<double>::infinity();
@@ -77,8 +82,10 @@ struct FitOptions {
   int starts = 16;       // starting points, the start itself among them; at least 1
   int jobs = 1;          // threads, at least 1; changes nothing in the result
   int runsPerStart = 0;  // the most model runs of one start's search; 0: 200 per free parameter
-  // Polled by the calling thread about every 50 ms while the starts run: true ends the
-  // fit (interrupted) after the model runs under way.
+  // Polled by the calling thread about every 50 ms while the starts run, every few
+  // thousand points while the window is prepared and between the model runs and rows of
+  // the uncertainties after the search: true ends the fit (interrupted) after the model
+  // runs under way.
   std::function<bool()> interrupted;
   // Called from the calling thread about every 50 ms while the starts run, and once
   // when they are done.
@@ -86,18 +93,25 @@ struct FitOptions {
 };
 
 inline constexpr int kMaxFreeParameters = 8;
+// The loops over the window's points poll FitOptions::interrupted once every this many.
+inline constexpr size_t kFitPollPoints = 4096;
 // The miss at every point of a setup the model cannot run, in units of the largest
 // measured current.
 inline constexpr double kRefusedMiss = 1e3;
 // A fit whose RMS is above this share of the measured peak current does not reach the
 // trace.
 inline constexpr double kReachedRmsShare = 0.05;
+// A, the least peak of the measured current in the window (1 mA, the smallest unit the
+// trace reader knows): a window of no current, or of negative current only, has no
+// discharge to fit and no peak to measure the RMS by.
+inline constexpr double kMinPeakCurrent = 1e-3;
 
 struct FittedParameter {
   FreeParameter free;
   double value = 0;  // in free.Unit()
   // 1 sigma; NaN when the Jacobian does not determine it (no effect of the parameter on
-  // the residuals, or fewer points than free parameters plus one).
+  // the residuals, fewer points than free parameters plus one, or a variance that is not
+  // a finite number).
   double uncertainty = std::numeric_limits<double>::quiet_NaN();
   bool atBound = false;  // the value lies on one of its bounds
 };
@@ -118,8 +132,10 @@ struct FitResult {
 
   std::vector<FittedParameter> parameters;  // in the order of FitOptions::free
   PinchParameters fitted;                   // the setup with the fitted values stored
-  double shift = 0;                         // us, the fitted shift (or 0 when not free)
-  std::vector<double> covariance;           // n x n, row by row, in the parameters' units
+  double shift = 0;                         // us, the fitted shift, or the fixed one
+  // n x n, row by row, in the parameters' units; NaN where not determined (never
+  // infinite)
+  std::vector<double> covariance;
 
   size_t points = 0;          // trace points in the window
   double rms = 0;             // A
@@ -144,9 +160,11 @@ struct FitResult {
   std::vector<double> times, measuredCurrents, modelCurrents, residuals;
 };
 
-// Fits the options' free parameters to the trace. Errors of the options (no free
-// parameter, a name twice, bounds out of order, a start outside its bounds, fewer than
-// kMinTracePoints points in the window) are returned in FitResult::error.
+// Fits the options' free parameters to the trace. Errors of the options and of what the
+// model can use (no free parameter, a name twice, bounds out of order or too far apart,
+// a start outside its bounds, a setup or a bound the model cannot run, fewer than
+// kMinTracePoints points in the window, a measured peak below kMinPeakCurrent, a best
+// setup the model cannot run) are returned in FitResult::error.
 FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options);
 
 // The peak and the dip of a curve at the times (us). The fit finds the measured ones on
@@ -155,8 +173,12 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options);
 CurrentFeatures FindCurrentFeatures(const std::vector<double>& timesUs,
                                     const std::vector<double>& currents);
 
-// The mean of values[i - halfWidth .. i + halfWidth] for each i, fewer at the ends.
-std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWidth);
+// The mean of values[i - halfWidth .. i + halfWidth] for each i, fewer at the ends, in
+// time linear in the values (a sliding sum, compensated so that it does not drift from
+// the sum of each window). `interrupted`, when given, is polled every few thousand
+// values; true ends the work with an empty result.
+std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWidth,
+                                const std::function<bool()>& interrupted = {});
 
 // The k-th point (from 1) of the Halton sequence in `dimensions` dimensions (at most
 // kMaxFreeParameters), each coordinate in (0, 1): the radical inverses in the bases 2,

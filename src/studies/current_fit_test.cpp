@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "model/example_setups.h"
 #include "studies/fit_report.h"
@@ -168,7 +169,8 @@ TEST(CurrentFit, StaysWithinItsBounds) {
 }
 
 // A trace ten times what the bank can drive: the fit ends with its best result and says
-// that it does not reach the trace; a setup that can never run is a bad fit, no abort.
+// that it does not reach the trace; a setup that can never run is refused before the
+// search.
 TEST(CurrentFit, ATraceTheModelCannotReach) {
   CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 1);
   for (double& c : trace.currents) c *= 10;
@@ -188,11 +190,8 @@ TEST(CurrentFit, ATraceTheModelCannotReach) {
   l.start = -5, l.lower = -10, l.upper = -1;
   refused.free.push_back(l);
   const FitResult never = FitCurrentTrace(trace, refused);
-  ASSERT_EQ(never.error, "");
-  EXPECT_FALSE(never.runnable);
-  EXPECT_FALSE(never.reached);
-  EXPECT_EQ(never.refusal.substr(0, 4), "L = ");
-  EXPECT_TRUE(std::isfinite(never.rms));
+  EXPECT_EQ(never.error.substr(0, 38), "the model cannot run the setup: L = -5");
+  EXPECT_TRUE(never.parameters.empty());
 }
 
 // T1low bounds a window of the run summary and leaves the current as it is: its
@@ -230,6 +229,79 @@ TEST(CurrentFit, OptionsItRefuses) {
   EXPECT_EQ(FitCurrentTrace(trace, o).error.substr(0, 16), "the window holds");
 }
 
+// What the model cannot use is refused before the search, with a line that names it:
+// a setup it cannot run, a bound it cannot run, bounds whose width overflows, a trace
+// with no current to fit.
+TEST(CurrentFit, RefusesWhatTheModelCannotUse) {
+  const CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 1);
+  PinchParameters noInductance = DeuteriumFocusSetup();
+  noInductance.L = 0;
+  FitOptions o = Options(noInductance, trace, {"P"});
+  EXPECT_EQ(FitCurrentTrace(trace, o).error,
+            "the model cannot run the setup: L = 0 nH: the circuit needs an inductance (L*C > 0 "
+            "for 1/sqrt(L*C))");
+  o = Options(DeuteriumFocusSetup(), trace, {"L=-100:200"});
+  EXPECT_EQ(FitCurrentTrace(trace, o).error.substr(0, 57),
+            "--free L: the model cannot run its lower bound: L = -100 ");
+  o = Options(DeuteriumFocusSetup(), trace, {"P=1e-300:5"});
+  EXPECT_EQ(FitCurrentTrace(trace, o).error.substr(0, 47),
+            "--free P: the model cannot run its lower bound:");
+  o = Options(DeuteriumFocusSetup(), trace, {"L"});
+  o.free[0].lower = -1e308, o.free[0].upper = 1e308;
+  EXPECT_EQ(FitCurrentTrace(trace, o).error,
+            "--free L: the bounds lie so far apart that their width overflows");
+  CurrentTrace none = trace;
+  for (double& c : none.currents) c = 0;
+  EXPECT_EQ(FitCurrentTrace(none, Options(DeuteriumFocusSetup(), none, {"L"})).error,
+            "the current in the window does not rise above 1 mA (its peak is 0 A): there is no "
+            "discharge current to fit; a trace of negative current needs its sign turned");
+  for (double& c : none.currents) c = -1e5;
+  EXPECT_EQ(FitCurrentTrace(none, Options(DeuteriumFocusSetup(), none, {"L"})).error.substr(0, 47),
+            "the current in the window does not rise above 1");
+}
+
+// Without "shift" among the free, the given shift is the model's time zero on the trace.
+TEST(CurrentFit, AFixedShiftIsUsed) {
+  PinchParameters truth = DeuteriumFocusSetup();
+  truth.L = 100;
+  const CurrentTrace trace = Synthetic(truth, 0.2, 5);
+  FitOptions o = Options(DeuteriumFocusSetup(), trace, {"L"});
+  o.shiftUs = 0.2;
+  const FitResult r = FitCurrentTrace(trace, o);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.shift, 0.2);
+  EXPECT_NEAR(r.parameters[0].value, 100, 1);
+  EXPECT_NEAR(r.rmsShare, 0.01, 0.001);
+  EXPECT_NE(FitSummaryText({}, r).find("\n  shift fixed at 0.2 us (--shift)\n"), std::string::npos);
+  EXPECT_NE(FitReportJson({}, r).find("\"fixed_shift_us\": 0.2,"), std::string::npos);
+}
+
+// The fit asks whether to go on every kFitPollPoints points while it prepares the window
+// and works out the uncertainties, not only while the starts run, and ends when told to.
+TEST(CurrentFit, PollsForAnInterruptionOverThePoints) {
+  SyntheticTraceOptions so;
+  so.points = 10 * kFitPollPoints;
+  CurrentTrace trace;
+  std::string error;
+  ASSERT_TRUE(MakeSyntheticTrace(DeuteriumFocusSetup(), so, &trace, &error)) << error;
+  FitOptions o = Options(DeuteriumFocusSetup(), trace, {"L"}, 1);
+  o.starts = 1;
+  o.runsPerStart = 5;
+  int polls = 0;
+  o.interrupted = [&polls] {
+    ++polls;
+    return false;
+  };
+  ASSERT_EQ(FitCurrentTrace(trace, o).error, "");
+  EXPECT_GE(polls, 30);  // the window, its running mean and the rows of the uncertainties
+  polls = 0;
+  o.interrupted = [&polls] { return ++polls == 12; };  // in the running mean
+  const FitResult r = FitCurrentTrace(trace, o);
+  EXPECT_TRUE(r.interrupted);
+  EXPECT_EQ(polls, 12);
+  EXPECT_EQ(r.modelRuns, 0u);
+}
+
 TEST(CurrentFit, FreeParametersAndTheirDefaultBounds) {
   PinchParameters setup = DeuteriumFocusSetup();
   setup.ksi2 = 0.6, setup.ksi1 = 0.4, setup.Bz = 0;
@@ -260,6 +332,10 @@ TEST(CurrentFit, FreeParametersAndTheirDefaultBounds) {
       {"im", "--free im: im holds a whole number and cannot be fitted"},
       {"L=5", "--free L=5: give NAME=LO:HI, the bounds in nH"},
       {"L=300:200", "--free L=300:200: the lower bound must be below the upper one"},
+      {"L=-1e308:1e308",
+       "--free L=-1e308:1e308: the bounds -1e+308 .. 1e+308 nH lie so far apart that their "
+       "width overflows a double"},
+      {"shift=-1e308:1e308", "--free shift=-1e308:1e308: the bounds -1e+308 .. 1e+308 us lie"},
       {"Q", "--free Q: no parameter is called Q"},
   };
   for (const auto& [text, message] : refused) {
@@ -304,6 +380,42 @@ TEST(CurrentFit, PeakAndDip) {
   EXPECT_FALSE(FindCurrentFeatures(t, {0, 5, 9, 7, 4, 3, 2}).hasDip);  // falls to the end
   EXPECT_FALSE(FindCurrentFeatures(t, {0, 1, 2, 3, 4, 5, 6}).hasDip);  // peak at the end
   EXPECT_EQ(RunningMean({3, 6, 0, 3, 9}, 1), (std::vector<double>{4.5, 3, 3, 4, 6}));
+}
+
+// The running mean by its definition, a sum over each window.
+std::vector<double> RunningMeanByDefinition(const std::vector<double>& values, size_t halfWidth) {
+  std::vector<double> mean(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const size_t from = i >= halfWidth ? i - halfWidth : 0;
+    const size_t to = std::min(values.size() - 1, i + halfWidth);
+    double sum = 0;
+    for (size_t k = from; k <= to; ++k) sum += values[k];
+    mean[i] = sum / static_cast<double>(to - from + 1);
+  }
+  return mean;
+}
+
+// The sliding sum gives the mean of each window: exactly where the sums are exact
+// (whole numbers), and to the rounding of the sums for a noisy current, also after a
+// long run of steps; windows wider than the values take them all.
+TEST(CurrentFit, RunningMeanIsTheMeanOfEachWindow) {
+  std::mt19937_64 engine(3);
+  std::vector<double> whole(500), noisy(20000);
+  for (double& v : whole) v = static_cast<double>(engine() % 2001) - 1000;
+  for (size_t i = 0; i < noisy.size(); ++i)
+    noisy[i] = 1.5e5 * std::sin(1e-4 * static_cast<double>(i)) +
+               1e3 * (static_cast<double>(engine() % 1000) / 1000 - 0.5);
+  for (size_t halfWidth : {0, 1, 6, 100, 499, 500, 5000}) {
+    SCOPED_TRACE(halfWidth);
+    EXPECT_EQ(RunningMean(whole, halfWidth), RunningMeanByDefinition(whole, halfWidth));
+  }
+  for (size_t halfWidth : {1, 200}) {
+    const std::vector<double> fast = RunningMean(noisy, halfWidth);
+    const std::vector<double> slow = RunningMeanByDefinition(noisy, halfWidth);
+    for (size_t i = 0; i < noisy.size(); ++i) ASSERT_NEAR(fast[i], slow[i], 1e-9 * 1.5e5) << i;
+  }
+  EXPECT_EQ(RunningMean({1, 2, 3}, SIZE_MAX), (std::vector<double>{2, 2, 2}));
+  EXPECT_TRUE(RunningMean({}, 3).empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,28 +32,73 @@ bool ParseTraceUnits(std::string_view text, TraceUnits* units, std::string* erro
 
 // The fewest points a trace may have.
 inline constexpr size_t kMinTracePoints = 10;
+// The most points a trace may have. Every model run of a fit takes the model's current at
+// each point of the window (about 10 ns a point on top of the run's own 60 to 120 us),
+// and a fit keeps some 200 bytes a point (the trace, the window's copy, the residuals,
+// the Jacobian of up to kMaxFreeParameters columns) and 8 more a thread: a million
+// points cost about 250 MB and 10 ms a model run, so that a fit's 3,000 runs take half
+// a minute of one core (8 s on 15 busy cores). A scope's longer record is thinned
+// (every k-th line) or cut to the part to fit first.
+inline constexpr size_t kMaxTracePoints = 1000000;
+// The largest magnitudes of a trace's times (s) and currents (A) once in the model's
+// units: far beyond any discharge (the model runs for microseconds; the largest
+// pulsed-power machines drive some 3e7 A), and small enough that the fit's sums of
+// squares of a million misses stay finite.
+inline constexpr double kTraceTimeLimit = 1e3;      // s
+inline constexpr double kTraceCurrentLimit = 1e12;  // A
+// The reader polls TraceReadOptions::interrupted once every this many lines.
+inline constexpr int kTracePollLines = 4096;
+
+// How a trace is read, besides its text.
+struct TraceReadOptions {
+  // --trace-units: when its factors are set, they take the place of the header's units.
+  TraceUnits units;
+  // Polled every kTracePollLines lines (and after every block of a file read): true ends
+  // the reading with TraceRead::kInterrupted. Empty: never.
+  std::function<bool()> interrupted;
+};
+
+enum class TraceRead {
+  kRead,         // *trace holds the trace
+  kRefused,      // *error holds one line, "scope.csv:14: ..."
+  kInterrupted,  // TraceReadOptions::interrupted said so; nothing else is set
+};
 
 // Reads a trace from the text of a file called `name` (the name is only for the
 // messages). The format:
 //  - one point a line, time then current, separated by a comma, a semicolon, tabs or
 //    blanks (blanks around a comma or semicolon are part of the separator), each field
-//    perhaps in double quotes; CR LF line ends are taken as well;
+//    perhaps in double quotes; lines end in LF or CR LF, or in CR alone when the first
+//    line end of the text is a CR that no LF follows; a UTF-8 byte order mark at the
+//    start is skipped;
 //  - empty lines and lines whose first non-blank character is '#' are skipped anywhere;
 //  - lines before the first point that are not two numbers are a preamble, skipped;
 //  - the units come from the header, the last preamble line (a leading '#' taken off)
 //    whose two fields each end in a unit: "time_us,current_kA", "t (ns); I [kA]",
-//    "Time/s  Current/A" or the bare units "us kA". `given` (from --trace-units), when
-//    its factors are set, takes the place of the header's units.
-// False with one line in *error, "scope.csv:14: ..." (the file, the line number and what
-// is wrong), for a line in the data that is not two finite numbers, a time that does not
-// increase, fewer than kMinTracePoints points, or units that neither the header nor
-// `given` name.
-bool ParseTrace(std::string_view text, std::string_view name, const TraceUnits& given,
-                CurrentTrace* trace, std::string* error);
+//    "Time/s  Current/A" or the bare units "us kA". `options.units`, when its factors
+//    are set, takes the place of the header's units.
+// Refused, with one line in *error, "scope.csv:14: ..." (the file, the line number and
+// what is wrong): a line in the data that is not two numbers (it says how many fields it
+// has, and when a comma stands between digits, that a decimal comma is not read); a
+// number that is not finite or out of the range of a double (too large, or so small
+// that it underflows); a time or a current that, once in s and A, lies beyond
+// kTraceTimeLimit or kTraceCurrentLimit, or underflows (is not 0 and below the smallest
+// normal double); a time that does not increase, in the file's unit or once in s; more
+// than kMaxTracePoints points; fewer than kMinTracePoints points (when there are none,
+// the first line of the preamble that starts with a number is named with the reason it
+// is not a point); units that neither the header nor `options.units` name.
+TraceRead ParseTrace(std::string_view text, std::string_view name, const TraceReadOptions& options,
+                     CurrentTrace* trace, std::string* error);
 
-// Reads the file `path` with ParseTrace; false with *error also when it cannot be read.
-bool ReadTraceFile(const std::string& path, const TraceUnits& given, CurrentTrace* trace,
-                   std::string* error);
+// Reads the file `path` with ParseTrace, block by block (a refusal ends the reading at
+// its line); kRefused with *error also when it cannot be read.
+TraceRead ReadTraceFile(const std::string& path, const TraceReadOptions& options,
+                        CurrentTrace* trace, std::string* error);
+
+// Why a time (s) or a current (A), in the model's units, cannot be a point of a trace
+// ("is 2e+13 A, beyond the 1e+12 A ...", "underflows ..."); empty when it can be.
+std::string TraceTimeProblem(double seconds);
+std::string TraceCurrentProblem(double amperes);
 
 // The trace as a file that ParseTrace reads: the note's lines as '#' comments, the
 // header "time_us,current_A", and one line per point, each number the shortest decimal

@@ -28,18 +28,31 @@ std::string Quoted(const std::string& lines) {
   return text;
 }
 
+TraceReadOptions Given(const TraceUnits& units) {
+  TraceReadOptions options;
+  options.units = units;
+  return options;
+}
+
 CurrentTrace Parsed(const std::string& text, const TraceUnits& given = {}) {
   CurrentTrace trace;
   std::string error;
-  EXPECT_TRUE(ParseTrace(text, "scope.csv", given, &trace, &error)) << error;
+  EXPECT_EQ(ParseTrace(text, "scope.csv", Given(given), &trace, &error), TraceRead::kRead) << error;
   return trace;
 }
 
 std::string Refusal(const std::string& text, const TraceUnits& given = {}) {
   CurrentTrace trace;
   std::string error;
-  EXPECT_FALSE(ParseTrace(text, "scope.csv", given, &trace, &error));
+  EXPECT_EQ(ParseTrace(text, "scope.csv", Given(given), &trace, &error), TraceRead::kRefused);
   return error;
+}
+
+// n points of time i us (i from 1) and current 1 kA, under a header.
+std::string Points(size_t n) {
+  std::string text = "time_us,current_kA\n";
+  for (size_t i = 1; i <= n; ++i) text += std::to_string(i) + ",1\n";
+  return text;
 }
 
 TEST(CurrentTrace, SeparatorsHeadersAndUnits) {
@@ -79,13 +92,15 @@ TEST(CurrentTrace, RefusalsNameTheFileTheLineAndWhatIsWrong) {
   };
   const Case cases[] = {
       {header + "1,10\n2,x\n" + TenPoints(","), "scope.csv:3: the current \"x\" is not a number"},
-      {header + "1,10\n2,20,5\n", "scope.csv:3: 3 values where a time and a current are expected"},
-      {header + "1,10\n2\n", "scope.csv:3: 1 value where a time and a current are expected"},
+      {header + "1,10\n2,20,5\n",
+       "scope.csv:3: 3 fields; the trace needs two, a time and a current"},
+      {header + "1,10\n2\n", "scope.csv:3: 1 field; the trace needs two, a time and a current"},
       {header + "1,10\n3,20\n2,30\n",
        "scope.csv:4: the time 2 does not increase (the point before is at 3)"},
       {header + "1,10\n1,20\n", "scope.csv:3: the time 1 does not increase"},
       {header + "1,10\nnan,20\n", "scope.csv:3: the time \"nan\" is not a finite number"},
-      {header + "1,10\n2,1e999\n", "scope.csv:3: the current \"1e999\" is not a finite number"},
+      {header + "1,10\n2,1e999\n",
+       "scope.csv:3: the current \"1e999\" is out of range: it overflows a double"},
       {header + "1,10\n2,20\n", "scope.csv: the trace has 2 points; a fit needs at least 10"},
       {TenPoints(","), "scope.csv: no header names the units of the columns"},
       {"time,current\n" + TenPoints(","), "scope.csv: no header names the units"},
@@ -98,15 +113,120 @@ TEST(CurrentTrace, RefusalsNameTheFileTheLineAndWhatIsWrong) {
 }
 
 // Random bytes and every cut of a good file: a trace or one line naming the file, never
-// anything else; what reads is increasing and finite.
+// anything else; what reads is increasing, finite and within what a trace may hold.
+// What the reader used to take without a word, or refused with words that did not name
+// the problem: each now names the line and what is wrong with it.
+TEST(CurrentTrace, RefusalsThatNameTheProblem) {
+  const std::string ns = "time_ns,current_A\n";
+  std::string denormal = ns;
+  for (int i = 1; i <= 10; ++i) denormal += std::to_string(i) + "e-310,1\n";
+  std::string threeColumns = "time_us,ch1_kA,ch2_kA\n";
+  for (int i = 1; i <= 20; ++i) threeColumns += std::to_string(i) + ",1,2\n";
+  std::string decimalCommas = "time_us;current_kA\n";
+  for (int i = 1; i <= 20; ++i) decimalCommas += std::to_string(i) + ",5;1,25\n";
+  struct Case {
+    std::string text, message;
+  };
+  const Case cases[] = {
+      // Times that the unit turns into subnormal doubles, or that underflow as written.
+      {denormal,
+       "scope.csv:2: the time \"1e-310\" is out of range: it underflows (below the smallest "
+       "normal double"},
+      {ns + "1,10\n1e-300,20\n", "scope.csv:3: the time 1e-300 does not increase"},
+      {ns + "1e-300,10\n", "scope.csv:2: the time \"1e-300\" ns underflows once in s: 1e-309 s"},
+      {"time_us,current_A\n1e-400,1\n",
+       "scope.csv:2: the time \"1e-400\" is out of range: it underflows"},
+      // Values that overflow once in s and A, or lie beyond what a trace may hold.
+      {"time_us,current_kA\n0,1e308\n",
+       "scope.csv:2: the current \"1e308\" kA overflows once in A"},
+      {"time_us,current_A\n0,1e160\n",
+       "scope.csv:2: the current \"1e160\" A is 1e+160 A, beyond the 1e+12 A that a trace may "
+       "reach"},
+      {"time_s,current_A\n0,1\n2000,1\n",
+       "scope.csv:3: the time \"2000\" s is 2000 s, beyond the 1000 s that a trace may reach"},
+      // Files that have no point at all name their first line that starts with a number.
+      {threeColumns, "scope.csv:2: 3 fields; the trace needs two, a time and a current: \"1,1,2\""},
+      {decimalCommas,
+       "scope.csv:2: 4 fields; the trace needs two, a time and a current: \"1,5;1,25\" (a decimal "
+       "comma is not read: write 0.5, not 0,5)"},
+      {"time_us current_kA\n0,5 1,25\n", "scope.csv:2: 3 fields; the trace needs two"},
+      {"# only a preamble\ntime_us,current_kA\n", "scope.csv: the trace has 0 points"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const std::string error = Refusal(c.text);
+    EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+  }
+  // One point more than a fit takes is refused at its line; as many are read.
+  EXPECT_EQ(Refusal(Points(kMaxTracePoints + 1)),
+            "scope.csv:" + std::to_string(kMaxTracePoints + 2) + ": the trace has more than " +
+                std::to_string(kMaxTracePoints) +
+                " points, the most that a fit takes; thin it (every k-th line) or cut it to the "
+                "part to fit");
+  EXPECT_EQ(Parsed(Points(kMaxTracePoints)).times.size(), kMaxTracePoints);
+}
+
+// A byte order mark before a file without a header, and lines ended by CR alone: every
+// point is read, with the line numbers an editor shows.
+TEST(CurrentTrace, ByteOrderMarkAndLineEnds) {
+  const CurrentTrace bom = Parsed("\xEF\xBB\xBF" + TenPoints(","), {1e-6, 1});
+  ASSERT_EQ(bom.times.size(), 10u);
+  EXPECT_DOUBLE_EQ(bom.times[0], 1e-6);
+  EXPECT_EQ(bom.lines[0], 1);
+  std::string cr = "time_us,current_A\r" + TenPoints(",");
+  for (char& c : cr)
+    if (c == '\n') c = '\r';
+  const CurrentTrace t = Parsed(cr);
+  ASSERT_EQ(t.times.size(), 10u);
+  EXPECT_EQ(t.lines[9], 11);
+  EXPECT_DOUBLE_EQ(t.currents[9], 100);
+  // CR LF stays one line end, also when a block of a file ends between the two.
+  TempDirectory dir("trace");
+  std::string crlf = "\xEF\xBB\xBFtime_us,current_A\r\n";
+  for (int i = 1; i <= 200000; ++i) crlf += std::to_string(i) + ",1\r\n";
+  WriteWholeFile(dir.File("crlf.csv"), crlf);
+  CurrentTrace read;
+  std::string error;
+  ASSERT_EQ(ReadTraceFile(dir.File("crlf.csv"), {}, &read, &error), TraceRead::kRead) << error;
+  ASSERT_EQ(read.times.size(), 200000u);
+  EXPECT_EQ(read.lines.back(), 200001);
+  EXPECT_DOUBLE_EQ(read.times.back(), 0.2);
+}
+
+// The reader asks whether to go on every kTracePollLines lines (and after every block
+// of a file), and ends when told to.
+TEST(CurrentTrace, EndsWhenInterrupted) {
+  int polls = 0;
+  TraceReadOptions options;
+  options.interrupted = [&polls] { return ++polls == 3; };
+  CurrentTrace trace;
+  std::string error;
+  const std::string text = Points(10 * kTracePollLines);
+  EXPECT_EQ(ParseTrace(text, "scope.csv", options, &trace, &error), TraceRead::kInterrupted);
+  EXPECT_EQ(polls, 3);
+  EXPECT_TRUE(trace.times.empty());
+  options.interrupted = [&polls] {
+    ++polls;
+    return false;
+  };
+  polls = 0;
+  ASSERT_EQ(ParseTrace(text, "scope.csv", options, &trace, &error), TraceRead::kRead);
+  EXPECT_EQ(polls, 10);
+  TempDirectory dir("trace");
+  WriteWholeFile(dir.File("t.csv"), text);
+  options.interrupted = [] { return true; };
+  EXPECT_EQ(ReadTraceFile(dir.File("t.csv"), options, &trace, &error), TraceRead::kInterrupted);
+}
+
 TEST(CurrentTrace, DamagedFiles) {
   auto check = [](const std::string& text) {
     CurrentTrace t;
     std::string error;
-    if (ParseTrace(text, "scope.csv", {}, &t, &error)) {
+    if (ParseTrace(text, "scope.csv", {}, &t, &error) == TraceRead::kRead) {
       ASSERT_GE(t.times.size(), kMinTracePoints);
       for (size_t i = 0; i < t.times.size(); ++i) {
-        ASSERT_TRUE(std::isfinite(t.times[i]) && std::isfinite(t.currents[i]));
+        ASSERT_EQ(TraceTimeProblem(t.times[i]), "");
+        ASSERT_EQ(TraceCurrentProblem(t.currents[i]), "");
         if (i > 0) {
           ASSERT_GT(t.times[i], t.times[i - 1]);
         }
@@ -119,7 +239,7 @@ TEST(CurrentTrace, DamagedFiles) {
   const std::string good = "# export\ntime_us;current_kA\r\n" + TenPoints("; ") + "1e1,5\n";
   for (size_t n = 0; n <= good.size(); ++n) check(good.substr(0, n));
   std::mt19937 engine(5);
-  const std::string alphabet = "0123456789.,;e-+ \t\n#_usAk\"x";
+  const std::string alphabet = "0123456789.,;e-+ \t\n\r#_usAk\"x";
   for (int round = 0; round < 2000; ++round) {
     std::string text = round % 2 ? "time_us,current_A\n" : "";
     const size_t length = engine() % 300;
@@ -151,13 +271,13 @@ TEST(CurrentTrace, FormattedTraceReadsBack) {
   WriteWholeFile(dir.File("t.csv"), FormatTrace(t, {"SYNTHETIC", "two lines"}));
   CurrentTrace back;
   std::string error;
-  ASSERT_TRUE(ReadTraceFile(dir.File("t.csv"), {}, &back, &error)) << error;
+  ASSERT_EQ(ReadTraceFile(dir.File("t.csv"), {}, &back, &error), TraceRead::kRead) << error;
   ASSERT_EQ(back.times.size(), t.times.size());
   for (size_t i = 0; i < t.times.size(); ++i) {
     EXPECT_DOUBLE_EQ(back.times[i], t.times[i]);
     EXPECT_EQ(back.currents[i], t.currents[i]);
   }
-  EXPECT_FALSE(ReadTraceFile(dir.File("missing.csv"), {}, &back, &error));
+  EXPECT_EQ(ReadTraceFile(dir.File("missing.csv"), {}, &back, &error), TraceRead::kRefused);
   EXPECT_NE(error.find("cannot read the trace"), std::string::npos);
 }
 

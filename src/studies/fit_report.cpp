@@ -37,6 +37,13 @@ std::string WithUnit(double v, const std::string& unit) {
   return unit.empty() ? G(v) : G(v) + " " + unit;
 }
 
+// The shift is fixed (not free) at a value other than 0.
+bool FixedShift(const FitResult& r) {
+  for (const FittedParameter& p : r.parameters)
+    if (!p.free.item) return false;
+  return r.shift != 0;
+}
+
 std::string Features(const char* what, const CurrentFeatures& f) {
   std::string line =
       std::string(what) + " peak " + G(f.peakCurrent / 1e3) + " kA at " + G(f.peakTime) + " us, ";
@@ -79,6 +86,7 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
                      {"window_us", {Number(inputs.windowFromUs), Number(inputs.windowToUs)}},
                      {"points_in_window", r.points}};
   report["free"] = free;
+  if (FixedShift(r)) report["fixed_shift_us"] = r.shift;
   report["correlation"] = correlation;
   report["rms_A"] = Number(r.rms);
   report["rms_relative_to_peak"] = Number(r.rmsShare);
@@ -116,6 +124,7 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
             WithUnit(p.free.upper, unit) + (p.atBound ? ", on a bound" : "") + ")";
     text += line + "\n";
   }
+  if (FixedShift(r)) text += "  shift fixed at " + G(r.shift) + " us (--shift)\n";
   text +=
       "RMS " + G(r.rms) + " A, " + Format("%.3g", r.rmsShare * 100) + " % of the measured peak\n";
   text += Features("measured", r.measured);

@@ -21,6 +21,7 @@ struct FitInputs {
 //   window_us [from, to] (null for an open end), points_in_window},
 //   free: [{name, unit, start, lower, upper, value, uncertainty (1 sigma, null when not
 //   determined), at_bound}],
+//   fixed_shift_us (only when the shift is not free and not 0: the --shift it was fixed at),
 //   correlation (n x n, null where not determined),
 //   rms_A, rms_relative_to_peak, reached,
 //   measured and fitted: {peak_current_A, peak_time_us, dip_time_us (null: no dip),
@@ -31,7 +32,8 @@ struct FitInputs {
 std::string FitReportJson(const FitInputs& inputs, const FitResult& result);
 
 // The summary for standard output: the parameters with their uncertainties, start and
-// bounds, the RMS, the peaks and dips, the run's stop and the model runs.
+// bounds, a fixed shift other than 0, the RMS, the peaks and dips, the run's stop and the model
+// runs.
 std::string FitSummaryText(const FitInputs& inputs, const FitResult& result);
 
 // One line for each way in which the result falls short (the trace not reached, points

@@ -1,6 +1,8 @@
 #include "studies/synthetic_trace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "model/classic_format.h"
@@ -19,25 +21,40 @@ double StandardNormal(std::mt19937_64& engine) {
   return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 
+// A number for a message, to six digits.
+std::string G(double v) {
+  return ClassicText("%.6g", v);
+}
+
 }  // namespace
 
 bool MakeSyntheticTrace(const PinchParameters& setup, const SyntheticTraceOptions& options,
                         CurrentTrace* trace, std::string* error) {
+  if (options.points < kMinTracePoints || options.points > kMaxTracePoints) {
+    *error = "a synthetic trace has from " + std::to_string(kMinTracePoints) + " to " +
+             std::to_string(kMaxTracePoints) + " points, not " + std::to_string(options.points);
+    return false;
+  }
+  if (!(options.noise >= 0 && std::isfinite(options.noise))) {
+    *error = "the noise is a share of the peak current, 0 or more, not " + G(options.noise);
+    return false;
+  }
   ModelCurrent model;
   std::string refusal;
   if (!model.Run(setup, &refusal)) {
     *error = "the model cannot run the setup: " + refusal;
     return false;
   }
-  const double from =
-      std::isnan(options.fromUs) ? setup.t0 * 1e6 + options.shiftUs : options.fromUs;
+  const bool fromGiven = !std::isnan(options.fromUs), toGiven = !std::isnan(options.toUs);
+  const double from = fromGiven ? options.fromUs : setup.t0 * 1e6 + options.shiftUs;
   const double to =
-      std::isnan(options.toUs)
-          ? (setup.t0 + kRunShare * (model.endTime() - setup.t0)) * 1e6 + options.shiftUs
-          : options.toUs;
-  if (options.points < kMinTracePoints || !(to > from) || !(options.noise >= 0)) {
-    *error = "a synthetic trace needs at least " + std::to_string(kMinTracePoints) +
-             " points, an end after its start and a noise of 0 or more";
+      toGiven ? options.toUs
+              : (setup.t0 + kRunShare * (model.endTime() - setup.t0)) * 1e6 + options.shiftUs;
+  if (!(to > from)) {
+    *error = "the trace would end at " + G(to) + " us (" +
+             (toGiven ? "the window's end" : "just before the run's end, " + model.stopReason()) +
+             "), not after its start at " + G(from) + " us (" +
+             (fromGiven ? "the window's start" : "the run's start at t0") + ")";
     return false;
   }
   CurrentTrace t;
@@ -45,20 +62,42 @@ bool MakeSyntheticTrace(const PinchParameters& setup, const SyntheticTraceOption
   t.currents.resize(options.points);
   t.lines.assign(options.points, 0);
   const double step = (to - from) / static_cast<double>(options.points - 1);
-  for (size_t i = 0; i < options.points; ++i)
+  for (size_t i = 0; i < options.points; ++i) {
     t.times[i] = (i + 1 == options.points ? to : from + step * static_cast<double>(i)) * 1e-6;
+    const std::string problem = TraceTimeProblem(t.times[i]);
+    if (!problem.empty()) {
+      *error = "the trace's time " + G(t.times[i] * 1e6) + " us " + problem;
+      return false;
+    }
+    if (i > 0 && !(t.times[i] > t.times[i - 1])) {
+      *error = "the trace's " + std::to_string(options.points) + " times from " + G(from) + " to " +
+               G(to) +
+               " us do not advance from point to point: they lie closer than "
+               "doubles tell apart";
+      return false;
+    }
+  }
   model.Sample(t.times, options.shiftUs * 1e-6, t.currents);
   double largest = 0;
   for (size_t i = 0; i < options.points; ++i) {
     if (std::isnan(t.currents[i])) {
-      *error = "the model has no current at " + ClassicText("%f", t.times[i] * 1e6) +
-               " us: its run stopped (" + model.stopReason() + ") before";
+      *error = "the model has no current at " + G(t.times[i] * 1e6) + " us: its run stopped (" +
+               model.stopReason() + ") before";
       return false;
     }
     largest = std::max(largest, std::abs(t.currents[i]));
   }
   std::mt19937_64 engine(options.seed);
-  for (double& c : t.currents) c += options.noise * largest * StandardNormal(engine);
+  for (size_t i = 0; i < options.points; ++i) {
+    double& c = t.currents[i];
+    c += options.noise * largest * StandardNormal(engine);
+    const std::string problem = TraceCurrentProblem(c);
+    if (!problem.empty()) {
+      *error = "with a noise of " + G(options.noise) + " of the peak, the current at " +
+               G(t.times[i] * 1e6) + " us " + problem;
+      return false;
+    }
+  }
   *trace = std::move(t);
   return true;
 }

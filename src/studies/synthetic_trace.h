@@ -26,10 +26,13 @@ struct SyntheticTraceOptions {
   uint64_t seed = 1;  // of the noise: the same seed gives the same trace on every machine
 };
 
-// The model's current of the setup at `points` evenly spaced trace times, with noise.
-// False with *error when the model cannot run the setup, the options are out of range
-// (fewer than kMinTracePoints points, to not above from, a negative noise) or a point has
-// no model current (after a stop other than "CUR < 0").
+// The model's current of the setup at `points` evenly spaced trace times, with noise:
+// a trace that ParseTrace reads back. False with one line in *error for each cause:
+// fewer than kMinTracePoints or more than kMaxTracePoints points; a noise below 0 or not
+// finite; the model cannot run the setup; the end not after the start; times that lie
+// beyond what a trace may hold or so close that they do not advance; a point with no
+// model current (after a stop other than "CUR < 0"); a current (with its noise) beyond
+// what a trace may hold (TraceCurrentProblem).
 bool MakeSyntheticTrace(const PinchParameters& setup, const SyntheticTraceOptions& options,
                         CurrentTrace* trace, std::string* error);
 
