@@ -77,6 +77,8 @@ constexpr CsvColumn kColumns[] = {
     {"swept_gas_energy_J", [](const CsvRow& r) { return r.energy.sweptGas; }},
     {"neck_change_energy_J", [](const CsvRow& r) { return r.energy.neckChange; }},
     {"energy_closure", [](const CsvRow& r) { return r.energy.closure; }},
+    // Appended after the columns that scripts already read by position.
+    {"resistive_loss_J", [](const CsvRow& r) { return r.energy.resistiveLoss; }},
 };
 
 static_assert(std::size(kColumns) * (kShortestMaxLength + 1) + 1 <= 2048,

@@ -47,6 +47,7 @@ struct CsvColumn {
 //   kinetic_energy_J, axial_field_energy_J, ohmic_heating_J, magnetic_work_J,
 //   radiated_energy_J, outflow_energy_J, swept_gas_energy_J, neck_change_energy_J,
 //   energy_closure     the energy balance (EnergyBalance, model/energy_accounts.h)
+//   resistive_loss_J   the heat of the bank's resistance R0 since t0 (0 without one)
 std::span<const CsvColumn> ResultsCsvColumns();
 
 // The names of the columns joined by commas, without a line end.
