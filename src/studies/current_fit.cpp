@@ -11,6 +11,7 @@
 #include "host/nlopt_library.h"
 #include "params/parameter_overrides.h"
 #include "studies/model_current.h"
+#include "studies/short_circuit.h"
 
 namespace micropinch {
 
@@ -64,8 +65,14 @@ class Objective {
     ++runs_;
     c_.runs.fetch_add(1, std::memory_order_relaxed);
     double ms = c_.refusedMeanSquare;
-    if (model_.Run(setup_)) {
-      model_.Sample(c_.times, shift, at_);
+    if (c_.options.shortCircuit) {
+      ran_ = shortCircuit_.Set(setup_);
+      if (ran_) shortCircuit_.Sample(c_.times, shift, at_);
+    } else {
+      ran_ = model_.Run(setup_);
+      if (ran_) model_.Sample(c_.times, shift, at_);
+    }
+    if (ran_) {
       double sum = 0;
       for (size_t i = 0; i < at_.size(); ++i) {
         const double r = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
@@ -83,7 +90,7 @@ class Objective {
   void Residuals(std::vector<double>* r) const {
     r->resize(at_.size());
     for (size_t i = 0; i < at_.size(); ++i) {
-      if (!model_.ran()) {
+      if (!ran_) {
         (*r)[i] = std::sqrt(c_.refusedMeanSquare);
       } else {
         (*r)[i] = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
@@ -91,6 +98,8 @@ class Objective {
     }
   }
 
+  // The last run: the model's, or the short circuit's with FitOptions::shortCircuit.
+  bool ran() const { return ran_; }
   const ModelCurrent& model() const { return model_; }
   const std::vector<double>& at() const { return at_; }
   uint64_t runs() const { return runs_; }
@@ -100,6 +109,8 @@ class Objective {
   FitContext& c_;
   PinchParameters setup_;
   ModelCurrent model_;
+  ShortCircuitCurrent shortCircuit_;
+  bool ran_ = false;
   std::vector<double> at_;
   uint64_t runs_ = 0;
 };
@@ -251,6 +262,10 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, dou
       const double half = std::abs(traceSpan) / 4;
       f.lower = f.start - half;
       f.upper = f.start + half;
+    } else if (const ExtensionItem* extension = ExtensionOf(*f.item)) {
+      // Absolute bounds: the values such a parameter takes, from a start of 0 as well.
+      f.lower = extension->lowest;
+      f.upper = std::max(extension->highest, 2 * f.start);
     } else if (f.start == 0) {
       *error =
           where + f.name + " starts at 0, which has no default bounds; give " + f.name + "=LO:HI";
@@ -470,15 +485,20 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   double shiftSeconds = 0;
   objective.Apply(x.data(), &result.fitted, &shiftSeconds);
   result.shift = shiftSeconds * 1e6;
-  const ModelCurrent& model = objective.model();
-  result.runnable = model.ran();
-  if (!result.runnable) {
-    ModelCurrent refused;
-    refused.Run(result.fitted, &result.refusal);
+  result.shortCircuit = options.shortCircuit;
+  result.runnable = objective.ran();
+  if (options.shortCircuit) {
+    if (!result.runnable) ShortCircuitCurrent().Set(result.fitted, &result.refusal);
+  } else {
+    const ModelCurrent& model = objective.model();
+    if (!result.runnable) {
+      ModelCurrent refused;
+      refused.Run(result.fitted, &result.refusal);
+    }
+    result.stopCode = model.stopCode();
+    result.stopReason = model.stopReason();
+    result.stopTime = (model.endTime() + shiftSeconds) * 1e6;
   }
-  result.stopCode = model.stopCode();
-  result.stopReason = model.stopReason();
-  result.stopTime = (model.endTime() + shiftSeconds) * 1e6;
   result.times = context.times;
   result.measuredCurrents = context.currents;
   result.modelCurrents = objective.at();

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "studies/model_current.h"
+#include "studies/short_circuit.h"
 
 namespace micropinch {
 
@@ -23,17 +24,27 @@ double StandardNormal(std::mt19937_64& engine) {
 bool MakeSyntheticTrace(const PinchParameters& setup, const SyntheticTraceOptions& options,
                         CurrentTrace* trace, std::string* error) {
   ModelCurrent model;
+  ShortCircuitCurrent shorted;
   std::string refusal;
-  if (!model.Run(setup, &refusal)) {
-    *error = "the model cannot run the setup: " + refusal;
-    return false;
+  double from = options.fromUs, to = options.toUs;
+  if (options.shortCircuit) {
+    if (!shorted.Set(setup, &refusal)) {
+      *error = "the setup has no circuit for a short circuit: " + refusal;
+      return false;
+    }
+    if (std::isnan(from)) from = options.shiftUs;
+    if (std::isnan(to))
+      to = 4.0 * 3.141592653589793 * std::sqrt(setup.L * 1e-9 * setup.C * 1e-6) * 1e6 +
+           options.shiftUs;
+  } else {
+    if (!model.Run(setup, &refusal)) {
+      *error = "the model cannot run the setup: " + refusal;
+      return false;
+    }
+    if (std::isnan(from)) from = setup.t0 * 1e6 + options.shiftUs;
+    if (std::isnan(to))
+      to = (setup.t0 + kRunShare * (model.endTime() - setup.t0)) * 1e6 + options.shiftUs;
   }
-  const double from =
-      std::isnan(options.fromUs) ? setup.t0 * 1e6 + options.shiftUs : options.fromUs;
-  const double to =
-      std::isnan(options.toUs)
-          ? (setup.t0 + kRunShare * (model.endTime() - setup.t0)) * 1e6 + options.shiftUs
-          : options.toUs;
   if (options.points < kMinTracePoints || !(to > from) || !(options.noise >= 0)) {
     *error = "a synthetic trace needs at least " + std::to_string(kMinTracePoints) +
              " points, an end after its start and a noise of 0 or more";
@@ -46,7 +57,11 @@ bool MakeSyntheticTrace(const PinchParameters& setup, const SyntheticTraceOption
   const double step = (to - from) / static_cast<double>(options.points - 1);
   for (size_t i = 0; i < options.points; ++i)
     t.times[i] = (i + 1 == options.points ? to : from + step * static_cast<double>(i)) * 1e-6;
-  model.Sample(t.times, options.shiftUs * 1e-6, t.currents);
+  if (options.shortCircuit) {
+    shorted.Sample(t.times, options.shiftUs * 1e-6, t.currents);
+  } else {
+    model.Sample(t.times, options.shiftUs * 1e-6, t.currents);
+  }
   double largest = 0;
   for (size_t i = 0; i < options.points; ++i) {
     if (std::isnan(t.currents[i])) {
