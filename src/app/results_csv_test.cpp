@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -269,6 +270,41 @@ TEST(ResultsCsv, MarksAreOneOrZero) {
                   std::to_string(static_cast<int>(anomalous[0])),
               c.want)
         << "mark '" << c.trapping << "' and \"" << c.anomalous << "\"";
+  }
+}
+
+// The heat of the bank's resistance is the column after energy_closure, 0 in every row
+// of a bank without one; with R0 = 8 mOhm it grows from row to row and the closure,
+// which counts it, stays small.
+TEST(ResultsCsv, TheResistiveLossFollowsTheEnergyClosure) {
+  const std::vector<std::string> names = Split(ResultsCsvHeader(), ',');
+  const size_t closure = std::find(names.begin(), names.end(), "energy_closure") - names.begin();
+  ASSERT_LT(closure + 1, names.size());
+  EXPECT_EQ(names[closure + 1], "resistive_loss_J");
+  for (double r0 : {0.0, 8.0}) {
+    PinchParameters setup = DeuteriumFocusSetup();
+    setup.R0 = r0;
+    MemoryByteSink file("run.csv");
+    ResultsCsv csv(file);
+    std::string error;
+    ASSERT_TRUE(csv.Begin(&error)) << error;
+    TableRun run(setup, &csv);
+    ASSERT_TRUE(csv.Finish(&error)) << error;
+    const std::vector<std::string> lines = Split(file.bytes, '\n');
+    ASSERT_GT(lines.size(), 3u);
+    double last = 0;
+    for (size_t r = 1; r + 1 < lines.size(); ++r) {
+      const std::vector<std::string> f = Split(lines[r], ',');
+      const double loss = Read(f[closure + 1]);
+      if (r0 == 0) {
+        EXPECT_EQ(f[closure + 1], "0") << "row " << r;
+      } else {
+        EXPECT_GT(loss, last) << "row " << r;
+      }
+      EXPECT_LT(std::abs(Read(f[closure])), 2e-3) << "row " << r;
+      last = loss;
+    }
+    EXPECT_TRUE(SameBits(last, csv.lastBalance().resistiveLoss));
   }
 }
 
