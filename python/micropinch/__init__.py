@@ -8,7 +8,8 @@
     fit = micropinch.fit(setup, "trace.csv", ["L", "P", "shift"])  # as micropinch fit
     fit.values["L"], fit.uncertainties["L"], fit.rms, fit.fitted_setup.save("fitted.pz")
 
-Parameters go by the menu's names in the menu's units, as --set takes them. A run is the
+Parameters go by the menu's names in the menu's units, as --set takes them, and so does
+R0, the bank's resistance outside the column in mOhm, which no setup file holds. A run is the
 batch run of the command line, bit for bit; a scan and a fit run on all cores with the
 interpreter's lock released, and give the command's results bit for bit too.
 """
@@ -141,7 +142,7 @@ def _window_text(window):
 
 
 def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts=None,
-        jobs=None, output=None, report=None, plot=None, **overrides):
+        jobs=None, output=None, report=None, plot=None, short_circuit=False, **overrides):
     """Fits free parameters of the setup to a measured current trace, as ``micropinch fit``.
 
     setup        a Setup (load_setup) or the path of a setup file
@@ -156,7 +157,10 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     starts       the starting points (--starts, default 16)
     jobs         threads (--jobs, default every usable core); the result is the same
     output, report, plot   files written as --output, --report and --plot write them
-    overrides    menu names and values, as --set NAME=VALUE, applied to the setup
+    short_circuit  a short-circuit shot (--short-circuit): the bank's damped sine of C, U,
+                 L and R0 instead of model runs, e.g. free=["L", "R0"]
+    overrides    menu names and values, as --set NAME=VALUE, applied to the setup; also
+                 R0, the bank's resistance in mOhm, which no setup file holds
 
     Returns a Fit. ValueError, with the command line's words, for an option, a setting,
     a trace line (file and line; for arrays "the trace arrays:N", N the point from 1) or
@@ -183,6 +187,8 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
         times, currents = trace
     for text in texts:
         arguments += ["--free", text]
+    if short_circuit:
+        arguments.append("--short-circuit")
     options = [("--window", None if window is None else _window_text(window)),
                ("--shift", shift), ("--starts", starts), ("--jobs", jobs),
                ("--output", output), ("--report", report), ("--plot", plot)]
