@@ -27,7 +27,7 @@ Json Window(int window, double low, double up, double energy, double time, doubl
               {"time_us", time * 1e6}, {"netau_s_per_cm3", neTau}};
 }
 
-Json Energy(const RunEnergy* energy, bool resistive) {
+Json Energy(const RunEnergy* energy) {
   if (!energy) return nullptr;
   const EnergyBalance& b = energy->last;
   const EnergyAccounts& a = energy->accounts;
@@ -47,7 +47,8 @@ Json Energy(const RunEnergy* energy, bool resistive) {
              {"final_closure", b.closure},
              {"largest_closure", a.largestClosure},
              {"largest_closure_time_us", a.largestClosureTime * 1e6}};
-  if (resistive) terms["resistive_loss_J"] = b.resistiveLoss;
+  // After the terms it had before the bank's resistance was one.
+  terms["resistive_loss_J"] = b.resistiveLoss;
   return terms;
 }
 
@@ -101,7 +102,7 @@ std::string RunRecordJson(const RunInputs& inputs, const std::string& csvPath,
       Window(1, p.T1low, p.T1up, s.radEnergy1, s.windowTime1, s.neTau1),
       Window(2, p.T2low, p.T2up, s.radEnergy2, s.windowTime2, s.neTau2),
   };
-  record["energy"] = Energy(energy, p.R0 != 0);
+  record["energy"] = Energy(energy);
   record["rows"] = rows;
   return record.dump(2) + "\n";
 }

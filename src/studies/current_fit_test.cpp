@@ -121,6 +121,28 @@ TEST(CurrentFit, RecoversTheBanksResistance) {
   EXPECT_GT(std::abs(l.value - 100), 4 * l.uncertainty) << l.value << " +- " << l.uncertainty;
 }
 
+// A parameter on its bound is told so; R0 on 0 is told that it cannot be less, where a
+// wider bound would be no help.
+TEST(CurrentFit, WarningsOfAParameterOnItsBound) {
+  const PinchParameters setup = DeuteriumFocusSetup();
+  FitResult r;
+  r.runnable = true, r.reached = true;
+  for (const char* text : {"R0", "L"}) {
+    FittedParameter p;
+    std::string error;
+    ASSERT_TRUE(ParseFreeParameter(text, setup, 0, 1, &p.free, &error)) << error;
+    p.value = p.free.lower;
+    p.uncertainty = 1;
+    p.atBound = true;
+    r.parameters.push_back(p);
+  }
+  const std::vector<std::string> lines = FitWarnings(r);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "R0 ended on 0 mOhm, the least it can be: the trace shows no more of it than that");
+  EXPECT_EQ(lines[1].rfind("L ended on its lower bound 55 nH; wider bounds", 0), 0u) << lines[1];
+}
+
 // The iron vacuum spark, L and P and the shift free: L and the shift within 2 %, P (which
 // this short run tells little about) within twice its uncertainty.
 TEST(CurrentFit, RecoversTheIronVacuumSpark) {

@@ -164,7 +164,12 @@ std::vector<std::string> FitWarnings(const FitResult& r) {
                     "before the stop fits the part the model covers");
   }
   for (const FittedParameter& p : r.parameters) {
-    if (p.atBound) {
+    const ExtensionItem* extension = p.free.item ? ExtensionOf(*p.free.item) : nullptr;
+    if (p.atBound && extension && p.value <= extension->lowest) {
+      // No wider bound lies below: the parameter cannot go lower.
+      lines.push_back(p.free.name + " ended on " + WithUnit(p.value, p.free.Unit()) +
+                      ", the least it can be: the trace shows no more of it than that");
+    } else if (p.atBound) {
       const bool upper = p.value >= p.free.upper;
       lines.push_back(p.free.name + " ended on its " + (upper ? "upper" : "lower") + " bound " +
                       WithUnit(upper ? p.free.upper : p.free.lower, p.free.Unit()) +

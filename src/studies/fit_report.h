@@ -39,8 +39,8 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& result);
 std::string FitSummaryText(const FitInputs& inputs, const FitResult& result);
 
 // One line for each way in which the result falls short (the trace not reached, points
-// after the model's end, a parameter on a bound, a setup the model cannot run, an
-// uncertainty not determined); empty for a clean fit.
+// after the model's end, a parameter on a bound (for R0 on 0, that it cannot be less), a
+// setup the model cannot run, an uncertainty not determined); empty for a clean fit.
 std::vector<std::string> FitWarnings(const FitResult& result);
 
 }  // namespace micropinch

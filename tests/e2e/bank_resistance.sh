@@ -68,8 +68,11 @@ if record["energy"].get("resistive_loss_J") != loss[-1]:
     bad.append("the record's resistive loss %r" % record["energy"].get("resistive_loss_J"))
 if {"name": "R0", "unit": "mOhm", "value": 8.0} not in record["parameters"]:
     bad.append("the record's parameters lack R0")
-if "resistive_loss_J" in json.load(open(sys.argv[1] + ".json"))["energy"]:
-    bad.append("the loss-free record names a resistive loss")
+plain_record = json.load(open(sys.argv[1] + ".json"))
+if plain_record["energy"]["resistive_loss_J"] != 0:
+    bad.append("the loss-free record has a resistive loss")
+if [p["name"] for p in plain_record["parameters"]][-1] != "T2up":
+    bad.append("the loss-free record lists more than the menu's parameters")
 print("\n".join(bad))
 sys.exit(1 if bad else 0)
 PY
