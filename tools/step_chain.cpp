@@ -171,6 +171,13 @@ Traced sin(Traced a) {
 Traced cos(Traced a) {
   return Op(std::cos(a.v), a.t, 50, 'f', a.node);
 }
+// The damped circuit of the initial conditions (a bank with a resistance).
+Traced exp(Traced a) {
+  return TracedExp(a);
+}
+Traced expm1(Traced a) {
+  return Op(std::expm1(a.v), a.t, lat.exp, 'e', a.node);
+}
 }  // namespace std
 
 // The model's doubles become traced values (clang warns of a keyword made a macro).
@@ -179,6 +186,7 @@ Traced cos(Traced a) {
 #endif
 #define double Traced
 #define micropinch traced_model
+#include "../src/model/damped_circuit.cpp"
 #include "../src/model/initial_conditions.cpp"
 #include "../src/model/radiation.cpp"
 #include "../src/model/step_interval.cpp"

@@ -8,7 +8,8 @@
     fit = micropinch.fit(setup, "trace.csv", ["L", "P", "shift"])  # as micropinch fit
     fit.values["L"], fit.uncertainties["L"], fit.rms, fit.fitted_setup.save("fitted.pz")
 
-Parameters go by the menu's names in the menu's units, as --set takes them. A run is the
+Parameters go by the menu's names in the menu's units, as --set takes them, and so does
+R0, the bank's resistance outside the column in mOhm, which no setup file holds. A run is the
 batch run of the command line, bit for bit; a scan and a fit run on all cores with the
 interpreter's lock released, and give the command's results bit for bit too.
 """
@@ -171,7 +172,7 @@ def _window_text(window):
 
 
 def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts=None,
-        jobs=None, output=None, report=None, plot=None, **overrides):
+        jobs=None, output=None, report=None, plot=None, short_circuit=False, **overrides):
     """Fits free parameters of the setup to a measured current trace, as ``micropinch fit``.
 
     setup        a Setup (load_setup) or the path of a setup file (a str or an
@@ -188,7 +189,10 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     starts       the starting points (--starts, default 16)
     jobs         threads (--jobs, default every usable core); the result is the same
     output, report, plot   files written as --output, --report and --plot write them
-    overrides    menu names and values, as --set NAME=VALUE, applied to the setup
+    short_circuit  a short-circuit shot (--short-circuit): the bank's damped sine of C, U,
+                 L and R0 instead of model runs, e.g. free=["L", "R0"]
+    overrides    menu names and values, as --set NAME=VALUE, applied to the setup; also
+                 R0, the bank's resistance in mOhm, which no setup file holds
 
     Returns a Fit. TypeError, naming the argument, for an argument of a type it does not
     take (a path as bytes, trace_units not a str, starts or jobs not a whole number);
@@ -228,6 +232,8 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
                             "(times, currents), not %s" % type(trace).__name__) from None
     for text in texts:
         arguments += ["--free", text]
+    if short_circuit:
+        arguments.append("--short-circuit")
     options = [("--window", window, _window_text),
                ("--shift", shift, lambda v: _number_text("shift", v, "us")),
                ("--starts", starts, lambda v: _whole_text("starts", v)),

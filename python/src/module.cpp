@@ -427,10 +427,12 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   auto array = [](const std::vector<double>& v) {
     return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
   };
-  return py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result),
-                        FitWarnings(result), fitted, array(result.times),
-                        array(result.measuredCurrents), array(result.modelCurrents),
-                        array(result.residuals));
+  // The warnings as the command writes them, with the notes that go with --output.
+  std::vector<std::string> warnings = FitWarnings(result);
+  for (const std::string& note : FittedSetupNotes(cl, result)) warnings.push_back(note);
+  return py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result), warnings,
+                        fitted, array(result.times), array(result.measuredCurrents),
+                        array(result.modelCurrents), array(result.residuals));
 }
 
 }  // namespace

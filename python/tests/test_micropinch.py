@@ -193,6 +193,23 @@ class RunTest(CommandLineComparison):
         table, record = self.batch(example("neon-focus"), "ksi2=0.25", "t0=0.2", "P=2.5")
         self.assertSameRun(micropinch.run(setup), table, record)
 
+    def test_the_banks_resistance_as_set_takes_it(self):
+        # R0 as an override and by name, the run and its record as the batch run's with
+        # --set R0=8; the heat of the resistance is the last column.
+        table, record = self.batch(example("deuterium-focus"), "R0=8")
+        self.assertSameRun(micropinch.run(micropinch.load_setup(example("deuterium-focus")),
+                                          R0=8), table, record)
+        setup = micropinch.load_setup(example("deuterium-focus"))
+        self.assertEqual(setup["R0"], 0.0)
+        setup["R0"] = 8
+        self.assertEqual(setup["R0"], 8.0)
+        run = micropinch.run(setup)
+        self.assertSameRun(run, table, record)
+        self.assertEqual(list(run.rows)[-1], "resistive_loss_J")
+        self.assertGreater(run.rows["resistive_loss_J"][-1], 0)
+        with self.assertRaisesRegex(ValueError, "R0 is the bank's resistance"):
+            setup["R0"] = -1
+
     def test_names_and_values_of_the_menu(self):
         setup = micropinch.load_setup(example("deuterium-focus"))
         record = self.batch(example("deuterium-focus"))[1]
@@ -514,6 +531,26 @@ class FitTest(CommandLineComparison):
         # And its model current is the fitted run's.
         stop = micropinch.run(fit.fitted_setup).record["stop"]["reason"]
         self.assertEqual(stop, report["stop"]["reason"])
+
+    def test_a_short_circuit_shot_as_the_command(self):
+        # A shorted bank's trace, fitted for L and R0 by the command and from Python: the
+        # same report, summary, warnings (the note that the fitted setup holds no R0) and
+        # files; the fitted setup keeps R0.
+        code, _, err = command("fit", FIT_SETUP, "--short-circuit", "--set", "L=120",
+                               "--set", "R0=7", "--synthetic-trace", "short.csv",
+                               "--noise", "0.005", cwd=self.work.name)
+        self.assertEqual(code, 0, err)
+        trace = os.path.join(self.work.name, "short.csv")
+        report, fitted, _, summary, warnings = self.command_fit(
+            FIT_SETUP, "--short-circuit", "--trace", trace, "--free", "L", "--free", "R0")
+        self.assertTrue(report["short_circuit"])
+        self.assertTrue(any("holds no R0" in w for w in warnings), warnings)
+        output = os.path.join(self.work.name, "py.pz")
+        fit = micropinch.fit(FIT_SETUP, trace, ["L", "R0"], short_circuit=True, output=output)
+        self.assertSameFit(fit, report, fitted, summary,
+                           [w.replace("fitted.pz", output) for w in warnings])
+        self.assertEqual(fit.fitted_setup["R0"], fit.values["R0"])
+        self.assertAlmostEqual(fit.values["R0"], 7, delta=3 * fit.uncertainties["R0"])
 
     def test_options_overrides_and_settings_as_the_command_takes_them(self):
         # Settings by name and overrides, both --set; a free parameter with bounds, the

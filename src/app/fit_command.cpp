@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/exit_codes.h"
+#include "console/number_format.h"
 #include "graphics/picture_key_source.h"
 #include "graphics/presenter_choice.h"
 #include "host/file_replace.h"
@@ -16,6 +17,7 @@
 #include "host/standard_streams.h"
 #include "model/classic_format.h"
 #include "params/defaults_file.h"
+#include "params/parameter_items.h"
 #include "params/parameter_overrides.h"
 #include "plotlib/framebuffer_plot.h"
 #include "studies/current_fit.h"
@@ -122,6 +124,7 @@ int WriteSynthetic(const FitCommandLine& cl, const PinchParameters& setup, std::
   SyntheticTraceOptions o;
   o.points = static_cast<size_t>(cl.points);
   o.seed = cl.seed;
+  o.shortCircuit = cl.shortCircuit;
   std::string error;
   if (!cl.shift.empty() && !ParseDecimal(cl.shift, &o.shiftUs)) {
     std::fprintf(errors, "micropinch: --shift %s is not a number (us)\n", cl.shift.c_str());
@@ -154,8 +157,10 @@ int WriteSynthetic(const FitCommandLine& cl, const PinchParameters& setup, std::
   const std::vector<std::string> note = {
       "SYNTHETIC trace, not a measurement: made by micropinch " MICROPINCH_VERSION,
       "from the setup " + cl.setupPath + settings + ",",
-      "the model's current at " + std::to_string(o.points) + " times, the model's time zero at " +
-          shift + " us of this trace,",
+      std::string(o.shortCircuit ? "the short circuit's current (the bank alone, no plasma) at "
+                                 : "the model's current at ") +
+          std::to_string(o.points) + " times, the model's time zero at " + shift +
+          " us of this trace,",
       std::string("Gaussian noise of ") + noise + " % of the peak current, seed " +
           std::to_string(o.seed) + "."};
   if (!ReplaceFileContents(cl.syntheticPath, FormatTrace(trace, note), &error)) {
@@ -203,6 +208,8 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
       value(&cl.plotPath);
     } else if (a == "--show") {
       cl.show = true;
+    } else if (a == "--short-circuit") {
+      cl.shortCircuit = true;
     } else if (a == "--synthetic-trace") {
       value(&cl.syntheticPath);
     } else if (a == "--noise") {
@@ -238,7 +245,7 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
         !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show)
       cl.error =
           "fit --synthetic-trace takes only a setup, --set, --points, --noise, --seed, "
-          "--shift and --window";
+          "--shift, --window and --short-circuit";
   } else if (cl.tracePath.empty()) {
     cl.error = "fit needs --trace FILE";
   } else if (cl.free.empty()) {
@@ -251,10 +258,11 @@ std::string FitUsageText() {
   return "Usage: micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... [--set NAME=VALUE]...\n"
          "                      [--trace-units TIME,CURRENT] [--window FROM:TO] [--shift US]\n"
          "                      [--output FITTED.pz] [--report FILE.json] [--plot FILE.png]\n"
-         "                      [--jobs N] [--starts N]\n"
+         "                      [--jobs N] [--starts N] [--short-circuit]\n"
          "       micropinch fit [SETUP] --synthetic-trace FILE [--set NAME=VALUE]...\n"
          "                      [--points N] [--noise SHARE] [--seed N] [--shift US] [--window "
          "FROM:TO]\n"
+         "                      [--short-circuit]\n"
          "\n"
          "Fits parameters of the setup (default setup41.pz) to a measured current trace.\n"
          "\n"
@@ -266,8 +274,9 @@ std::string FitUsageText() {
          "  --free NAME[=LO:HI]  a free parameter by its menu name, in the menu's unit, or\n"
          "                    shift (us, the trace time of the model's time zero); default\n"
          "                    bounds half to twice the start, shift a quarter of the trace's\n"
-         "                    span to either side\n"
-         "  --set NAME=VALUE  set a parameter after the setup is read\n"
+         "                    span to either side, R0 0 to 50 mOhm\n"
+         "  --set NAME=VALUE  set a parameter after the setup is read; R0=MOHM the bank's\n"
+         "                    resistance outside the column (no record of the setup file)\n"
          "  --window FROM:TO  fit only the trace's points from FROM to TO us (an end may be\n"
          "                    left out); default the whole trace\n"
          "  --shift US        the start of the shift (default 0); without --free shift,\n"
@@ -280,6 +289,9 @@ std::string FitUsageText() {
          "  --jobs N          threads (default: every usable core); the result is the same\n"
          "  --starts N        starting points: the start and N-1 points spread over the\n"
          "                    bounds (default 16)\n"
+         "  --short-circuit   a short-circuit shot (electrodes shorted, no plasma): fit the\n"
+         "                    bank's damped sine of C, U, L and R0 instead of model runs,\n"
+         "                    e.g. --free L --free R0; L is the whole circuit's\n"
          "  --synthetic-trace FILE  write the model's current as a trace, labelled synthetic,\n"
          "                    with --points N (500, at most 1000000), --noise SHARE of the\n"
          "                    peak (0), --seed N (1), --shift US (0) and --window\n"
@@ -353,6 +365,7 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
     options->free.push_back(std::move(f));
   }
   options->starts = cl.starts;
+  options->shortCircuit = cl.shortCircuit;
   options->jobs = cl.jobs > 0 ? cl.jobs : UsableProcessors();
 
   *inputs = FitInputs{};
@@ -378,6 +391,20 @@ std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs
   if (!cl.plotPath.empty() && !WriteFitPicture(cl.plotPath, result, "", &error))
     failures.push_back("cannot write the picture " + cl.plotPath + ": " + error);
   return failures;
+}
+
+std::vector<std::string> FittedSetupNotes(const FitCommandLine& cl, const FitResult& result) {
+  std::vector<std::string> notes;
+  if (cl.outputPath.empty()) return notes;
+  for (const ExtensionItem& extension : kExtensionItems) {
+    const double value = ItemValue(result.fitted, extension.item);
+    if (value == 0) continue;
+    char number[kShortestMaxLength + 1];
+    FormatShortest(number, sizeof number, value);
+    notes.push_back(cl.outputPath + " holds no " + extension.item.name + " (" + extension.meaning +
+                    "): give --set " + extension.item.name + "=" + number + " when it is run");
+  }
+  return notes;
 }
 
 int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors) {
@@ -441,6 +468,8 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
     code = kExitNotWritten;
   }
+  for (const std::string& line : FittedSetupNotes(cl, result))
+    std::fprintf(errors, "micropinch: %s\n", line.c_str());
   std::string note;
   if (cl.show && !ShowInWindow(result, &note))
     std::fprintf(errors, "micropinch: %s\n", note.c_str());

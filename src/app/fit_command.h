@@ -26,6 +26,7 @@ struct FitCommandLine {
   std::string reportPath;              // --report FILE.json
   std::string plotPath;                // --plot FILE.png
   bool show = false;                   // --show: the picture in the picture window
+  bool shortCircuit = false;           // --short-circuit: the bank alone, no plasma
   int jobs = 0;                        // --jobs N; 0: every usable core
   int starts = 16;                     // --starts N
   // --synthetic-trace FILE: writes the model's current of the setup as a trace instead
@@ -58,6 +59,11 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
 
 // Writes the files the command line asks for (--output, --report, --plot) as far as it
 // can; one line for each that could not be written.
+//
+// The lines that go with the fitted setup of --output: one for each extension item of the
+// fitted setup that is not 0, which the file cannot hold, "fitted.pz holds no R0: give
+// --set R0=7.9 when it is run"; empty without --output or without such an item.
+std::vector<std::string> FittedSetupNotes(const FitCommandLine& cl, const FitResult& result);
 std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
                                        const FitResult& result);
 

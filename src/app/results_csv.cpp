@@ -77,9 +77,11 @@ constexpr CsvColumn kColumns[] = {
     {"swept_gas_energy_J", [](const CsvRow& r) { return r.energy.sweptGas; }},
     {"neck_change_energy_J", [](const CsvRow& r) { return r.energy.neckChange; }},
     {"energy_closure", [](const CsvRow& r) { return r.energy.closure; }},
-    // Each component's own trapping, after the columns that came before them.
+    // Appended after the columns that scripts already read by position: each
+    // component's own trapping, the heat of the bank's resistance.
     {"trapping_1", [](const CsvRow& r) { return Mark(r.state.componentTrappingMarks[0] == '+'); }},
     {"trapping_2", [](const CsvRow& r) { return Mark(r.state.componentTrappingMarks[1] == '+'); }},
+    {"resistive_loss_J", [](const CsvRow& r) { return r.energy.resistiveLoss; }},
 };
 
 static_assert(std::size(kColumns) * (kShortestMaxLength + 1) + 1 <= 2048,

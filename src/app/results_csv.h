@@ -52,7 +52,9 @@ struct CsvColumn {
 //                  the mark of the component evaluated last, which for a hydrogen-like
 //                  second component is its blank whatever the first one's lines do;
 //                  0 for a component that is absent, hydrogen-like, or not yet stepped.
-//                  They stand last so that the columns before them keep their places.
+////   resistive_loss_J   the heat of the bank's resistance R0 since t0 (0 without one)
+//   (trapping_1, trapping_2 and resistive_loss_J stand last, so that the columns before
+//   them keep their places)
 std::span<const CsvColumn> ResultsCsvColumns();
 
 // The names of the columns joined by commas, without a line end.

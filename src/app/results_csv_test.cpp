@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -298,13 +299,13 @@ TEST(ResultsCsv, TheTrappingOfEachComponent) {
              std::to_string(static_cast<int>(Column(file.bytes, name).at(0)));
     EXPECT_EQ(got, c.want) << "marks '" << c.shown << "' '" << c.first << "' '" << c.second << "'";
   }
-  // The new columns stand last: the others keep their places.
+  // The new columns follow energy_closure: the others keep their places.
   const std::vector<std::string> names = Split(ResultsCsvHeader(), ',');
-  ASSERT_GE(names.size(), 3u);
+  const size_t closure = std::find(names.begin(), names.end(), "energy_closure") - names.begin();
+  ASSERT_LT(closure + 2, names.size());
   EXPECT_EQ(names[2], "trapping");
-  EXPECT_EQ(names[names.size() - 3], "energy_closure");
-  EXPECT_EQ(names[names.size() - 2], "trapping_1");
-  EXPECT_EQ(names.back(), "trapping_2");
+  EXPECT_EQ(names[closure + 1], "trapping_1");
+  EXPECT_EQ(names[closure + 2], "trapping_2");
 }
 
 // Iron trapped in a deuterium mixture, iron second and then first: the run is the same,
@@ -338,6 +339,43 @@ TEST(ResultsCsv, TheTrappedComponentIsSeenInEitherOrder) {
   EXPECT_EQ(first[1], second[0]);   // iron first: its own column has its trapping
   EXPECT_EQ(first[2], none);
   EXPECT_EQ(first[0], none);  // the blank of the deuterium evaluated last
+}
+
+// The heat of the bank's resistance is a column after energy_closure, 0 in every row
+// of a bank without one; with R0 = 8 mOhm it grows from row to row and the closure,
+// which counts it, stays small.
+TEST(ResultsCsv, TheResistiveLossFollowsTheEnergyClosure) {
+  const std::vector<std::string> names = Split(ResultsCsvHeader(), ',');
+  const size_t closure = std::find(names.begin(), names.end(), "energy_closure") - names.begin();
+  const size_t lossColumn =
+      std::find(names.begin(), names.end(), "resistive_loss_J") - names.begin();
+  ASSERT_LT(lossColumn, names.size());
+  EXPECT_GT(lossColumn, closure);
+  for (double r0 : {0.0, 8.0}) {
+    PinchParameters setup = DeuteriumFocusSetup();
+    setup.R0 = r0;
+    MemoryByteSink file("run.csv");
+    ResultsCsv csv(file);
+    std::string error;
+    ASSERT_TRUE(csv.Begin(&error)) << error;
+    TableRun run(setup, &csv);
+    ASSERT_TRUE(csv.Finish(&error)) << error;
+    const std::vector<std::string> lines = Split(file.bytes, '\n');
+    ASSERT_GT(lines.size(), 3u);
+    double last = 0;
+    for (size_t r = 1; r + 1 < lines.size(); ++r) {
+      const std::vector<std::string> f = Split(lines[r], ',');
+      const double loss = Read(f[lossColumn]);
+      if (r0 == 0) {
+        EXPECT_EQ(f[lossColumn], "0") << "row " << r;
+      } else {
+        EXPECT_GT(loss, last) << "row " << r;
+      }
+      EXPECT_LT(std::abs(Read(f[closure])), 2e-3) << "row " << r;
+      last = loss;
+    }
+    EXPECT_TRUE(SameBits(last, csv.lastBalance().resistiveLoss));
+  }
 }
 
 // The header is the table of columns, each name once: a

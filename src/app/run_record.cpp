@@ -31,22 +31,25 @@ Json Energy(const RunEnergy* energy) {
   if (!energy) return nullptr;
   const EnergyBalance& b = energy->last;
   const EnergyAccounts& a = energy->accounts;
-  return Json{{"bank_energy_J", b.bank},
-              {"start_energy_J", a.startEnergy},
-              {"capacitor_energy_J", b.capacitor},
-              {"inductance_energy_J", b.inductance},
-              {"thermal_energy_J", b.thermal},
-              {"kinetic_energy_J", b.kinetic},
-              {"axial_field_energy_J", b.axialField},
-              {"ohmic_heating_J", b.ohmicHeating},
-              {"magnetic_work_J", b.magneticWork},
-              {"radiated_energy_J", b.radiated},
-              {"outflow_energy_J", b.outflow},
-              {"swept_gas_energy_J", b.sweptGas},
-              {"neck_change_energy_J", b.neckChange},
-              {"final_closure", b.closure},
-              {"largest_closure", a.largestClosure},
-              {"largest_closure_time_us", a.largestClosureTime * 1e6}};
+  Json terms{{"bank_energy_J", b.bank},
+             {"start_energy_J", a.startEnergy},
+             {"capacitor_energy_J", b.capacitor},
+             {"inductance_energy_J", b.inductance},
+             {"thermal_energy_J", b.thermal},
+             {"kinetic_energy_J", b.kinetic},
+             {"axial_field_energy_J", b.axialField},
+             {"ohmic_heating_J", b.ohmicHeating},
+             {"magnetic_work_J", b.magneticWork},
+             {"radiated_energy_J", b.radiated},
+             {"outflow_energy_J", b.outflow},
+             {"swept_gas_energy_J", b.sweptGas},
+             {"neck_change_energy_J", b.neckChange},
+             {"final_closure", b.closure},
+             {"largest_closure", a.largestClosure},
+             {"largest_closure_time_us", a.largestClosureTime * 1e6}};
+  // After the terms it had before the bank's resistance was one.
+  terms["resistive_loss_J"] = b.resistiveLoss;
+  return terms;
 }
 
 }  // namespace
@@ -74,6 +77,12 @@ std::string RunRecordJson(const RunInputs& inputs, const std::string& csvPath,
                                                      : Json(ItemRecordValue(p, item));
       parameters.push_back({{"name", item.name}, {"unit", item.unit}, {"value", value}});
     }
+  }
+  for (const ExtensionItem& extension : kExtensionItems) {
+    const double value = ItemValue(p, extension.item);
+    if (value == 0) continue;
+    parameters.push_back(
+        {{"name", extension.item.name}, {"unit", extension.item.unit}, {"value", value}});
   }
   const bool circuitDefined = std::isfinite(s.omega) && s.omega > 0;
   Json record;

@@ -35,7 +35,10 @@ namespace micropinch {
 //   energy               the energy balance (model/energy_accounts.h) at the last row: every
 //                        term of the CSV's energy columns by the same name, start_energy_J,
 //                        final_closure, and largest_closure with largest_closure_time_us,
-//                        the closure of largest magnitude after any step; null without rows
+//                        the closure of largest magnitude after any step, and last
+//                        resistive_loss_J; null without rows. A setup with an extension
+//                        item set (R0) has it at the end of parameters; one without lists
+//                        the menu's items only
 //   rows                 the number of CSV rows
 //
 // One unit per quantity, as in the CSV: times in us, currents in A, energies in J.

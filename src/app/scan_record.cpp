@@ -59,6 +59,10 @@ std::string ScanRecordJson(const ScanIdentity& id, const std::vector<std::string
       if (item.name[0] != '\0') values[item.name] = ItemValue(base, item);
     }
   }
+  for (const ExtensionItem& extension : kExtensionItems) {
+    const double value = ItemValue(base, extension.item);
+    if (value != 0) values[extension.item.name] = value;
+  }
   record["base"] = values;
   record["shard"] = Shard(id.shard.part, id.shard.parts, ShardSetups(id));
   record["csv"] = Seal(seal);

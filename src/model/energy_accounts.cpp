@@ -21,7 +21,10 @@ Holdings HoldingsOf(const PinchState& s) {
 }
 
 double Closure(const Holdings& now, const EnergyAccounts& a) {
-  const double held = now.capacitor + now.inductance + now.thermal + now.kinetic + now.axialField;
+  // The resistive loss left the circuit as heat; added to what is held it is 0 exactly
+  // for a bank without resistance.
+  const double held =
+      now.capacitor + now.inductance + now.thermal + now.kinetic + now.axialField + a.resistiveLoss;
   const double exchanged = a.radiated + a.outflow + a.sweptGas + a.neckChange;
   return (held - a.startEnergy - exchanged) / a.bankEnergy;
 }
@@ -42,6 +45,7 @@ void StartEnergyAccounts(const PinchParameters& params, const PinchState& s, Ene
   a.shellRadius = s.shellRadius;
   a.neckLength = s.neckLength;
   a.energyPerLength = s.energy + AxialFieldEnergyPerLength(s);
+  a.current = s.current;
 }
 
 void AccountEnergyStep(const PinchParameters& params, const PinchState& s, EnergyAccounts& a) {
@@ -60,11 +64,16 @@ void AccountEnergyStep(const PinchParameters& params, const PinchState& s, Energ
                   (GasDensity(params, s, rs0) + s.pickupDensity) * s.pickupTemperature * 16.0 * h;
   }
   a.neckChange += a.energyPerLength * (h - a.neckLength);
+  // The step's circuit equation takes its drop R0 I with the current of its start.
+  if (s.circuitResistance != 0.0) {
+    a.resistiveLoss += s.circuitResistance * (a.current * a.current) * s.timeStep;
+  }
 
   // The next step starts where this one ended, after the run loop's stage switch.
   a.shellRadius = s.shellRadius < 0 ? 0.0 : s.shellRadius;
   a.neckLength = h;
   a.energyPerLength = s.energy + AxialFieldEnergyPerLength(s);
+  a.current = s.current;
 
   const double closure = Closure(HoldingsOf(s), a);
   if (!(std::fabs(closure) <= std::fabs(a.largestClosure))) {
@@ -88,6 +97,7 @@ EnergyBalance BalanceOf(const PinchState& s, const EnergyAccounts& a) {
   b.outflow = a.outflow;
   b.sweptGas = a.sweptGas;
   b.neckChange = a.neckChange;
+  b.resistiveLoss = a.resistiveLoss;
   b.closure = Closure(now, a);
   return b;
 }

@@ -53,6 +53,11 @@ PinchParameters WithBz(PinchParameters p, double bz) {
   return p;
 }
 
+PinchParameters WithR0(PinchParameters p, double r0) {
+  p.R0 = r0;
+  return p;
+}
+
 // The bank charged to U holds C U^2 / 2; at t0 = 0 all of it is in the capacitor, at a
 // quarter period all of it in the inductance, and in between the two share it.
 TEST(EnergyAccounts, TheBanksEnergyIsInTheCircuitAtTheStart) {
@@ -140,12 +145,17 @@ TEST(EnergyAccounts, EveryTermKeepsItsSignThroughWholeRuns) {
 // term that were wrong would stay as the step shrinks. The runs include an axial field
 // (its energy and the work against it), a start at t0 > 0, and necks that shrink with
 // the radius (iron: ALF R < H from the start), where the neck's length change is far
-// larger than the closure.
+// larger than the closure; and banks with a resistance of 8 mOhm, whose heat is far
+// larger than the closure as well (a run from t0 > 0 starts from the damped circuit).
 TEST(EnergyAccounts, TheClosureFallsWithTheStepLength) {
   const PinchParameters setups[] = {
-      DeuteriumFocusSetup(),  WithT0(WithBz(DeuteriumFocusSetup(), 3000), 1.0e-6),
-      IronVacuumSparkSetup(), WithBz(IronVacuumSparkSetup(), 20000),
+      DeuteriumFocusSetup(),
+      WithT0(WithBz(DeuteriumFocusSetup(), 3000), 1.0e-6),
+      IronVacuumSparkSetup(),
+      WithBz(IronVacuumSparkSetup(), 20000),
       TrappedIronSetup(),
+      WithR0(DeuteriumFocusSetup(), 8),
+      WithR0(WithT0(IronVacuumSparkSetup(), 0), 8),
   };
   for (const PinchParameters& setup : setups) {
     AccountedRun plain(setup);
@@ -156,8 +166,9 @@ TEST(EnergyAccounts, TheClosureFallsWithTheStepLength) {
     for (double longest : {1e-10, 1e-11, 1e-12}) {
       AccountedRun fine(setup);
       const double largest = fine.Run(until, longest);
-      SCOPED_TRACE(testing::Message() << "Bz " << setup.Bz << " t0 " << setup.t0 << " Z2 "
-                                      << setup.Z2nuc << ", steps up to " << longest << " s");
+      SCOPED_TRACE(testing::Message()
+                   << "Bz " << setup.Bz << " t0 " << setup.t0 << " Z2 " << setup.Z2nuc << " R0 "
+                   << setup.R0 << ", steps up to " << longest << " s");
       EXPECT_GT(largest, 0.0);
       if (coarser > 0) {
         EXPECT_LT(largest, coarser / 5);
@@ -169,6 +180,11 @@ TEST(EnergyAccounts, TheClosureFallsWithTheStepLength) {
           }
           if (setup.ALF * setup.R < setup.H) {
             EXPECT_GT(std::fabs(b.neckChange), 10 * largest * b.bank);
+          }
+          if (setup.R0 != 0) {
+            EXPECT_GT(b.resistiveLoss, 10 * largest * b.bank);
+          } else {
+            EXPECT_EQ(b.resistiveLoss, 0.0);
           }
         }
       }

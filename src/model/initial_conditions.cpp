@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/damped_circuit.h"
 #include "model/numeric.h"
 #include "model/state_helpers.h"
 
@@ -34,6 +35,7 @@ void DeriveMixtureAndCircuit(const PinchParameters& params, PinchState& state) {
   state.capacitorVoltage = 1000.0 * params.U;
   state.omega = 1.0 / std::sqrt(state.inductance * state.capacitance);
   state.currentMax = state.capacitorVoltage * state.omega * state.capacitance;
+  state.circuitResistance = 1e-3 * params.R0;
   state.radius = params.R;
 }
 
@@ -97,9 +99,18 @@ void InitializeState(const PinchParameters& params, PinchState& state) {
   state.windowTime2 = 0;
   state.radEnergy1 = 0;
   state.radEnergy2 = 0;
-  // The circuit has run undamped from the start of the discharge to t0.
-  state.current = state.currentMax * std::sin(params.t0 * state.omega);
-  state.capacitorVoltage = state.capacitorVoltage * std::cos(params.t0 * state.omega);
+  if (state.circuitResistance == 0.0) {
+    // The circuit has run undamped from the start of the discharge to t0.
+    state.current = state.currentMax * std::sin(params.t0 * state.omega);
+    state.capacitorVoltage = state.capacitorVoltage * std::cos(params.t0 * state.omega);
+  } else {
+    // Damped by the bank's resistance, into the inductance L alone.
+    const CircuitMoment atT0 =
+        DampedCircuitAt(state.capacitorVoltage, state.inductance, state.capacitance,
+                        state.circuitResistance, params.t0);
+    state.current = atT0.current;
+    state.capacitorVoltage = atT0.capacitorVoltage;
+  }
   state.timeStep = 1e-9;
 }
 

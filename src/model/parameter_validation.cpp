@@ -176,6 +176,15 @@ void CheckSingleValues(const PinchParameters& p, Problems& problems) {
                  "the moment must be a finite number of microseconds, as the menu "
                  "and the table show it");
   }
+  // The bank's resistance, no menu item: after the menu's values.
+  if (!(p.R0 >= 0) || !Finite(p.R0)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "R0 = %g mOhm: the bank's resistance must be a finite number, 0 or more "
+                  "(a negative one would feed the circuit)",
+                  p.R0);
+    problems.Add(ParameterProblem{"R0", text});
+  }
 }
 
 // The rules between values that are sound on their own.

@@ -8,7 +8,7 @@ namespace micropinch {
 // Every value the user sets before a run, under its menu name. Display units are the
 // ones the menu shows (L in nH, C in uF, U in kV, P in torr); t0 alone is held in
 // seconds, the menu converts it from and to microseconds. All zero at program start:
-// there are no built-in defaults.
+// there are no built-in defaults. R0 alone is no menu item and no record of the file.
 struct PinchParameters {
   // Page 1: the two-component mixture.
   double Z1nuc = 0;  // nuclear charge of component 1
@@ -44,6 +44,11 @@ struct PinchParameters {
   // Records 19 and 20 of the defaults file, kept byte for byte to be written back.
   std::array<uint8_t, 8> reserved19{};
   std::array<uint8_t, 8> reserved20{};
+
+  // Beyond the menu and the defaults file: the bank's own resistance, in series with L
+  // outside the column (capacitors, switch, cables), in mOhm. Set by name only (--set
+  // R0=8, a scan, a fit, the Python module); 0, the loss-free circuit, unless set.
+  double R0 = 0;
 };
 
 }  // namespace micropinch

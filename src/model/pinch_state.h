@@ -35,6 +35,7 @@ struct PinchState {
   double omega = 0;                 // 1/s, angular frequency of the undamped circuit
   double currentMax = 0;            // A, peak current of the undamped circuit
   double capacitance = 0;           // F, battery capacitance
+  double circuitResistance = 0;     // ohm, the bank's resistance R0 outside the column
 
   // Evolving state of column and circuit.
   double time = 0;                   // s since the start of the discharge

@@ -30,6 +30,15 @@ struct SummaryAccumulators {
   }
 };
 
+// dI/dt (A/s): the capacitor's voltage less the column's, the inductance change's and,
+// when the bank has one, the drop I R0 over its resistance, over the inductance. A bank
+// without resistance takes the operations it always took.
+[[gnu::always_inline]] inline double CurrentRate(const PinchState& s, double uCol, double I,
+                                                 double dL) {
+  if (s.circuitResistance == 0.0) return (s.capacitorVoltage - uCol - I * dL) / s.inductance;
+  return (s.capacitorVoltage - uCol - I * dL - s.circuitResistance * I) / s.inductance;
+}
+
 }  // namespace
 
 StepStatus CheckStateDefined(const PinchState& s) {
@@ -247,7 +256,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   const double uCol = E * h;
   s.columnVoltage = uCol;
   s.capacitorVoltage = s.capacitorVoltage - I * dt / s.capacitance;
-  const double dI = (s.capacitorVoltage - uCol - I * dL) / s.inductance;
+  const double dI = CurrentRate(s, uCol, I, dL);
   s.currentRate = dI;
   s.current = I + dI * dt;
   s.kineticEnergy = (2.0 - st) * 2.5e-8 * s.momentum * s.velocity;

@@ -205,6 +205,31 @@ TEST_F(TimeStepTest, CircuitUsesTheNewVoltageAndInductanceWithTheOldCurrent) {
   EXPECT_DOUBLE_EQ(s_.current, 1000 + rate * dt);
 }
 
+// The bank's resistance takes its drop R0 I (ohm times the current of the step's start)
+// from the voltage that drives dI/dt, and nothing else of the step changes; without it
+// the rate is the one above.
+TEST_F(TimeStepTest, TheBanksResistanceTakesItsDropFromTheCurrentRate) {
+  ColumnStage();
+  s_.current = 1000, s_.capacitorVoltage = 1e4;
+  const PinchState start = s_;
+  ASSERT_TRUE(Step().ok());
+  const PinchState lossFree = s_;
+  s_ = start;
+  s_.circuitResistance = 0.008;
+  ASSERT_TRUE(Step().ok());
+  EXPECT_EQ(s_.timeStep, lossFree.timeStep);
+  EXPECT_EQ(s_.capacitorVoltage, lossFree.capacitorVoltage);
+  EXPECT_EQ(s_.inductance, lossFree.inductance);
+  EXPECT_EQ(s_.radius, lossFree.radius);
+  const double rate =
+      (s_.capacitorVoltage - s_.columnVoltage - 1000 * s_.inductanceRate - 0.008 * 1000) /
+      s_.inductance;
+  EXPECT_EQ(s_.currentRate, rate);
+  EXPECT_NEAR(lossFree.currentRate - s_.currentRate, 8.0 / s_.inductance,
+              1e-9 * 8.0 / s_.inductance);
+  EXPECT_EQ(s_.current, 1000 + rate * s_.timeStep);
+}
+
 struct WindowCase {
   double low, up;  // eV
   bool counts;     // T = 1 eV strictly inside

@@ -48,6 +48,27 @@ const ParameterItem* FindParameterItem(std::string_view name) {
   return nullptr;
 }
 
+const ExtensionItem kExtensionItems[1] = {
+    {{"R0", "mOhm", ItemStore::kReal, &P::R0},
+     0,
+     50,
+     "the bank's resistance outside the column, in series with L"},
+};
+
+const ExtensionItem* FindExtensionItem(std::string_view name) {
+  for (const ExtensionItem& e : kExtensionItems) {
+    if (name == e.item.name) return &e;
+  }
+  return nullptr;
+}
+
+const ExtensionItem* ExtensionOf(const ParameterItem& item) {
+  for (const ExtensionItem& e : kExtensionItems) {
+    if (&item == &e.item) return &e;
+  }
+  return nullptr;
+}
+
 bool StoreItem(PinchParameters& p, const ParameterItem& item, double v, std::string* problem) {
   int16_t n = 0;
   switch (item.store) {

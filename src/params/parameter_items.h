@@ -35,6 +35,28 @@ extern const ParameterItem kMenuItems[kMenuPages][kItemsPerPage];
 // for a name the menu does not have.
 const ParameterItem* FindParameterItem(std::string_view name);
 
+// A parameter beyond the menu and the defaults file: a value of the circuit that the
+// model reads from PinchParameters but no record of "setup41.pz" holds, so that it is set
+// by name only (--set, a scan's --vary, a fit's --free, the Python module) and is 0 unless
+// set. A record of a run or of a fit names it only when it is not 0, so that what a setup
+// without it writes stays as it was.
+struct ExtensionItem {
+  ParameterItem item;  // a kReal field
+  // The values it can take, in its unit: what --set refuses outside them, and a fit's
+  // default bounds (upper at least; twice a start above it).
+  double lowest = 0, highest = 0;
+  const char* meaning = "";  // for messages and listings
+};
+
+// R0 (mOhm), the bank's resistance outside the column: 0 .. 50 mOhm by default in a fit,
+// any value from 0 up with --set.
+extern const ExtensionItem kExtensionItems[1];
+
+// The extension item of a name, or null.
+const ExtensionItem* FindExtensionItem(std::string_view name);
+// The extension item whose field `item` is, or null for a menu item.
+const ExtensionItem* ExtensionOf(const ParameterItem& item);
+
 // Stores `value`, given in the item's unit, as the menu does: each entry takes effect at
 // once, an abundance also sets the other one. False, with the words in *problem, when the
 // field cannot hold it (an integer beyond 16 bits, a number that is not finite for an

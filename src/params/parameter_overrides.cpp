@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "params/defaults_file.h"
 
@@ -24,6 +25,7 @@ bool ParseDecimal(std::string_view text, double* value) {
 
 const ParameterItem* FindItemByName(std::string_view name, std::string* error) {
   if (const ParameterItem* item = FindParameterItem(name)) return item;
+  if (const ExtensionItem* extension = FindExtensionItem(name)) return &extension->item;
   std::string names;
   for (const auto& page : kMenuItems) {
     for (const ParameterItem& item : page) {
@@ -32,6 +34,8 @@ const ParameterItem* FindItemByName(std::string_view name, std::string* error) {
       names += item.name;
     }
   }
+  for (const ExtensionItem& extension : kExtensionItems)
+    names += std::string(" ") + extension.item.name;
   *error = (name.empty() ? std::string("no parameter name before =")
                          : "no parameter is called " + std::string(name)) +
            "; the names are " + names;
@@ -49,6 +53,13 @@ bool FieldHolds(const ParameterItem& item, double value, std::string* problem) {
   }
   if (!std::isfinite(value)) {
     *problem = name + " needs a finite number";
+    return false;
+  }
+  const ExtensionItem* extension = ExtensionOf(item);
+  if (extension && value < extension->lowest) {
+    char lowest[32];
+    std::snprintf(lowest, sizeof lowest, "%g", extension->lowest);
+    *problem = name + " is " + extension->meaning + ": " + lowest + " " + item.unit + " or more";
     return false;
   }
   return true;

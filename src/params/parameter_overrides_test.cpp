@@ -42,6 +42,31 @@ TEST(ParameterOverrides, AppliedInOrderAsTheMenuStoresThem) {
   EXPECT_EQ(p.im, 20);
 }
 
+// R0, no menu item and no record of the setup file, is set by its name as the menu's
+// items are; a negative resistance is refused, and the list of names ends with it.
+TEST(ParameterOverrides, TheBanksResistanceBeyondTheMenu) {
+  PinchParameters p = DeuteriumFocusSetup();
+  EXPECT_EQ(p.R0, 0.0);
+  std::string error;
+  ASSERT_TRUE(ApplyOverrides({"R0=8", "L=100"}, p, &error)) << error;
+  EXPECT_EQ(p.R0, 8.0);
+  EXPECT_EQ(p.L, 100.0);
+  const ParameterItem* item = FindItemByName("R0", &error);
+  ASSERT_NE(item, nullptr);
+  EXPECT_STREQ(item->unit, "mOhm");
+  EXPECT_EQ(ItemValue(p, *item), 8.0);
+  ASSERT_NE(ExtensionOf(*item), nullptr);
+  EXPECT_EQ(ExtensionOf(*FindParameterItem("L")), nullptr);
+  EXPECT_EQ(FindParameterItem("R0"), nullptr);  // the menu has no R0
+
+  EXPECT_FALSE(ApplyOverrides({"R0=-0.5"}, p, &error));
+  EXPECT_EQ(error.rfind("--set R0=-0.5: R0 is the bank's resistance", 0), 0u) << error;
+  EXPECT_NE(error.find("0 mOhm or more"), std::string::npos) << error;
+  EXPECT_EQ(p.R0, 8.0);
+  EXPECT_FALSE(FindItemByName("Q", &error));
+  EXPECT_EQ(error.substr(error.size() - 7), "T2up R0") << error;
+}
+
 TEST(ParameterOverrides, EachMistakeIsNamedInOneLine) {
   struct Case {
     const char* setting;

@@ -14,6 +14,7 @@
 #include "model/parameter_validation.h"
 #include "params/parameter_overrides.h"
 #include "studies/model_current.h"
+#include "studies/short_circuit.h"
 
 namespace micropinch {
 
@@ -67,8 +68,14 @@ class Objective {
     ++runs_;
     c_.runs.fetch_add(1, std::memory_order_relaxed);
     double ms = c_.refusedMeanSquare;
-    if (model_.Run(setup_)) {
-      model_.Sample(c_.times, shift, at_);
+    if (c_.options.shortCircuit) {
+      ran_ = shortCircuit_.Set(setup_);
+      if (ran_) shortCircuit_.Sample(c_.times, shift, at_);
+    } else {
+      ran_ = model_.Run(setup_);
+      if (ran_) model_.Sample(c_.times, shift, at_);
+    }
+    if (ran_) {
       double sum = 0;
       for (size_t i = 0; i < at_.size(); ++i) {
         const double r = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
@@ -86,7 +93,7 @@ class Objective {
   void Residuals(std::vector<double>* r) const {
     r->resize(at_.size());
     for (size_t i = 0; i < at_.size(); ++i) {
-      if (!model_.ran()) {
+      if (!ran_) {
         (*r)[i] = std::sqrt(c_.refusedMeanSquare);
       } else {
         (*r)[i] = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
@@ -94,6 +101,8 @@ class Objective {
     }
   }
 
+  // The last run: the model's, or the short circuit's with FitOptions::shortCircuit.
+  bool ran() const { return ran_; }
   const ModelCurrent& model() const { return model_; }
   const std::vector<double>& at() const { return at_; }
   uint64_t runs() const { return runs_; }
@@ -103,6 +112,8 @@ class Objective {
   FitContext& c_;
   PinchParameters setup_;
   ModelCurrent model_;
+  ShortCircuitCurrent shortCircuit_;
+  bool ran_ = false;
   std::vector<double> at_;
   uint64_t runs_ = 0;
 };
@@ -330,6 +341,10 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, dou
       const double half = std::abs(traceSpan) / 4;
       f.lower = f.start - half;
       f.upper = f.start + half;
+    } else if (const ExtensionItem* extension = ExtensionOf(*f.item)) {
+      // Absolute bounds: the values such a parameter takes, from a start of 0 as well.
+      f.lower = extension->lowest;
+      f.upper = std::max(extension->highest, 2 * f.start);
     } else if (f.start == 0) {
       *error =
           where + f.name + " starts at 0, which has no default bounds; give " + f.name + "=LO:HI";
@@ -575,19 +590,26 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const bool shiftFree = std::any_of(options.free.begin(), options.free.end(),
                                      [](const FreeParameter& f) { return !f.item; });
   result.shift = shiftFree ? shiftSeconds * 1e6 : options.shiftUs;
-  const ModelCurrent& model = objective.model();
-  result.runnable = model.ran();
+  result.shortCircuit = options.shortCircuit;
+  result.runnable = objective.ran();
   if (!result.runnable) {
+    std::string refusal;
+    if (options.shortCircuit) {
+      ShortCircuitCurrent().Set(result.fitted, &refusal);
+    } else {
+      refusal = Refusal(result.fitted);
+    }
     FitResult none;
     none.error =
-        "the model cannot run the best setup that the fit found, so nothing is "
-        "fitted: " +
-        Refusal(result.fitted);
+        "the model cannot run the best setup that the fit found, so nothing is fitted: " + refusal;
     return none;
   }
-  result.stopCode = model.stopCode();
-  result.stopReason = model.stopReason();
-  result.stopTime = (model.endTime() + shiftSeconds) * 1e6;
+  if (!options.shortCircuit) {
+    const ModelCurrent& model = objective.model();
+    result.stopCode = model.stopCode();
+    result.stopReason = model.stopReason();
+    result.stopTime = (model.endTime() + shiftSeconds) * 1e6;
+  }
   result.times = context.times;
   result.measuredCurrents = context.currents;
   result.modelCurrents = objective.at();

@@ -38,7 +38,8 @@ namespace micropinch {
 // Jacobian of the residuals at the optimum (central differences, one-sided at a bound):
 // covariance = s^2 (J^T J)^-1 with s^2 = SSR / (m - n).
 
-// A free parameter: a menu item (in its unit), or the time shift (item null, in us).
+// A free parameter: a menu item or an extension item such as R0 (in its unit), or the
+// time shift (item null, in us).
 struct FreeParameter {
   std::string name;                     // the menu name, or "shift"
   const ParameterItem* item = nullptr;  // null for the shift
@@ -55,7 +56,9 @@ inline constexpr std::string_view kShiftName = "shift";
 // `setup`; the shift starts at shiftStart (us). Default bounds: from half to twice the
 // start (twice to half for a negative start), the abundances ksi1 and ksi2 kept within 0
 // and 1; for the shift, a quarter of the trace's time span (traceSpan, us) to either
-// side of its start. A start of 0 has no default bounds (give them); the whole-number
+// side of its start; for an extension item (R0) its own range, ExtensionItem::lowest to
+// highest (twice a start above that), which holds a start of 0. A menu item's start of
+// 0 has no default bounds (give them); the whole-number
 // fields (mb1, mb2, im, Out) and the items that store nothing cannot be free. False
 // with one line in *error, "--free L=200:300: the start 110 nH lies outside the bounds",
 // when the text or the start does not fit, or when the bounds lie so far apart that
@@ -82,6 +85,9 @@ struct FitOptions {
   int starts = 16;       // starting points, the start itself among them; at least 1
   int jobs = 1;          // threads, at least 1; changes nothing in the result
   int runsPerStart = 0;  // the most model runs of one start's search; 0: 200 per free parameter
+  // A short-circuit shot: the trace is compared with the shorted bank's damped sine
+  // (studies/short_circuit.h) of the setup's C, U, L and R0 instead of model runs.
+  bool shortCircuit = false;
   // Polled by the calling thread about every 50 ms while the starts run, every few
   // thousand points while the window is prepared and between the model runs and rows of
   // the uncertainties after the search: true ends the fit (interrupted) after the model
@@ -141,6 +147,7 @@ struct FitResult {
   double rms = 0;             // A
   double rmsShare = 0;        // rms over the measured peak current
   size_t pointsAfterEnd = 0;  // window points after a stop other than "CUR < 0"
+  bool shortCircuit = false;  // FitOptions::shortCircuit: no run, so no stop (code 0)
   bool runnable = false;      // the fitted setup can be run; else refusal says why
   std::string refusal;
   int stopCode = 0;  // of the fitted setup's run

@@ -84,6 +84,66 @@ TEST(CurrentFit, RecoversTheDeuteriumFocus) {
   EXPECT_EQ(std::memcmp(&fitted, &r.fitted, sizeof fitted), 0);
 }
 
+// A bank with 5 mOhm, switched onto the gap at t0 = 1.5 us, its trace from the bank's
+// switch with 1 % noise: fitted with L, P
+// and R0 free (R0 from 0, with its own default bounds) gives L, P and R0 within twice
+// their uncertainties. Fitted without R0, the same trace puts L several of its sigma
+// away: the damping is taken for inductance.
+TEST(CurrentFit, RecoversTheBanksResistance) {
+  PinchParameters truth = DeuteriumFocusSetup();
+  truth.t0 = 1.5e-6;
+  truth.L = 100;
+  truth.P = 3.3;
+  truth.R0 = 5;
+  // From the switch on: the bank's quarter sine before t0 shows its damping.
+  SyntheticTraceOptions o;
+  o.fromUs = 0;
+  o.noise = 0.01;
+  o.points = 600;
+  CurrentTrace trace;
+  std::string error;
+  ASSERT_TRUE(MakeSyntheticTrace(truth, o, &trace, &error)) << error;
+  PinchParameters start = truth;
+  start.L = 115;
+  start.P = 2.8;
+  start.R0 = 0;
+  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "P", "R0"}));
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.parameters[2].free.lower, 0.0);
+  ASSERT_EQ(r.parameters[2].free.upper, 50.0);
+  ExpectRecovered(r, {100, 3.3, 5}, 2, 0.4);
+  EXPECT_LT(r.parameters[2].uncertainty, 1.5) << "R0 is not determined by the trace";
+  EXPECT_EQ(r.fitted.R0, r.parameters[2].value);
+  EXPECT_NE(FitReportJson({}, r).find("\"beyond_setup_file\""), std::string::npos);
+
+  const FitResult without = FitCurrentTrace(trace, Options(start, trace, {"L", "P"}));
+  ASSERT_EQ(without.error, "");
+  const FittedParameter& l = without.parameters[0];
+  EXPECT_GT(std::abs(l.value - 100), 4 * l.uncertainty) << l.value << " +- " << l.uncertainty;
+}
+
+// A parameter on its bound is told so; R0 on 0 is told that it cannot be less, where a
+// wider bound would be no help.
+TEST(CurrentFit, WarningsOfAParameterOnItsBound) {
+  const PinchParameters setup = DeuteriumFocusSetup();
+  FitResult r;
+  r.runnable = true, r.reached = true;
+  for (const char* text : {"R0", "L"}) {
+    FittedParameter p;
+    std::string error;
+    ASSERT_TRUE(ParseFreeParameter(text, setup, 0, 1, &p.free, &error)) << error;
+    p.value = p.free.lower;
+    p.uncertainty = 1;
+    p.atBound = true;
+    r.parameters.push_back(p);
+  }
+  const std::vector<std::string> lines = FitWarnings(r);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "R0 ended on 0 mOhm, the least it can be: the trace shows no more of it than that");
+  EXPECT_EQ(lines[1].rfind("L ended on its lower bound 55 nH; wider bounds", 0), 0u) << lines[1];
+}
+
 // The iron vacuum spark, L and P and the shift free: L and the shift within 2 %, P (which
 // this short run tells little about) within twice its uncertainty.
 TEST(CurrentFit, RecoversTheIronVacuumSpark) {
@@ -317,6 +377,8 @@ TEST(CurrentFit, FreeParametersAndTheirDefaultBounds) {
       {"t0=-1:1", 0, -1, 1},
       {"Bz=-10:10", 0, -10, 10},
       {"shift=-0.2:0.5", 0.1, -0.2, 0.5},
+      {"R0", 0, 0, 50},  // absolute bounds from a start of 0
+      {"R0=0:10", 0, 0, 10},
   };
   for (const Case& c : fine) {
     FreeParameter f;
@@ -338,6 +400,13 @@ TEST(CurrentFit, FreeParametersAndTheirDefaultBounds) {
       {"shift=-1e308:1e308", "--free shift=-1e308:1e308: the bounds -1e+308 .. 1e+308 us lie"},
       {"Q", "--free Q: no parameter is called Q"},
   };
+  FreeParameter large;
+  std::string error;
+  setup.R0 = 80;
+  ASSERT_TRUE(ParseFreeParameter("R0", setup, 0, 1, &large, &error)) << error;
+  EXPECT_EQ(large.lower, 0.0);
+  EXPECT_EQ(large.upper, 160.0);  // twice a start beyond the range
+  EXPECT_EQ(large.Unit(), "mOhm");
   for (const auto& [text, message] : refused) {
     FreeParameter f;
     std::string error;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/classic_format.h"
+#include "params/parameter_items.h"
 
 namespace micropinch {
 
@@ -93,9 +94,10 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
   report["reached"] = r.reached;
   report["measured"] = Features(r.measured);
   report["fitted"] = Features(r.model);
-  report["stop"] = {{"code", r.stopCode},
-                    {"reason", r.stopReason},
-                    {"time_us", r.runnable ? Number(r.stopTime) : Json(nullptr)}};
+  report["stop"] = {
+      {"code", r.stopCode},
+      {"reason", r.stopReason},
+      {"time_us", r.runnable && !r.shortCircuit ? Number(r.stopTime) : Json(nullptr)}};
   report["points_after_model_end"] = r.pointsAfterEnd;
   report["runnable"] = r.runnable;
   report["refusal"] = r.refusal;
@@ -103,6 +105,16 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
   report["starts"] = r.starts;
   report["best_start"] = r.bestStart;
   report["best_start_runs"] = r.bestStartRuns;
+  // Keys that only a fit with them has, so that the report of any other stays as it was.
+  if (r.shortCircuit) report["short_circuit"] = true;
+  Json beyond = Json::array();
+  for (const ExtensionItem& extension : kExtensionItems) {
+    const double value = ItemValue(r.fitted, extension.item);
+    if (value != 0)
+      beyond.push_back(
+          {{"name", extension.item.name}, {"unit", extension.item.unit}, {"value", value}});
+  }
+  if (!beyond.empty()) report["beyond_setup_file"] = beyond;
   return report.dump(2) + "\n";
 }
 
@@ -112,6 +124,8 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
                      " to " + G(r.times.back() * 1e6) + " us, " +
                      std::to_string(r.parameters.size()) + " free, " + std::to_string(r.starts) +
                      " starts, " + std::to_string(r.modelRuns) + " model runs\n";
+  if (r.shortCircuit)
+    text += "a short-circuit shot: the bank's damped sine of C, U, L and R0, no plasma\n";
   size_t width = 0;
   for (const FittedParameter& p : r.parameters) width = std::max(width, p.free.name.size());
   for (const FittedParameter& p : r.parameters) {
@@ -129,7 +143,9 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
       "RMS " + G(r.rms) + " A, " + Format("%.3g", r.rmsShare * 100) + " % of the measured peak\n";
   text += Features("measured", r.measured);
   text += Features("fitted  ", r.model);
-  if (r.runnable) {
+  if (r.runnable && r.shortCircuit) {
+    text += "the short circuit's current has no stop: it covers the whole window\n";
+  } else if (r.runnable) {
     text += "the fitted run stops at " + G(r.stopTime) + " us: " + r.stopReason + "\n";
   } else {
     text += "the model cannot run the fitted setup: " + r.refusal + "\n";
@@ -157,7 +173,12 @@ std::vector<std::string> FitWarnings(const FitResult& r) {
                     "before the stop fits the part the model covers");
   }
   for (const FittedParameter& p : r.parameters) {
-    if (p.atBound) {
+    const ExtensionItem* extension = p.free.item ? ExtensionOf(*p.free.item) : nullptr;
+    if (p.atBound && extension && p.value <= extension->lowest) {
+      // No wider bound lies below: the parameter cannot go lower.
+      lines.push_back(p.free.name + " ended on " + WithUnit(p.value, p.free.Unit()) +
+                      ", the least it can be: the trace shows no more of it than that");
+    } else if (p.atBound) {
       const bool upper = p.value >= p.free.upper;
       lines.push_back(p.free.name + " ended on its " + (upper ? "upper" : "lower") + " bound " +
                       WithUnit(upper ? p.free.upper : p.free.lower, p.free.Unit()) +

@@ -27,7 +27,11 @@ struct FitInputs {
 //   measured and fitted: {peak_current_A, peak_time_us, dip_time_us (null: no dip),
 //   dip_current_A},
 //   stop {code, reason, time_us (trace time)}, points_after_model_end, runnable, refusal,
-//   model_runs, starts, best_start, best_start_runs.
+//   model_runs, starts, best_start, best_start_runs;
+//   short_circuit: true for a short-circuit shot (absent otherwise; its stop is code 0,
+//   reason "", time_us null); beyond_setup_file: [{name, unit, value}] of the fitted
+//   setup's extension items that are not 0 (R0), which no setup file holds (absent when
+//   there are none).
 // Doubles are written as the shortest decimals that read back as the same doubles.
 std::string FitReportJson(const FitInputs& inputs, const FitResult& result);
 
@@ -37,8 +41,8 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& result);
 std::string FitSummaryText(const FitInputs& inputs, const FitResult& result);
 
 // One line for each way in which the result falls short (the trace not reached, points
-// after the model's end, a parameter on a bound, a setup the model cannot run, an
-// uncertainty not determined); empty for a clean fit.
+// after the model's end, a parameter on a bound (for R0 on 0, that it cannot be less), a
+// setup the model cannot run, an uncertainty not determined); empty for a clean fit.
 std::vector<std::string> FitWarnings(const FitResult& result);
 
 }  // namespace micropinch

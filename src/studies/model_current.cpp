@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/damped_circuit.h"
 #include "model/initial_conditions.h"
 #include "model/parameter_validation.h"
 #include "model/pinch_state.h"
@@ -41,6 +42,10 @@ bool ModelCurrent::Run(const PinchParameters& params, std::string* refusal) {
   t0_ = params.t0;
   currentMax_ = s.currentMax;
   omega_ = s.omega;
+  voltage_ = 1000.0 * params.U;
+  inductance_ = 1e-9 * params.L;
+  capacitance_ = s.capacitance;
+  resistance_ = s.circuitResistance;
   times_.push_back(s.time);
   currents_.push_back(s.current);
 
@@ -73,7 +78,9 @@ bool ModelCurrent::Run(const PinchParameters& params, std::string* refusal) {
 }
 
 double ModelCurrent::BeforeStart(double t) const {
-  return t < 0 ? 0 : currentMax_ * std::sin(t * omega_);
+  if (t < 0) return 0;
+  if (resistance_ == 0.0) return currentMax_ * std::sin(t * omega_);
+  return DampedCircuitAt(voltage_, inductance_, capacitance_, resistance_, t).current;
 }
 
 double ModelCurrent::AfterEnd() const {

@@ -20,7 +20,8 @@ namespace micropinch {
 // What the model's current is at a time t (s, the model's own time axis):
 //  - before 0, 0: the bank has not been switched;
 //  - from 0 to t0, the undamped circuit's Imax sin(omega t), the current that the run
-//    starts from at t0 (so the two meet);
+//    starts from at t0 (so the two meet); with the bank's resistance R0, the damped
+//    circuit's (model/damped_circuit.h), as the run starts from it then;
 //  - from t0 to the last step, the straight line between the two steps around t;
 //  - after a "CUR < 0" stop, 0: the current has just crossed zero, so the curve goes on
 //    without a jump;
@@ -63,6 +64,8 @@ class ModelCurrent {
   int stopCode_ = 0;
   std::string stopReason_;
   double t0_ = 0, currentMax_ = 0, omega_ = 0;
+  // The circuit before t0 when the bank has a resistance: V, H, F, ohm.
+  double voltage_ = 0, inductance_ = 0, capacitance_ = 0, resistance_ = 0;
   std::vector<double> times_, currents_;
 };
 

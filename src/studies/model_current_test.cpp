@@ -64,6 +64,28 @@ TEST(ModelCurrent, EveryStepOfTheBatchRun) {
 
 // A run that ends with CUR < 0: the current is 0 after it, and the last step's current
 // is the small negative one that stopped the run.
+// With the bank's resistance the circuit before t0 is the damped one, which the run
+// starts from: the current meets the run's first point at t0, and lies below the
+// loss-free bank's before it.
+TEST(ModelCurrent, ADampedBankBeforeT0MeetsTheRun) {
+  PinchParameters setup = DeuteriumFocusSetup();
+  setup.t0 = 1.5e-6;
+  ModelCurrent lossFree;
+  ASSERT_TRUE(lossFree.Run(setup));
+  setup.R0 = 8;
+  ModelCurrent damped;
+  ASSERT_TRUE(damped.Run(setup));
+  const double t0 = setup.t0;
+  EXPECT_EQ(damped.times()[0], t0);
+  EXPECT_NEAR(damped.At(t0 * (1 - 1e-12)), damped.currents()[0], 1e-6 * damped.currents()[0]);
+  EXPECT_LT(damped.currents()[0], 0.97 * lossFree.currents()[0]);
+  for (double share : {0.2, 0.5, 0.9}) {
+    EXPECT_LT(damped.At(share * t0), lossFree.At(share * t0)) << share;
+    EXPECT_GT(damped.At(share * t0), 0.9 * lossFree.At(share * t0)) << share;
+  }
+  EXPECT_EQ(damped.At(-1e-9), 0.0);
+}
+
 TEST(ModelCurrent, ZeroAfterTheCurrentTurnsNegative) {
   PinchParameters setup = DeuteriumFocusSetup();
   setup.P = 100;  // a wide, heavy column that does not pinch within the half period

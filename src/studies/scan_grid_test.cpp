@@ -77,7 +77,7 @@ TEST(ScanGrid, EachMistakeIsNamedInOneLine) {
        "need one sign"},
       {"Q=1,2",
        "--vary Q=1,2: no parameter is called Q; the names are Z1nuc A1 mb1 ksi1 Out Z2nuc "
-       "A2 mb2 ksi2 P H R U L C ALF im Bz Rdist Rs t0 T1low T1up T2low T2up"},
+       "A2 mb2 ksi2 P H R U L C ALF im Bz Rdist Rs t0 T1low T1up T2low T2up R0"},
       {"P", "--vary P: give NAME=V1,V2,... or NAME=FROM:TO:COUNT[:log], for example P=1:10:10"},
       {"P=1:2", "--vary P=1:2: a range is FROM:TO:COUNT or FROM:TO:COUNT:log"},
       {"P=1:2:3:lin", "--vary P=1:2:3:lin: a range is FROM:TO:COUNT or FROM:TO:COUNT:log"},
@@ -88,6 +88,9 @@ TEST(ScanGrid, EachMistakeIsNamedInOneLine) {
       {"P=1,x", "--vary P=1,x: x is not a number"},
       {"im=1:10:3", "--vary im=1:10:3: 5.5: im holds a whole number from -32768 to 32767"},
       {"mb2=1,40000", "--vary mb2=1,40000: 40000: mb2 holds a whole number from -32768 to 32767"},
+      {"R0=0,-1",
+       "--vary R0=0,-1: -1: R0 is the bank's resistance outside the column, in "
+       "series with L: 0 mOhm or more"},
   };
   for (const auto& [text, message] : cases) EXPECT_EQ(Refusal(text), message);
 }

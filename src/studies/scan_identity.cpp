@@ -41,6 +41,14 @@ ScanIdentity IdentifyScan(const PinchParameters& base, const ScanGrid& grid, con
       if (item.name[0] != '\0') f.Number(std::bit_cast<uint64_t>(ItemValue(base, item)));
     }
   }
+  // An extension item counts when it is set, so that the scans of setups without one
+  // keep the identity they had.
+  for (const ExtensionItem& extension : kExtensionItems) {
+    const double value = ItemValue(base, extension.item);
+    if (value == 0) continue;
+    f.Bytes(extension.item.name);
+    f.Number(std::bit_cast<uint64_t>(value));
+  }
   id.grid = f.Hex();
   return id;
 }

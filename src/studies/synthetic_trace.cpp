@@ -7,6 +7,7 @@
 
 #include "model/classic_format.h"
 #include "studies/model_current.h"
+#include "studies/short_circuit.h"
 
 namespace micropinch {
 
@@ -40,21 +41,42 @@ bool MakeSyntheticTrace(const PinchParameters& setup, const SyntheticTraceOption
     return false;
   }
   ModelCurrent model;
+  ShortCircuitCurrent shorted;
   std::string refusal;
-  if (!model.Run(setup, &refusal)) {
-    *error = "the model cannot run the setup: " + refusal;
-    return false;
-  }
   const bool fromGiven = !std::isnan(options.fromUs), toGiven = !std::isnan(options.toUs);
-  const double from = fromGiven ? options.fromUs : setup.t0 * 1e6 + options.shiftUs;
-  const double to =
-      toGiven ? options.toUs
-              : (setup.t0 + kRunShare * (model.endTime() - setup.t0)) * 1e6 + options.shiftUs;
+  double from = options.fromUs, to = options.toUs;
+  std::string fromWhat = "the window's start", toWhat = "the window's end";
+  if (options.shortCircuit) {
+    if (!shorted.Set(setup, &refusal)) {
+      *error = "the setup has no circuit for a short circuit: " + refusal;
+      return false;
+    }
+    if (!fromGiven) {
+      from = options.shiftUs;
+      fromWhat = "the bank's switch";
+    }
+    if (!toGiven) {
+      to = 4.0 * 3.141592653589793 * std::sqrt(setup.L * 1e-9 * setup.C * 1e-6) * 1e6 +
+           options.shiftUs;
+      toWhat = "two periods of the shorted bank";
+    }
+  } else {
+    if (!model.Run(setup, &refusal)) {
+      *error = "the model cannot run the setup: " + refusal;
+      return false;
+    }
+    if (!fromGiven) {
+      from = setup.t0 * 1e6 + options.shiftUs;
+      fromWhat = "the run's start at t0";
+    }
+    if (!toGiven) {
+      to = (setup.t0 + kRunShare * (model.endTime() - setup.t0)) * 1e6 + options.shiftUs;
+      toWhat = "just before the run's end, " + model.stopReason();
+    }
+  }
   if (!(to > from)) {
-    *error = "the trace would end at " + G(to) + " us (" +
-             (toGiven ? "the window's end" : "just before the run's end, " + model.stopReason()) +
-             "), not after its start at " + G(from) + " us (" +
-             (fromGiven ? "the window's start" : "the run's start at t0") + ")";
+    *error = "the trace would end at " + G(to) + " us (" + toWhat + "), not after its start at " +
+             G(from) + " us (" + fromWhat + ")";
     return false;
   }
   CurrentTrace t;
@@ -77,7 +99,11 @@ bool MakeSyntheticTrace(const PinchParameters& setup, const SyntheticTraceOption
       return false;
     }
   }
-  model.Sample(t.times, options.shiftUs * 1e-6, t.currents);
+  if (options.shortCircuit) {
+    shorted.Sample(t.times, options.shiftUs * 1e-6, t.currents);
+  } else {
+    model.Sample(t.times, options.shiftUs * 1e-6, t.currents);
+  }
   double largest = 0;
   for (size_t i = 0; i < options.points; ++i) {
     if (std::isnan(t.currents[i])) {

@@ -24,6 +24,10 @@ struct SyntheticTraceOptions {
   // largest current of the trace without noise.
   double noise = 0;
   uint64_t seed = 1;  // of the noise: the same seed gives the same trace on every machine
+  // The current of a short-circuit shot (studies/short_circuit.h) instead of the model's;
+  // its default span is from the switch to two periods of the undamped circuit,
+  // 4 pi sqrt(LC), moved by the shift.
+  bool shortCircuit = false;
 };
 
 // The model's current of the setup at `points` evenly spaced trace times, with noise:

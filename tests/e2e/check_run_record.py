@@ -52,7 +52,7 @@ header = ("time_us stage trapping radius_cm Te_eV Ne_per_cm3 Ni_per_cm current_A
           "netau_cumulated_s_per_cm3 bank_energy_J capacitor_energy_J inductance_energy_J "
           "thermal_energy_J kinetic_energy_J axial_field_energy_J ohmic_heating_J "
           "magnetic_work_J radiated_energy_J outflow_energy_J swept_gas_energy_J "
-          "neck_change_energy_J energy_closure trapping_1 trapping_2").split()
+          "neck_change_energy_J energy_closure trapping_1 trapping_2 resistive_loss_J").split()
 if list(rows[0].keys()) != header:
     fail("CSV header %s" % list(rows[0].keys()))
 # Every field is a number.
@@ -172,7 +172,7 @@ bank = 0.5 * (1e-6 * value_of["C"]) * (1000.0 * value_of["U"]) ** 2
 if energy["bank_energy_J"] != bank:
     fail("bank energy %r, C U^2/2 = %r" % (energy["bank_energy_J"], bank))
 held = ["capacitor_energy_J", "inductance_energy_J", "thermal_energy_J", "kinetic_energy_J",
-        "axial_field_energy_J"]
+        "axial_field_energy_J", "resistive_loss_J"]
 exchanged = ["radiated_energy_J", "outflow_energy_J", "swept_gas_energy_J",
              "neck_change_energy_J"]
 for n, row in enumerate(rows, 1):
@@ -182,7 +182,8 @@ for n, row in enumerate(rows, 1):
     for name, sign in [("capacitor_energy_J", 1), ("inductance_energy_J", 1),
                        ("thermal_energy_J", 1), ("kinetic_energy_J", 1),
                        ("axial_field_energy_J", 1), ("ohmic_heating_J", 1),
-                       ("swept_gas_energy_J", 1), ("radiated_energy_J", -1),
+                       ("swept_gas_energy_J", 1), ("resistive_loss_J", 1),
+                       ("radiated_energy_J", -1),
                        ("outflow_energy_J", -1)]:
         if e[name] * sign < 0:
             fail("row %d: %s %r has the wrong sign" % (n, name, e[name]))
