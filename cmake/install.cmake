@@ -51,8 +51,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without the debugging information of a RelWithDebInfo build (a third of the size).
 set(CPACK_STRIP_FILES ON)
 # Loaded when needed, so dpkg-shlibdeps cannot see them: SDL2 when a picture window opens,
-# NLopt (libnlopt.so.0) when a fit begins.
-set(micropinch_depends "libsdl2-2.0-0, libnlopt0, hershey-fonts-data")
+# GSL (libgsl.so.27, with its CBLAS) when a fit begins.
+set(micropinch_depends "libsdl2-2.0-0, libgsl27, hershey-fonts-data")
 if(MICROPINCH_PYTHON_VERSION)
   # The module is built for one interpreter version, Debian's python3 of this release.
   string(REGEX MATCH "^[0-9]+\\.[0-9]+" python_minor "${MICROPINCH_PYTHON_VERSION}")

@@ -28,7 +28,7 @@ struct FitCommandLine {
   bool show = false;                   // --show: the picture in the picture window
   bool shortCircuit = false;           // --short-circuit: the bank alone, no plasma
   int jobs = 0;                        // --jobs N; 0: every usable core
-  int starts = 16;                     // --starts N
+  int starts = 0;                      // --starts N; 0: as many as the search needs
   // --synthetic-trace FILE: writes the model's current of the setup as a trace instead
   // of fitting, with --points N, --noise SHARE, --seed N, --shift US, --window FROM:TO.
   std::string syntheticPath;

@@ -4,12 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
+#include <memory>
 
-#include "host/nlopt_library.h"
 #include "model/classic_format.h"
 #include "model/parameter_validation.h"
 #include "params/parameter_overrides.h"
@@ -84,6 +81,7 @@ class Objective {
       ms = sum / static_cast<double>(at_.size());
       if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
     }
+    refused_ = !ran_ || ms == c_.refusedMeanSquare;
     c_.NoteMeanSquare(ms);
     return ms;
   }
@@ -101,6 +99,21 @@ class Objective {
     }
   }
 
+  // The same into r (as many as the window's points), the refused miss at every point
+  // when the last run's measure was the refused one.
+  // A residual is smooth where the model has a current; a miss is not.
+  void ResidualsInto(double* r, unsigned char* smooth) const {
+    for (size_t i = 0; i < at_.size(); ++i) {
+      if (refused_) {
+        r[i] = std::sqrt(c_.refusedMeanSquare);
+        smooth[i] = 0;
+      } else {
+        r[i] = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
+        smooth[i] = std::isnan(at_[i]) ? 0 : 1;
+      }
+    }
+  }
+
   // The last run: the model's, or the short circuit's with FitOptions::shortCircuit.
   bool ran() const { return ran_; }
   const ModelCurrent& model() const { return model_; }
@@ -114,74 +127,10 @@ class Objective {
   ModelCurrent model_;
   ShortCircuitCurrent shortCircuit_;
   bool ran_ = false;
+  bool refused_ = true;
   std::vector<double> at_;
   uint64_t runs_ = 0;
 };
-
-struct StartOutcome {
-  std::vector<double> x;  // the parameters' values at the start's best point
-  double meanSquare = kNaN;
-  uint64_t runs = 0;
-};
-
-// One start's search, in the unit cube of the bounds.
-struct Search {
-  const NloptLibrary& nlopt;
-  Objective& objective;
-  const std::vector<FreeParameter>& free;
-  nlopt_opt opt = nullptr;
-  std::vector<double> x;  // scratch, in the parameters' units
-
-  void ToValues(const double* u) {
-    for (size_t j = 0; j < free.size(); ++j)
-      x[j] = free[j].lower + u[j] * (free[j].upper - free[j].lower);
-  }
-
-  static double Call(unsigned, const double* u, double*, void* data) {
-    Search& s = *static_cast<Search*>(data);
-    if (s.objective.context().cancel.load(std::memory_order_relaxed)) {
-      s.nlopt.force_stop(s.opt);
-      return s.objective.context().refusedMeanSquare;
-    }
-    s.ToValues(u);
-    return s.objective.MeanSquare(s.x.data());
-  }
-};
-
-StartOutcome RunStart(const NloptLibrary& nlopt, Objective& objective, const FitOptions& options,
-                      int k) {
-  const std::vector<FreeParameter>& free = options.free;
-  const unsigned n = static_cast<unsigned>(free.size());
-  std::vector<double> u(n), lower(n, 0.0), upper(n, 1.0), step(n, 0.1);
-  if (k == 0) {
-    for (unsigned j = 0; j < n; ++j)
-      u[j] =
-          std::clamp((free[j].start - free[j].lower) / (free[j].upper - free[j].lower), 0.0, 1.0);
-  } else {
-    HaltonPoint(static_cast<uint64_t>(k), static_cast<int>(n), u.data());
-  }
-  const uint64_t runsBefore = objective.runs();
-  Search search{nlopt, objective, free, nullptr, std::vector<double>(n)};
-  search.opt = nlopt.create(n >= 2 ? NLOPT_LN_BOBYQA : NLOPT_LN_SBPLX, n);
-  nlopt.set_lower_bounds(search.opt, lower.data());
-  nlopt.set_upper_bounds(search.opt, upper.data());
-  nlopt.set_initial_step(search.opt, step.data());
-  nlopt.set_min_objective(search.opt, &Search::Call, &search);
-  nlopt.set_xtol_abs1(search.opt, 1e-7);
-  nlopt.set_ftol_rel(search.opt, 1e-12);
-  nlopt.set_maxeval(search.opt,
-                    options.runsPerStart > 0 ? options.runsPerStart : 200 * static_cast<int>(n));
-  double best = kNaN;
-  const nlopt_result status = nlopt.optimize(search.opt, u.data(), &best);
-  nlopt.destroy(search.opt);
-  StartOutcome outcome;
-  outcome.runs = objective.runs() - runsBefore;
-  if (status == NLOPT_FORCED_STOP || status < 0 || std::isnan(best)) return outcome;
-  search.ToValues(u.data());
-  outcome.x = search.x;
-  outcome.meanSquare = best;
-  return outcome;
-}
 
 bool IsAbundance(const ParameterItem* item) {
   return item && (item->store == ItemStore::kAbundance1 || item->store == ItemStore::kAbundance2);
@@ -218,7 +167,7 @@ std::string CheckOptions(const FitOptions& o) {
     if (!(f.start >= f.lower && f.start <= f.upper))
       return "--free " + f.name + ": the start lies outside the bounds";
   }
-  if (o.starts < 1) return "a fit needs at least one start";
+  if (o.starts < 0) return "a fit needs at least one start";
   // The setup at the start, and each parameter at each bound, must be ones the model
   // runs: a search among setups that cannot run finds nothing.
   PinchParameters start = o.setup;
@@ -386,19 +335,6 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, dou
   return true;
 }
 
-void HaltonPoint(uint64_t k, int dimensions, double* point) {
-  static constexpr uint64_t kBases[kMaxFreeParameters] = {2, 3, 5, 7, 11, 13, 17, 19};
-  for (int d = 0; d < dimensions && d < kMaxFreeParameters; ++d) {
-    const uint64_t base = kBases[d];
-    double f = 1, r = 0;
-    for (uint64_t i = k; i > 0; i /= base) {
-      f /= static_cast<double>(base);
-      r += f * static_cast<double>(i % base);
-    }
-    point[d] = r;
-  }
-}
-
 bool InvertMatrix(std::vector<double> a, size_t n, std::vector<double>* inverse) {
   std::vector<double> b(n * n, 0.0);
   for (size_t i = 0; i < n; ++i) b[i * n + i] = 1;
@@ -465,13 +401,6 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   FitResult result;
   result.error = CheckOptions(options);
   if (!result.error.empty()) return result;
-  std::string loadError;
-  const NloptLibrary* nlopt = LoadNloptLibrary(&loadError);
-  if (!nlopt) {
-    result.error = "the optimizer NLopt cannot be loaded: " + loadError;
-    return result;
-  }
-
   auto stopped = [&options] { return options.interrupted && options.interrupted(); };
   auto interruptedResult = [] {
     FitResult r;
@@ -510,73 +439,73 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const double refusedMiss = kRefusedMiss * (largest > 0 ? largest : 1.0);
   context.refusedMeanSquare = refusedMiss * refusedMiss;
 
-  // The starts side by side; the calling thread watches and reports.
-  const int starts = options.starts;
-  std::vector<StartOutcome> outcomes(static_cast<size_t>(starts));
-  std::atomic<int> next{0};
-  std::mutex mutex;
-  std::condition_variable startDone;
-  int done = 0;
-  auto work = [&] {
-    Objective objective(context);
-    for (;;) {
-      const int k = next.fetch_add(1);
-      if (k >= starts || context.cancel.load()) break;
-      outcomes[static_cast<size_t>(k)] = RunStart(*nlopt, objective, options, k);
-      {
-        std::lock_guard lock(mutex);
-        ++done;
-      }
-      startDone.notify_one();
-    }
-    std::lock_guard lock(mutex);
-    startDone.notify_one();
+  // The search, each thread with a model run of its own.
+  const size_t n = options.free.size();
+  const int jobs = std::max(options.jobs, 1);
+  std::vector<std::unique_ptr<Objective>> objectives;
+  for (int w = 0; w < jobs; ++w) objectives.push_back(std::make_unique<Objective>(context));
+  LeastSquaresProblem problem;
+  problem.residuals = m;
+  for (const FreeParameter& f : options.free) {
+    problem.lower.push_back(f.lower);
+    problem.upper.push_back(f.upper);
+    problem.start.push_back(f.start);
+  }
+  problem.evaluate = [&objectives](int worker, const double* x, double* r, unsigned char* smooth) {
+    Objective& objective = *objectives[static_cast<size_t>(worker)];
+    objective.MeanSquare(x);
+    objective.ResidualsInto(r, smooth);
   };
-  const int jobs = std::clamp(options.jobs, 1, starts);
-  std::vector<std::thread> workers;
-  for (int i = 0; i < jobs; ++i) workers.emplace_back(work);
-  auto report = [&](int startsDone) {
+  LeastSquaresOptions search;
+  search.samples = options.samples;
+  search.descents = options.starts;
+  search.jobs = jobs;
+  search.runsPerDescent = options.runsPerStart;
+  auto report = [&](const SearchProgress& s) {
     if (!options.progress) return;
     FitProgress p;
     p.modelRuns = context.runs.load();
-    p.startsDone = startsDone;
-    p.starts = starts;
+    p.startsDone = s.descentsDone;
+    p.starts = s.descents;
     p.bestRms = std::sqrt(context.bestMeanSquare.load());
     options.progress(p);
   };
-  for (;;) {
-    int finished;
-    {
-      std::unique_lock lock(mutex);
-      startDone.wait_for(lock, std::chrono::milliseconds(50), [&] { return done == starts; });
-      finished = done;
+  search.watch = [&](const SearchProgress& s) {
+    if (stopped()) return true;
+    report(s);
+    return false;
+  };
+  const LeastSquaresResult found = LeastSquaresSearch(problem, search);
+  if (found.cancelled || stopped()) return interruptedResult();
+  if (!found.error.empty()) {
+    result.error = found.error;
+    return result;
+  }
+  {
+    SearchProgress last;
+    last.descentsDone = last.descents = static_cast<int>(found.descents.size());
+    report(last);
+  }
+  const double points = static_cast<double>(m);
+  auto rmsOf = [points](double sumOfSquares) { return std::sqrt(sumOfSquares / points); };
+  result.starts = static_cast<int>(found.descents.size());
+  result.samples = static_cast<int>(found.sampleRuns) - 1;
+  result.modelRuns = found.runs;
+  for (size_t d = 0; d < found.descents.size(); ++d) {
+    const Descent& descent = found.descents[d];
+    result.descents.push_back({descent.begin, descent.end, rmsOf(descent.sumOfSquares),
+                               descent.runs, descent.sample, descent.minimum});
+  }
+  for (const Minimum& minimum : found.minima)
+    result.minima.push_back({minimum.x, rmsOf(minimum.sumOfSquares), minimum.descents});
+  for (size_t d = 0; d < result.descents.size(); ++d) {
+    if (result.descents[d].minimum == 0) {
+      result.bestStart = static_cast<int>(d);
+      result.bestStartRuns = result.descents[d].runs;
+      break;
     }
-    if (options.interrupted && options.interrupted()) context.cancel = true;
-    if (finished == starts || context.cancel) break;
-    report(finished);
   }
-  for (std::thread& t : workers) t.join();
-  if (context.cancel) return interruptedResult();
-  report(starts);
-
-  // The best start: the least measure, ties to the lower number.
-  int best = -1;
-  for (int k = 0; k < starts; ++k) {
-    const StartOutcome& o = outcomes[static_cast<size_t>(k)];
-    if (o.x.empty()) continue;
-    if (best < 0 || o.meanSquare < outcomes[static_cast<size_t>(best)].meanSquare) best = k;
-  }
-  result.starts = starts;
-  for (const StartOutcome& o : outcomes) result.modelRuns += o.runs;
-  const size_t n = options.free.size();
-  std::vector<double> x(n);
-  if (best < 0) {
-    for (size_t j = 0; j < n; ++j) x[j] = options.free[j].start;
-  } else {
-    x = outcomes[static_cast<size_t>(best)].x;
-    result.bestStart = best;
-    result.bestStartRuns = outcomes[static_cast<size_t>(best)].runs;
-  }
+  std::vector<double> x = found.best;
 
   // The optimum once more, in full.
   if (stopped()) return interruptedResult();

@@ -105,6 +105,28 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
   report["starts"] = r.starts;
   report["best_start"] = r.bestStart;
   report["best_start_runs"] = r.bestStartRuns;
+  report["samples"] = r.samples;
+  // Every descent of the search, where it began and ended, and the distinct minima.
+  auto values = [&](const std::vector<double>& v) {
+    Json o = Json::object();
+    for (size_t j = 0; j < n && j < v.size(); ++j) o[r.parameters[j].free.name] = v[j];
+    return o;
+  };
+  Json descents = Json::array();
+  for (const FitDescent& d : r.descents)
+    descents.push_back({{"sample", d.sample},
+                        {"begin", values(d.begin)},
+                        {"end", values(d.end)},
+                        {"rms_A", Number(d.rms)},
+                        {"runs", d.runs},
+                        {"minimum", d.minimum}});
+  report["descents"] = descents;
+  Json minima = Json::array();
+  for (const FitMinimum& mm : r.minima)
+    minima.push_back(
+        {{"values", values(mm.values)}, {"rms_A", Number(mm.rms)}, {"descents", mm.descents}});
+  report["minima"] = minima;
+  report["descents_at_best"] = r.minima.empty() ? 0 : r.minima.front().descents;
   // Keys that only a fit with them has, so that the report of any other stays as it was.
   if (r.shortCircuit) report["short_circuit"] = true;
   Json beyond = Json::array();
@@ -123,7 +145,9 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
                      ": " + std::to_string(r.points) + " points from " + G(r.times.front() * 1e6) +
                      " to " + G(r.times.back() * 1e6) + " us, " +
                      std::to_string(r.parameters.size()) + " free, " + std::to_string(r.starts) +
-                     " starts, " + std::to_string(r.modelRuns) + " model runs\n";
+                     " descents from " + std::to_string(r.samples + 1) + " points (" +
+                     std::to_string(r.minima.empty() ? 0 : r.minima.front().descents) +
+                     " reached the best minimum), " + std::to_string(r.modelRuns) + " model runs\n";
   if (r.shortCircuit)
     text += "a short-circuit shot: the bank's damped sine of C, U, L and R0, no plasma\n";
   size_t width = 0;
@@ -171,6 +195,25 @@ std::vector<std::string> FitWarnings(const FitResult& r) {
                     r.stopReason + " at " + G(r.stopTime) +
                     " us) and count as misses by their whole current; a --window that ends "
                     "before the stop fits the part the model covers");
+  }
+  if (!r.minima.empty() && r.minima.front().descents < 2) {
+    auto where = [&](const FitMinimum& m) {
+      std::string text;
+      for (size_t j = 0; j < r.parameters.size() && j < m.values.size(); ++j)
+        text += (j ? ", " : "") + r.parameters[j].free.name + " = " +
+                WithUnit(m.values[j], r.parameters[j].free.Unit());
+      return text;
+    };
+    const FitMinimum& best = r.minima.front();
+    std::string line = "only one descent of " + std::to_string(r.descents.size()) +
+                       " reached the best minimum, RMS " + G(best.rms) + " A at " + where(best);
+    if (r.minima.size() > 1) {
+      line += "; the next best, RMS " + G(r.minima[1].rms) + " A, lies at " + where(r.minima[1]);
+    } else {
+      line += ", and no other descent ran to confirm it";
+    }
+    lines.push_back(line +
+                    ": the least RMS may lie elsewhere; more descents (--starts N) look further");
   }
   for (const FittedParameter& p : r.parameters) {
     const ExtensionItem* extension = p.free.item ? ExtensionOf(*p.free.item) : nullptr;
