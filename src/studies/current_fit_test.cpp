@@ -490,3 +490,53 @@ TEST(CurrentFit, RunningMeanIsTheMeanOfEachWindow) {
 }  // namespace
 
 }  // namespace micropinch
+
+namespace micropinch {
+namespace {
+
+// The iron vacuum spark of RecoversTheIronVacuumSpark has two minima in P: a smooth one
+// at about 15 torr (RMS 167 A) and the true one at about 12 torr (165.7 A) at the edge
+// where the model's pinch comes before the trace's last points. The descent from the
+// start alone ends in the false one and says that no other descent confirms it; the
+// search in rounds finds the true one. The report lists every descent.
+TEST(CurrentFit, FindsTheMinimumThatOneDescentMisses) {
+  PinchParameters truth = IronVacuumSparkSetup();
+  truth.L = 55;
+  truth.P = 12;
+  const CurrentTrace trace = Synthetic(truth, 0.005, 3);
+  PinchParameters start = truth;
+  start.L = 38.5;
+  start.P = 8.4;
+  FitOptions one = Options(start, trace, {"L", "P", "shift"});
+  one.starts = 1;
+  const FitResult alone = FitCurrentTrace(trace, one);
+  ASSERT_EQ(alone.error, "");
+  ASSERT_EQ(alone.descents.size(), 1u);
+  EXPECT_GT(std::abs(alone.parameters[1].value - 12), 2.0) << alone.parameters[1].value;
+  const std::vector<std::string> warnings = FitWarnings(alone);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.front().rfind("only one descent of 1 reached the best minimum, RMS ", 0), 0u)
+      << warnings.front();
+
+  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "P", "shift"}));
+  ASSERT_EQ(r.error, "");
+  EXPECT_NEAR(r.parameters[1].value, 12, 2 * r.parameters[1].uncertainty);
+  ASSERT_GT(r.minima.size(), 1u);  // the false minimum is among them
+  // Reached by one descent only, the warning names the next best minimum too.
+  const std::vector<std::string> lines = FitWarnings(r);
+  const bool warned =
+      !lines.empty() && lines.front().find("the next best, RMS ") != std::string::npos;
+  EXPECT_EQ(warned, r.minima.front().descents < 2);
+  const std::string json = FitReportJson({}, r);
+  size_t listed = 0;
+  for (size_t at = json.find("\"begin\""); at != std::string::npos;
+       at = json.find("\"begin\"", at + 1))
+    ++listed;
+  EXPECT_EQ(listed, r.descents.size());
+  EXPECT_EQ(static_cast<int>(r.descents.size()), r.starts);
+  EXPECT_NE(json.find("\"descents_at_best\": " + std::to_string(r.minima.front().descents)),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace micropinch
