@@ -186,7 +186,8 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     window       "FROM:TO" in us as --window, or a pair (FROM, TO), None for an open end
     shift        the start of the shift in us (--shift); without "shift" among the free,
                  the fixed shift
-    starts       the starting points (--starts, default 16)
+    starts       the least-squares descents (--starts; default until two reach the best
+                 minimum, at most 12)
     jobs         threads (--jobs, default every usable core); the result is the same
     output, report, plot   files written as --output, --report and --plot write them
     short_circuit  a short-circuit shot (--short-circuit): the bank's damped sine of C, U,

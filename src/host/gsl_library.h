@@ -16,7 +16,8 @@ namespace micropinch {
 #define MICROPINCH_GSL_TABLES(X)                                             \
   X(gsl_multifit_nlinear_type, trust) X(gsl_multifit_nlinear_trs, trs_lm)    \
   X(gsl_multifit_nlinear_trs, trs_lmaccel) X(gsl_multifit_nlinear_trs, trs_dogleg) \
-  X(gsl_multifit_nlinear_scale, scale_more) X(gsl_multifit_nlinear_scale, scale_levenberg) X(gsl_multifit_nlinear_solver, solver_qr)
+  X(gsl_multifit_nlinear_scale, scale_more) X(gsl_multifit_nlinear_scale, scale_levenberg) \
+  X(gsl_multifit_nlinear_solver, solver_cholesky)
 // clang-format on
 
 // GSL as the fit uses it: loaded when the first fit begins, not when the program starts,

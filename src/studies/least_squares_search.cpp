@@ -228,7 +228,7 @@ class DescentRun {
     gsl_multifit_nlinear_parameters parameters = gsl.default_parameters();
     parameters.trs = gsl.trs_lm;
     parameters.scale = onBound ? gsl.scale_levenberg : gsl.scale_more;
-    parameters.solver = gsl.solver_qr;
+    parameters.solver = gsl.solver_cholesky;  // J^T J: m n^2 once a Jacobian, not a QR
     gsl_multifit_nlinear_workspace* w = gsl.alloc(gsl.trust, &parameters, s_.m, n);
     if (!w) return false;
     gsl_vector start{n, 1, z.data(), nullptr, 0};
