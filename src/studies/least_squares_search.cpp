@@ -187,6 +187,7 @@ class DescentRun {
     if (near) {
       const std::vector<double> before = acceptedU_, normal = normal_;
       const double sum = accepted_;
+      AlongTheValley(acceptedU_, &onBound);
       for (size_t j = 0; j < n; ++j)
         z[j] = onBound[j] == 0.0   ? -kPi / 2
                : onBound[j] == 1.0 ? kPi / 2
@@ -210,6 +211,49 @@ class DescentRun {
     out->runs = runs_;
     normalAtEnd_ = normal_;
     return true;
+  }
+
+  // Moves the parameters not on a bound (where *to differs from `from` only in those on
+  // one) by what keeps the residuals as they were to first order, the least-squares
+  // answer -(J_o^T J_o)^-1 J_o^T J_b (db) by the last Jacobian: a parameter correlated
+  // with one put on its bound follows it, so that the point stays in the valley (and
+  // on the side of a stop of the model's run where the end was).
+  void AlongTheValley(const std::vector<double>& from, std::vector<double>* to) const {
+    const size_t n = s_.n;
+    std::vector<size_t> others;
+    for (size_t j = 0; j < n; ++j)
+      if ((*to)[j] == from[j]) others.push_back(j);
+    const size_t k = others.size();
+    if (k == 0 || k == n) return;
+    // The normal equations of the others, solved by Gaussian elimination with pivoting.
+    std::vector<double> a(k * k), b(k, 0.0);
+    for (size_t p = 0; p < k; ++p) {
+      for (size_t q = 0; q < k; ++q) a[p * k + q] = normal_[others[p] * n + others[q]];
+      for (size_t j = 0; j < n; ++j) b[p] -= normal_[others[p] * n + j] * ((*to)[j] - from[j]);
+    }
+    for (size_t c = 0; c < k; ++c) {
+      size_t pivot = c;
+      for (size_t r = c + 1; r < k; ++r)
+        if (std::abs(a[r * k + c]) > std::abs(a[pivot * k + c])) pivot = r;
+      if (!(std::abs(a[pivot * k + c]) > 0)) return;
+      for (size_t q = 0; q < k; ++q) std::swap(a[c * k + q], a[pivot * k + q]);
+      std::swap(b[c], b[pivot]);
+      for (size_t r = c + 1; r < k; ++r) {
+        const double f = a[r * k + c] / a[c * k + c];
+        for (size_t q = c; q < k; ++q) a[r * k + q] -= f * a[c * k + q];
+        b[r] -= f * b[c];
+      }
+    }
+    std::vector<double> d(k);
+    for (size_t c = k; c-- > 0;) {
+      double v = b[c];
+      for (size_t q = c + 1; q < k; ++q) v -= a[c * k + q] * d[q];
+      d[c] = v / a[c * k + c];
+    }
+    for (size_t p = 0; p < k; ++p) {
+      const double u = from[others[p]] + d[p];
+      if (std::isfinite(u)) (*to)[others[p]] = std::clamp(u, kStartInside, 1 - kStartInside);
+    }
   }
 
   // One descent from z to where it converges; false when cancelled.
