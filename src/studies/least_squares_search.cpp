@@ -74,13 +74,18 @@ class Pool {
 
   // From the calling thread: waits for the group, calling watch about every 50 ms.
   void Wait(Group& group, const std::function<void()>& watch) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kEvery = std::chrono::milliseconds(50);
     std::unique_lock lock(mutex_);
+    Clock::time_point next = Clock::now() + kEvery;
     while (group.pending > 0) {
-      done_.wait_for(lock, std::chrono::milliseconds(50));
+      done_.wait_until(lock, next);
       if (group.pending == 0) break;
+      if (Clock::now() < next) continue;  // woken by a finished job
       lock.unlock();
       watch();
       lock.lock();
+      next = Clock::now() + kEvery;
     }
   }
 
