@@ -35,6 +35,12 @@ namespace micropinch {
 //
 // Every result is the same bit for bit for any number of threads: each evaluation
 // depends on its point alone, and which descents run depends on the results alone.
+//
+// GSL rather than Ceres: a C library with a small, stable interface that is loaded when a
+// fit begins (host/gsl_library.h), single-threaded inside, taking the Jacobian from its
+// caller; Ceres's strengths (automatic derivatives, large sparse problems) do not apply
+// to at most eight parameters of a model run, and it would be linked into every start of
+// the program with Eigen, glog and its solvers.
 
 inline constexpr int kMaxSearchParameters = 8;
 inline constexpr int kFirstRoundDescents = 4;
