@@ -56,7 +56,7 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
 // Writes the files the command line asks for (--output, --report, --plot) as far as it
 // can; one line for each that could not be written.
 std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
-                                       const FitResult& result);
+                                       const CurrentTrace& trace, const FitResult& result);
 
 // micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... : fits the free parameters
 // of the setup (SETUP, default setup41.pz, with its --set overrides) to the measured
