@@ -138,6 +138,30 @@ AxisScale ScaleLogAxis(double low, double high, std::vector<double>* minorTicks)
   return scale;
 }
 
+namespace {
+
+std::string Superscript(int n) {
+  static const char* const kDigits[] = {"\u2070", "\u00b9", "\u00b2", "\u00b3", "\u2074",
+                                        "\u2075", "\u2076", "\u2077", "\u2078", "\u2079"};
+  std::string text = n < 0 ? "\u207b" : "";
+  for (char c : std::to_string(n < 0 ? -n : n)) text += kDigits[c - '0'];
+  return text;
+}
+
+}  // namespace
+
+AxisScale ScaleAxisInDecades(double low, double high, const std::string& unit, int targetTicks) {
+  const double largest = std::max(std::fabs(low), std::fabs(high));
+  int power = 0;
+  if (std::isfinite(largest) && largest > 0 && (largest >= 1e4 || largest < 1e-2))
+    power = static_cast<int>(std::floor(std::log10(largest)));
+  const double factor = std::pow(10.0, power);
+  AxisScale scale = ScaleAxis(low / factor, high / factor, "", targetTicks);
+  scale.factor = factor;
+  scale.unit = power == 0 ? unit : "10" + Superscript(power) + (unit.empty() ? "" : " " + unit);
+  return scale;
+}
+
 std::string FigureUnitText(const std::string& unit) {
   if (unit.size() > 1 && unit[0] == 'u') return "\u00b5" + unit.substr(1);
   return unit;

@@ -39,6 +39,20 @@ AxisScale ScaleAxisWithPrefix(double low, double high, const std::string& baseUn
 // that reaches to the next one.
 void TrimToData(AxisScale* scale, double low, double high, double margin);
 
+// A scale made by `scale` (given a number of ticks) trimmed to the data (TrimToData),
+// made again with twice the ticks when fewer than three are left inside.
+template <typename ScaleFunction>
+AxisScale ScaleToData(ScaleFunction scale, double low, double high, double margin,
+                      int targetTicks) {
+  AxisScale s = scale(targetTicks);
+  TrimToData(&s, low, high, margin);
+  if (s.ticks.size() < 3) {
+    s = scale(targetTicks * 2);
+    TrimToData(&s, low, high, margin);
+  }
+  return s;
+}
+
 // A logarithmic axis over the positive values low..high (no prefix: the values as they
 // are): its ends are the values' ends, its ticks the powers of ten inside them, and 2
 // and 5 times them when fewer than three powers of ten lie inside; when even those are
@@ -46,6 +60,12 @@ void TrimToData(AxisScale* scale, double low, double high, double margin);
 // `minorTicks` gets 2 to 9 times each power of ten inside the ends when the ticks are
 // only the powers of ten. REQUIRES: 0 < low <= high, both finite.
 AxisScale ScaleLogAxis(double low, double high, std::vector<double>* minorTicks = nullptr);
+
+// The scale of an axis whose unit takes no prefix ("cm", "cm⁻³", or none): values from
+// 0.01 to below 10^4 as they are, others shown in units of a power of ten, which then
+// stands in the unit ("10²⁰ cm⁻³", "10⁻³" alone for a pure number), so that the tick
+// labels stay short and no multiplier stands beside them.
+AxisScale ScaleAxisInDecades(double low, double high, const std::string& unit, int targetTicks = 5);
 
 // A unit as a figure writes it: the prefix "u" as "µ" ("us" -> "µs"); others as they are.
 std::string FigureUnitText(const std::string& unit);

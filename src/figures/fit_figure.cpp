@@ -119,11 +119,14 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
       high = std::max(high, c);
     }
   }
-  AxisScale current = ScaleAxis(low, high, "A", 6);
-  TrimToData(&current, low, high, 0.04);
+  const AxisScale current =
+      ScaleToData([&](int ticks) { return ScaleAxis(low, high, "A", ticks); }, low, high, 0.04, 6);
   const int currentPower = PrefixPower(std::max(std::fabs(low), std::fabs(high)));
-  AxisScale residual = ScaleAxisWithPrefix(-largestResidual, largestResidual, "A", currentPower, 4);
-  TrimToData(&residual, -largestResidual, largestResidual, 0.08);
+  const AxisScale residual = ScaleToData(
+      [&](int ticks) {
+        return ScaleAxisWithPrefix(-largestResidual, largestResidual, "A", currentPower, ticks);
+      },
+      -largestResidual, largestResidual, 0.08, 4);
   // The time axis ends at the record's ends, not at a round tick beyond them.
   const double timeLow = trace.times.front() / time.factor,
                timeHigh = trace.times.back() / time.factor;

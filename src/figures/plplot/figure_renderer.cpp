@@ -223,7 +223,7 @@ class Renderer {
       pls_.mtex("b", 1.5, pos, 0.5, x.labels[i].c_str());
     }
     if (!x.title.empty()) pls_.mtex("b", 3.0, 0.5, 0.5, x.title.c_str());
-    // Beside the widest label: a digit is about 0.7 of the text's height wide.
+    // Beside the widest label: a digit is about 0.9 of the text's height wide.
     if (!y.title.empty())
       pls_.mtex("l", 1.6 + 0.7 * static_cast<double>(widest), 0.5, 0.5, y.title.c_str());
   }
@@ -261,7 +261,7 @@ class Renderer {
       }
     }
     if (!a.title.empty())
-      pls_.mtex("r", 1.6 + 0.7 * static_cast<double>(widest), 0.5, 0.5, a.title.c_str());
+      pls_.mtex("r", 1.3 + 0.95 * static_cast<double>(widest), 0.5, 0.5, a.title.c_str());
   }
 
   void DrawLegend(const FigureLegend& legend) {
