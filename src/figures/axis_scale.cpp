@@ -180,7 +180,10 @@ std::string SignificantText(double value, int significant) {
     // As many decimals as the significant digits need, the trailing zeros dropped.
     const int exponent = magnitude == 0 ? 0 : static_cast<int>(std::floor(std::log10(magnitude)));
     const int decimals = std::max(0, significant - 1 - exponent);
-    std::string label = TickLabel(value, decimals);
+    // Digits beyond the significant ones before the point are rounded away.
+    const int beyond = exponent - significant + 1;
+    const double unit = std::pow(10.0, beyond);
+    std::string label = TickLabel(beyond > 0 ? std::round(value / unit) * unit : value, decimals);
     if (label.find('.') != std::string::npos) {
       while (label.back() == '0') label.pop_back();
       if (label.back() == '.') label.pop_back();

@@ -225,7 +225,7 @@ class Renderer {
     if (!x.title.empty()) pls_.mtex("b", 3.0, 0.5, 0.5, x.title.c_str());
     // Beside the widest label: a digit is about 0.9 of the text's height wide.
     if (!y.title.empty())
-      pls_.mtex("l", 1.6 + 0.7 * static_cast<double>(widest), 0.5, 0.5, y.title.c_str());
+      pls_.mtex("l", 1.3 + 0.95 * static_cast<double>(widest), 0.5, 0.5, y.title.c_str());
   }
 
   static bool Inside(double share) { return share >= -1e-9 && share <= 1 + 1e-9; }
