@@ -222,6 +222,11 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
     Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk,
         "the fitted setup cannot run: " + r.refusal);
   }
+  if (r.pointsAfterEnd > 0) {
+    Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk,
+        std::to_string(r.pointsAfterEnd) +
+            " window points after the model's stop count as misses by their whole current");
+  }
   legend.entries.push_back({});
   Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk, "fitted, 1 sigma:");
   for (const FittedParameter& p : r.parameters)

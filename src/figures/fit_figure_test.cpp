@@ -130,6 +130,11 @@ TEST(FitFigure, MarksTheRecordsDipAndTheModelsStop) {
   EXPECT_EQ(upper.marks[1].colour, kStopColour);
   EXPECT_NEAR(upper.marks[1].x, fit.result.stopTime * 1e3, 1e-6);
   EXPECT_TRUE(LegendHas(f, "measured dip at"));
+  EXPECT_FALSE(LegendHas(f, "after the model's stop"));
+  // Window points after the stop are told: the residual panel cannot show them.
+  fit.result.pointsAfterEnd = 12;
+  EXPECT_TRUE(LegendHas(FitFigure(t, fit.result, "shot.csv"),
+                        "12 window points after the model's stop count as misses"));
 }
 
 TEST(FitFigure, FittedValuesAtTheUncertaintysPrecision) {
