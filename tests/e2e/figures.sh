@@ -75,6 +75,14 @@ expect_code 2 "an unknown column of a run"
 grep -qF "micropinch: no column radius in run.csv; its columns: time_us, stage, trapping, radius_cm," err.txt \
   || fail "the unknown column said: $(cat err.txt)"
 [ ! -e run.png ] || fail "a figure was written for an unknown column"
+# Without its plug-in the program still runs; a figure is then told in one line.
+mkdir alone && cp "$BIN" alone/micropinch
+code=0
+alone/micropinch plot run.csv --columns current_A --output alone.png > out.txt 2> err.txt || code=$?
+expect_code 3 "a figure without the plug-in"
+grep -q "^micropinch: cannot write the figure alone.png: cannot load the figures' library: .*libmicropinch-figures.so" err.txt \
+  || fail "a missing plug-in said: $(cat err.txt)"
+[ "$(wc -l < err.txt)" = 1 ] || fail "a missing plug-in said more than one line: $(cat err.txt)"
 run plot --help
 expect_code 0 "plot --help"
 grep -q "^Usage: micropinch plot RUN.csv --columns" out.txt || fail "plot --help: $(head -2 out.txt)"
