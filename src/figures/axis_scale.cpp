@@ -162,6 +162,18 @@ AxisScale ScaleAxisInDecades(double low, double high, const std::string& unit, i
   return scale;
 }
 
+FigureAxis FigureAxisOf(const AxisScale& scale, const std::string& title, bool labelled,
+                        std::vector<double> minorTicks) {
+  FigureAxis a;
+  a.title = title;
+  a.low = scale.low;
+  a.high = scale.high;
+  a.ticks = scale.ticks;
+  if (labelled) a.labels = scale.labels;
+  a.minorTicks = std::move(minorTicks);
+  return a;
+}
+
 std::string FigureUnitText(const std::string& unit) {
   if (unit.size() > 1 && unit[0] == 'u') return "\u00b5" + unit.substr(1);
   return unit;

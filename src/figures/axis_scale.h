@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "figures/figure.h"
+
 namespace micropinch {
 
 // How one axis of a figure is labelled: its values shown in a prefixed unit (kA, us, ns)
@@ -76,6 +78,11 @@ std::string AxisTitle(const std::string& title, const std::string& unit);
 // `value` with `significant` significant digits (at least 1), in the C locale: fixed
 // notation from 1e-4 to below 1e6, else "1.2e+07".
 std::string SignificantText(double value, int significant);
+
+// The axis of a figure on the scale: its ends, ticks and (when `labelled`) their labels,
+// `minorTicks` as given.
+FigureAxis FigureAxisOf(const AxisScale& scale, const std::string& title, bool labelled,
+                        std::vector<double> minorTicks = {});
 
 // A tick label: `value` with `decimals` digits after the point, "-0" shown as "0", in the
 // C locale whatever the program's locale is.

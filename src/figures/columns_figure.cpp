@@ -14,16 +14,6 @@ namespace {
 
 constexpr size_t kThinBins = 1500;
 
-FigureAxis AxisOf(const AxisScale& s, const std::string& title, bool labelled) {
-  FigureAxis a;
-  a.title = title;
-  a.low = s.low;
-  a.high = s.high;
-  a.ticks = s.ticks;
-  if (labelled) a.labels = s.labels;
-  return a;
-}
-
 // The finite values' ends; false when there is none.
 bool Span(const std::vector<double>& values, double* low, double* high) {
   *low = INFINITY;
@@ -88,8 +78,8 @@ bool ColumnsFigure(const CsvTable& table, const std::vector<std::string>& column
     p.bottom = p.top - height;
     p.grid = true;
     const bool last = k + 1 == n;
-    p.x = AxisOf(time, last ? AxisTitle(timeQuantity.title, time.unit) : "", last);
-    p.y = AxisOf(y, AxisTitle(q.title, y.unit), true);
+    p.x = FigureAxisOf(time, last ? AxisTitle(timeQuantity.title, time.unit) : "", last);
+    p.y = FigureAxisOf(y, AxisTitle(q.title, y.unit), true);
     FigureLine line;
     ThinSeries(t, v, kThinBins, &line.x, &line.y);
     for (double& x : line.x) x /= time.factor;

@@ -16,16 +16,12 @@ namespace {
 constexpr size_t kThinBins = 1500;
 constexpr int kLegendWidth = 30;  // characters of a legend line before it wraps
 
+// With a minor tick halfway between the ticks.
 FigureAxis AxisOf(const AxisScale& s, const std::string& title, bool labelled = true) {
-  FigureAxis a;
-  a.title = title;
-  a.low = s.low;
-  a.high = s.high;
-  a.ticks = s.ticks;
-  if (labelled) a.labels = s.labels;
+  std::vector<double> minor;
   for (size_t k = 0; k + 1 < s.ticks.size(); ++k)
-    a.minorTicks.push_back((s.ticks[k] + s.ticks[k + 1]) / 2);
-  return a;
+    minor.push_back((s.ticks[k] + s.ticks[k + 1]) / 2);
+  return FigureAxisOf(s, title, labelled, std::move(minor));
 }
 
 void Scale(std::vector<double>& values, double factor) {
@@ -34,10 +30,8 @@ void Scale(std::vector<double>& values, double factor) {
 
 // The model's current over the record, on the trace's time axis (s): at the trace's
 // times, the model's own steps inside the record and an even grid, merged in order.
-void ModelOverRecord(const CurrentTrace& trace, const FitResult& result, std::vector<double>* t,
-                     std::vector<double>* current) {
-  ModelCurrent model;
-  model.Run(result.fitted);
+void ModelOverRecord(const CurrentTrace& trace, const FitResult& result, const ModelCurrent& model,
+                     std::vector<double>* t, std::vector<double>* current) {
   const double shift = result.shift * 1e-6;
   const double first = trace.times.front(), last = trace.times.back();
   std::vector<double> times(trace.times);
@@ -87,12 +81,12 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   f.title = (name.empty() ? std::string("trace") : name) + ": measured current and fitted model";
 
   // The record, the model over it, the residuals where the model has a current.
-  std::vector<double> modelT, modelI;
-  ModelOverRecord(trace, r, &modelT, &modelI);
-  const double windowFrom = r.times.empty() ? trace.times.front() : r.times.front();
-  const double windowTo = r.times.empty() ? trace.times.back() : r.times.back();
   ModelCurrent model;
   model.Run(r.fitted);
+  std::vector<double> modelT, modelI;
+  ModelOverRecord(trace, r, model, &modelT, &modelI);
+  const double windowFrom = r.times.empty() ? trace.times.front() : r.times.front();
+  const double windowTo = r.times.empty() ? trace.times.back() : r.times.back();
   std::vector<double> inT, inR, outT, outR;
   double largestResidual = 0;
   for (size_t i = 0; i < trace.times.size(); ++i) {

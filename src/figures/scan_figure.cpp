@@ -19,18 +19,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-FigureAxis AxisOf(const AxisScale& s, const std::string& title, bool labelled,
-                  const std::vector<double>& minor = {}) {
-  FigureAxis a;
-  a.title = title;
-  a.low = s.low;
-  a.high = s.high;
-  a.ticks = s.ticks;
-  if (labelled) a.labels = s.labels;
-  a.minorTicks = minor;
-  return a;
-}
-
 bool Logarithmic(const ScanAxis& axis) {
   return axis.logarithmic &&
          std::all_of(axis.values.begin(), axis.values.end(), [](double v) { return v > 0; });
@@ -76,14 +64,14 @@ FigureAxis ParameterAxis(const ScanAxis& axis, double low, double high, bool lab
   if (Logarithmic(axis)) {
     std::vector<double> minor;
     AxisScale s = ScaleLogAxis(low, high, &minor);
-    FigureAxis a = AxisOf(s, title, labelled, minor);
+    FigureAxis a = FigureAxisOf(s, title, labelled, minor);
     a.logarithmic = true;
     return a;
   }
   const AxisScale s =
       ScaleToData([&](int ticks) { return ScaleAxisInDecades(low, high, axis.item->unit, ticks); },
                   low, high, 0, 6);
-  FigureAxis a = AxisOf(s, titled ? AxisTitle(axis.item->name, s.unit) : "", labelled);
+  FigureAxis a = FigureAxisOf(s, titled ? AxisTitle(axis.item->name, s.unit) : "", labelled);
   for (double& t : a.ticks) t *= s.factor;
   a.low = low;
   a.high = high;
@@ -163,7 +151,7 @@ bool ScanFigure(const ScanGrid& grid, const CsvTable& table, const std::string& 
     p.top = 0.9;
     p.grid = true;
     valueScale = ScaleColumnAxisToData(quantity, low, high, 0.05, 6);
-    p.y = AxisOf(valueScale, valueTitle, true);
+    p.y = FigureAxisOf(valueScale, valueTitle, true);
     FigureLine line;
     for (size_t i : Ascending(a.values)) {
       line.x.push_back(a.values[i]);
@@ -241,7 +229,7 @@ bool ScanFigure(const ScanGrid& grid, const CsvTable& table, const std::string& 
   bar.bottom = bottom;
   bar.top = top;
   valueScale = ScaleColumnAxisToData(quantity, low, high, 0, 6);
-  bar.axis = AxisOf(valueScale, valueTitle, true);
+  bar.axis = FigureAxisOf(valueScale, valueTitle, true);
   for (FigurePanel& p : f.panels) {
     p.cells.low = bar.axis.low;
     p.cells.high = bar.axis.high;

@@ -18,8 +18,7 @@
 namespace micropinch {
 namespace {
 
-// Text height in PLplot's scale of its default height, and the page's pixels per inch
-// that PLplot's millimetres are taken at.
+// Text heights as PLplot's scale of its default height: the labels', the page title's.
 constexpr double kTextScale = 0.8;
 constexpr double kTitleScale = 1.0;
 constexpr int kDrawIndex = 15;  // the colour-map-0 entry that every colour goes through
