@@ -191,11 +191,16 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   Add(legend, FigureLegendEntry::Sample::kBand, kWindowColour,
       "fit window " + SignificantText(windowFrom / time.factor, 4) + " to " +
           timeText(windowTo * 1e6) + ", " + std::to_string(r.points) + " points");
-  // The record's dip, found as the fit finds the window's (current_fit.h).
-  std::vector<double> recordUs(trace.times);
-  for (double& t : recordUs) t *= 1e6;
-  const CurrentFeatures record =
-      FindCurrentFeatures(recordUs, RunningMean(trace.currents, trace.currents.size() / 100));
+  // The record's dip, found as the fit finds the window's (current_fit.h); the fit's own
+  // when the window is the whole record (the running mean costs a pass over 2 % of the
+  // points for every point).
+  CurrentFeatures record = r.measured;
+  if (r.times.size() != trace.times.size()) {
+    std::vector<double> recordUs(trace.times);
+    for (double& t : recordUs) t *= 1e6;
+    record =
+        FindCurrentFeatures(recordUs, RunningMean(trace.currents, trace.currents.size() / 100));
+  }
   if (record.hasDip) {
     const FigureMark dip{record.dipTime * 1e-6 / time.factor, kDipColour, true};
     upper.marks.push_back(dip);
