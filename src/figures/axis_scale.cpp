@@ -179,6 +179,26 @@ std::string FigureUnitText(const std::string& unit) {
   return unit;
 }
 
+std::string TitleName(const std::string& path, size_t limit) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<std::string> glyphs;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 || glyphs.empty()) {
+      glyphs.emplace_back(1, name[i]);
+    } else {
+      glyphs.back().push_back(name[i]);
+    }
+  }
+  if (glyphs.size() <= limit || limit < 5) return name;
+  const size_t keep = limit - 3, head = (keep + 1) / 2, tail = keep - head;
+  std::string text;
+  for (size_t i = 0; i < head; ++i) text += glyphs[i];
+  text += "...";
+  for (size_t i = glyphs.size() - tail; i < glyphs.size(); ++i) text += glyphs[i];
+  return text;
+}
+
 std::string AxisTitle(const std::string& title, const std::string& unit) {
   return unit.empty() ? title : title + " (" + FigureUnitText(unit) + ")";
 }

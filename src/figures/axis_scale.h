@@ -75,6 +75,10 @@ std::string FigureUnitText(const std::string& unit);
 // "title (unit)", or the title alone for a pure number.
 std::string AxisTitle(const std::string& title, const std::string& unit);
 
+// A file's last name for a figure's title, at most `limit` characters (UTF-8 ones): a
+// longer one keeps its beginning and its end with "..." between them.
+std::string TitleName(const std::string& path, size_t limit = 48);
+
 // `value` with `significant` significant digits (at least 1), in the C locale: fixed
 // notation from 1e-4 to below 1e6, else "1.2e+07".
 std::string SignificantText(double value, int significant);

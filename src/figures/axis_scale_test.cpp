@@ -109,6 +109,11 @@ TEST(SignificantText, FixedInTheMiddleScientificBeyondInTheCLocale) {
   EXPECT_EQ(FigureUnitText("torr"), "torr");
   EXPECT_EQ(AxisTitle("time", "us"), "time (\u00b5s)");
   EXPECT_EQ(AxisTitle("ksi2", ""), "ksi2");
+  EXPECT_EQ(TitleName("/data/shots/shot-17.csv"), "shot-17.csv");
+  EXPECT_EQ(TitleName("a-very-long-name-of-a-trace-file-from-the-scope.csv", 20),
+            "a-very-lo...cope.csv");
+  EXPECT_EQ(TitleName("\u00b5\u00b5\u00b5\u00b5\u00b5\u00b5\u00b5\u00b5", 7),
+            "\u00b5\u00b5...\u00b5\u00b5");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ bool ColumnsFigure(const CsvTable& table, const std::vector<std::string>& column
   Figure f;
   const size_t n = columns.size();
   f.height = std::max(900, static_cast<int>(230 * n + 170));
-  const std::string name = std::filesystem::path(fileName).filename().string();
+  const std::string name = TitleName(fileName);
   std::string words;
   for (size_t k = 0; k < n; ++k) words += (k == 0 ? "" : ", ") + QuantityOfColumn(columns[k]).title;
   f.title = name + ": " + words;

@@ -77,7 +77,7 @@ std::string FittedValueText(const FittedParameter& p) {
 
 Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::string& traceName) {
   Figure f;
-  const std::string name = std::filesystem::path(traceName).filename().string();
+  const std::string name = TitleName(traceName);
   f.title = (name.empty() ? std::string("trace") : name) + ": measured current and fitted model";
 
   // The record, the model over it, the residuals where the model has a current.

@@ -139,7 +139,7 @@ bool ScanFigure(const ScanGrid& grid, const CsvTable& table, const std::string& 
   std::string over;
   for (size_t k = 0; k < dims; ++k)
     over += (k == 0 ? "" : k + 1 == dims ? " and " : ", ") + std::string(axes[k].item->name);
-  const std::string name = std::filesystem::path(fileName).filename().string();
+  const std::string name = TitleName(fileName);
   f.title = name + ": " + quantity.title + " over " + over;
 
   if (dims == 1) {

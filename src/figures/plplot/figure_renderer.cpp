@@ -213,13 +213,13 @@ class Renderer {
     for (size_t i = 0; i < y.labels.size() && i < y.ticks.size(); ++i) {
       const double pos = (World(y, y.ticks[i]) - yl) / (yh - yl);
       if (!Inside(pos)) continue;
-      pls_.mtex("lv", 0.6, pos, 1.0, y.labels[i].c_str());
+      pls_.mtex("lv", 0.6, pos, 1.0, Minus(y.labels[i]).c_str());
       widest = std::max(widest, Glyphs(y.labels[i]));
     }
     for (size_t i = 0; i < x.labels.size() && i < x.ticks.size(); ++i) {
       const double pos = (World(x, x.ticks[i]) - xl) / (xh - xl);
       if (!Inside(pos)) continue;
-      pls_.mtex("b", 1.5, pos, 0.5, x.labels[i].c_str());
+      pls_.mtex("b", 1.5, pos, 0.5, Minus(x.labels[i]).c_str());
     }
     if (!x.title.empty()) pls_.mtex("b", 3.0, 0.5, 0.5, x.title.c_str());
     // Beside the widest label: a digit is about 0.9 of the text's height wide.
@@ -228,6 +228,12 @@ class Renderer {
   }
 
   static bool Inside(double share) { return share >= -1e-9 && share <= 1 + 1e-9; }
+
+  // A label as drawn: a leading minus as the minus sign (U+2212), as wide as a digit and
+  // never read as a dash or a letter.
+  static std::string Minus(const std::string& label) {
+    return !label.empty() && label[0] == '-' ? "\u2212" + label.substr(1) : label;
+  }
 
   // The characters of a UTF-8 text.
   static size_t Glyphs(const std::string& text) {
@@ -255,7 +261,7 @@ class Renderer {
       Join(0, pos, 0.25, pos);
       Join(1, pos, 0.75, pos);
       if (i < a.labels.size()) {
-        pls_.mtex("rv", 0.6, pos, 0.0, a.labels[i].c_str());
+        pls_.mtex("rv", 0.6, pos, 0.0, Minus(a.labels[i]).c_str());
         widest = std::max(widest, Glyphs(a.labels[i]));
       }
     }
