@@ -126,7 +126,7 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
                timeHigh = trace.times.back() / time.factor;
 
   FigurePanel upper;
-  upper.left = 0.085;
+  upper.left = 0.1;
   upper.right = 0.695;
   upper.bottom = 0.36;
   upper.top = 0.92;

@@ -224,7 +224,7 @@ class Renderer {
     if (!x.title.empty()) pls_.mtex("b", 3.0, 0.5, 0.5, x.title.c_str());
     // Beside the widest label: a digit is about 0.9 of the text's height wide.
     if (!y.title.empty())
-      pls_.mtex("l", 1.3 + 0.95 * static_cast<double>(widest), 0.5, 0.5, y.title.c_str());
+      pls_.mtex("l", 1.7 + 0.95 * static_cast<double>(widest), 0.5, 0.5, y.title.c_str());
   }
 
   static bool Inside(double share) { return share >= -1e-9 && share <= 1 + 1e-9; }
@@ -266,7 +266,7 @@ class Renderer {
       }
     }
     if (!a.title.empty())
-      pls_.mtex("r", 1.3 + 0.95 * static_cast<double>(widest), 0.5, 0.5, a.title.c_str());
+      pls_.mtex("r", 1.7 + 0.95 * static_cast<double>(widest), 0.5, 0.5, a.title.c_str());
   }
 
   void DrawLegend(const FigureLegend& legend) {
