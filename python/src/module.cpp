@@ -411,7 +411,7 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   std::vector<std::string> failures;
   {
     py::gil_scoped_release release;
-    failures = WriteFitFiles(cl, inputs, result);
+    failures = WriteFitFiles(cl, inputs, trace, result);
   }
   if (!failures.empty()) {
     std::string message;

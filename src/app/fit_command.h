@@ -65,7 +65,7 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
 // --set R0=7.9 when it is run"; empty without --output or without such an item.
 std::vector<std::string> FittedSetupNotes(const FitCommandLine& cl, const FitResult& result);
 std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
-                                       const FitResult& result);
+                                       const CurrentTrace& trace, const FitResult& result);
 
 // micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... : fits the free parameters
 // of the setup (SETUP, default setup41.pz, with its --set overrides) to the measured

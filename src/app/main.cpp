@@ -14,6 +14,7 @@
 #include "app/merge_command.h"
 #include "app/output_names.h"
 #include "app/picture_screen.h"
+#include "app/plot_command.h"
 #include "app/program.h"
 #include "app/scan_command.h"
 #include "app/setup_list.h"
@@ -49,6 +50,7 @@ int RunProgram(int argc, char** argv) {
     return 2;
   }
   if (cl.fit) return RunFitCommand(cl.fitArguments, stdout, stderr);
+  if (cl.plot) return RunPlotCommand(cl.plotArguments, stdout, stderr);
   if (cl.help) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;

@@ -1,5 +1,6 @@
 #include "app/scan_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 
 #include "app/exit_codes.h"
 #include "app/scan_record.h"
+#include "figures/draw_figure.h"
+#include "figures/scan_figure.h"
 #include "host/file_replace.h"
 #include "host/held_file.h"
 #include "host/interrupt_signals.h"
@@ -208,6 +211,16 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
   }
   ScanGrid grid;
   if (!ScanGrid::Make(std::move(axes), &grid, &error)) return refuse(error);
+  // The figure's name and column are checked before the first setup runs.
+  const std::string plotValue = cl.plotValue.empty() ? kDefaultScanFigureValue : cl.plotValue;
+  if (!cl.plotPath.empty()) {
+    const std::string problem = FigureNameProblem("--plot", cl.plotPath);
+    if (!problem.empty()) return refuse(problem);
+    const std::vector<std::string> values = ScanFigureValues(grid);
+    if (std::find(values.begin(), values.end(), plotValue) == values.end())
+      return refuse("--plot-value " + plotValue +
+                    " is not a column of the scan; its figure shows one of " + JoinNames(values));
+  }
   ScanShard shard;
   if (cl.shard == "slurm") {
     if (!SlurmArrayShard(std::getenv("SLURM_ARRAY_TASK_ID"), std::getenv("SLURM_ARRAY_TASK_COUNT"),
@@ -287,6 +300,16 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
     std::fprintf(errors, "micropinch: cannot write the scan to %s: %s\n", lines.Name().c_str(),
                  closeError.c_str());
     return kExitNotWritten;
+  }
+  // The figure, from the whole file (a resumed scan's earlier lines too); the scan's
+  // file is written whatever becomes of it.
+  if (!cl.plotPath.empty()) {
+    const std::string& path = cl.resumePath.empty() ? cl.outputPath : cl.resumePath;
+    if (!WriteScanFigure(grid, path, plotValue, cl.plotPath, &error)) {
+      std::fprintf(errors, "micropinch: cannot write the figure %s: %s\n", cl.plotPath.c_str(),
+                   error.c_str());
+      return kExitNotWritten;
+    }
   }
   return kExitDone;
 }
