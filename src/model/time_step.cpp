@@ -107,16 +107,21 @@ namespace {
   double z2 = s.meanCharge2;
   double tNew = s.temperature;
   const bool bothLight = params.Z1nuc < 10.0 && params.Z2nuc < 10.0;
+  // The quotients T / tNe of the last pass, where it formed them.
+  PinchState::NeLikeRatio ratio1, ratio2;
   const auto leave = [&](int passes, StepStatus status) {
     s.temperaturePasses = passes;
     s.temperature = tNew;
     s.meanCharge1 = z1;
     s.meanCharge2 = z2;
+    s.neLikeRatio1 = ratio1;
+    s.neLikeRatio2 = ratio2;
     return status;
   };
   for (int pass = 1; pass <= kMaxTemperaturePasses; ++pass) {
     const double T = tNew;
     tNew = thermal / (ions * (MixtureAverage(s, z1, z2) + 1.0));
+    ratio1 = ratio2 = {};
     if (!IsPositiveFinite(tNew)) {
       return leave(pass, StepStatus::Failed(StepFailure::kTemperatureNotPositiveFinite, tNew));
     }
@@ -126,8 +131,8 @@ namespace {
       z1 = LightMeanCharge(inverseT, params.Z1nuc);
       z2 = LightMeanCharge(inverseT, params.Z2nuc);
     } else {
-      z1 = MeanCharge(tNew, s.neLikeTemperature1, s.liLikeTemperature1, params.Z1nuc);
-      z2 = MeanCharge(tNew, s.neLikeTemperature2, s.liLikeTemperature2, params.Z2nuc);
+      z1 = MeanCharge(tNew, s.neLikeTemperature1, s.liLikeTemperature1, params.Z1nuc, &ratio1);
+      z2 = MeanCharge(tNew, s.neLikeTemperature2, s.liLikeTemperature2, params.Z2nuc, &ratio2);
     }
     if (std::fabs(tNew - T) < 0.001 * T) return leave(pass, StepStatus::Fine());
   }

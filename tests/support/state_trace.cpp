@@ -87,8 +87,10 @@ PinchParameters VariedSetup(int index) {
 
 uint64_t HashState(const PinchState& s, uint64_t h) {
   // Every field, in the order of the record; a field added to the record must be added
-  // here (the size check below reminds of it).
-  static_assert(sizeof(PinchState) == 712, "a field of PinchState is not hashed");
+  // here (the size check below reminds of it). Not hashed: neLikeRatio1 and 2, the
+  // quotients that the temperature iteration keeps for the next step (no results; the
+  // hashes come from the step before it kept them).
+  static_assert(sizeof(PinchState) == 776, "a field of PinchState is not hashed");
   const double constants[] = {s.atomsPerMolecule,
                               s.atomFraction1,
                               s.atomFraction2,
