@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -153,6 +155,30 @@ constexpr std::integer_sequence<int, (from + step * i)...> Steps(std::integer_se
 }
 
 }  // namespace
+
+std::string ProcessorName() {
+  std::FILE* f = std::fopen("/proc/cpuinfo", "r");
+  if (!f) return "unknown";
+  std::string name, family, model;
+  char line[512];
+  while (std::fgets(line, sizeof line, f) && (name.empty() || family.empty() || model.empty())) {
+    const char* colon = std::strchr(line, ':');
+    if (!colon) continue;
+    std::string value = colon + 1;
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+    const std::string key(line, static_cast<size_t>(colon - line));
+    if (key.rfind("model name", 0) == 0) {
+      if (name.empty()) name = value;
+    } else if (key.rfind("cpu family", 0) == 0) {
+      if (family.empty()) family = value;
+    } else if (key.rfind("model", 0) == 0 && model.empty()) {
+      model = value;
+    }
+  }
+  std::fclose(f);
+  return name + ", family " + family + ", model " + model;
+}
 
 MachineCosts ProbeMachine() {
   MachineCosts m;

@@ -10,6 +10,11 @@ struct MachineCosts {
   double reorderEntries = 0;         // instructions in flight: the reorder buffer
 };
 
+#include <string>
+
+// The processor as /proc/cpuinfo names it: "name, family F, model M".
+std::string ProcessorName();
+
 // Measures them (about a second): each the fastest of several rounds, since other work
 // on the machine only ever makes a round slower.
 MachineCosts ProbeMachine();

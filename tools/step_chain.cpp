@@ -300,6 +300,7 @@ int main(int argc, char** argv) {
     costs.add = m.add, costs.mul = m.mul, costs.div = m.div, costs.sqrt = m.sqrt;
     costs.exp = m.exp, costs.divBusy = m.divBusy, costs.sqrtBusy = m.sqrtBusy;
     costs.window = m.reorderEntries / kInstructionsPerOperation;
+    std::printf("processor: %s\n", ProcessorName().c_str());
     std::printf(
         "measured here: %.2f cycles a nanosecond; a reorder buffer of %.0f entries, a window of"
         " %.0f traced operations at %.1f instructions each\n",
