@@ -1,11 +1,11 @@
 # The training runs of the model's profile (MICROPINCH_PGO), run by `cmake -P` with
 # TRAIN_DIR (the instrumented build), SOURCE_DIR and WORK_DIR: the three setups of the
-# step benchmark and 297 variations of them (state_hashes 300: whole runs, each first
-# checked as a batch run checks it), then every example's batch run and the fit
-# example's fit. A run that fails fails the training.
+# step benchmark (state_hashes 3: their whole runs, each first checked as a batch run
+# checks it), then every example's batch run and the fit example's fit. A run that
+# fails fails the training.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-execute_process(COMMAND ${TRAIN_DIR}/state_hashes 300 OUTPUT_FILE ${WORK_DIR}/hashes.txt
+execute_process(COMMAND ${TRAIN_DIR}/state_hashes 3 OUTPUT_FILE ${WORK_DIR}/hashes.txt
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "training: state_hashes failed (${rc})")
