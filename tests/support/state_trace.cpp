@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
@@ -77,6 +78,11 @@ PinchParameters VariedSetup(int index) {
   if (p.ksi2 > 0.0 || g.OneIn(4)) {
     const double share = g.OneIn(5) ? 0.0 : std::exp(-8.0 * g.Uniform());
     p.ksi2 = share, p.ksi1 = 1.0 - share;
+  }
+  // The components the other way round in one run in six: a heavy first component.
+  if (g.OneIn(6)) {
+    std::swap(p.Z1nuc, p.Z2nuc), std::swap(p.A1, p.A2), std::swap(p.mb1, p.mb2);
+    std::swap(p.ksi1, p.ksi2);
   }
   p.im = static_cast<int16_t>(1 + g.Next() % 20);
   if (g.OneIn(4)) p.t0 = g.Uniform() * 2e-7;

@@ -15,7 +15,8 @@ namespace micropinch {
 // The setup of varied run `index` (0, 1, 2, ...): the deuterium focus, the iron vacuum
 // spark and the trapped iron lines of the step benchmark in turn, each with its circuit,
 // gas, geometry, shell, axial field, second component, im and temperature windows
-// varied by a generator seeded with the index. Index 0 to 2 are the setups unchanged.
+// varied by a generator seeded with the index (in one run in six the components the
+// other way round). Index 0 to 2 are the setups unchanged.
 PinchParameters VariedSetup(int index);
 
 // FNV-1a over the bits of every field of the state (the texts by their characters).
