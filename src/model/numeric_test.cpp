@@ -150,7 +150,9 @@ TEST(SameDouble, TellsZerosOfEitherSignApartAndKnowsANaNItself) {
   // Where it holds, a root of either is the root of the other.
   for (double a : kEdgeValues) {
     for (double b : kEdgeValues) {
-      if (SameDouble(a, b)) EXPECT_EQ(Bits(std::sqrt(a)), Bits(std::sqrt(b)));
+      if (SameDouble(a, b)) {
+        EXPECT_EQ(Bits(std::sqrt(a)), Bits(std::sqrt(b)));
+      }
     }
   }
 }
