@@ -69,6 +69,12 @@ if(MICROPINCH_PYTHON_VERSION)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-matplotlib")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${micropinch_depends}")
+# The package holds the program of this build: with MICROPINCH_PGO its model is the
+# profile-guided one (the same results, a faster step; bench/README.md).
+if(NOT MICROPINCH_PGO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MICROPINCH_SANITIZE)
+  message(STATUS "The Debian package (cpack) of this build has the model without its profile; "
+    "-DMICROPINCH_PGO=ON gives it the profile-guided model")
+endif()
 include(CPack)
 
 # The install tests install or package from the build folder, where cmake writes the
