@@ -6,12 +6,9 @@
 // with no text in between. A fit is the fit command's: its options are read by the
 // command's parser, the fit prepared, run, reported and written by the command's own
 // functions (app/fit_command.h).
-#include <fcntl.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +27,7 @@
 #include "csv_columns.h"
 #include "host/available_memory.h"
 #include "host/byte_sink.h"
+#include "host/file_error.h"
 #include "host/standard_streams.h"
 #include "model/classic_format.h"
 #include "model/pinch_parameters.h"
@@ -64,36 +62,6 @@ struct Setup {
   throw py::error_already_set();
 }
 
-// How a file was to be used, for the kind of its failure.
-enum class FileUse { kRead, kWrite };
-
-// The system's error number for a file that the program's readers or writers failed on.
-// They give their failure as words; its kind is found again from the file system, at the
-// moment of the failure: what opening it (to read), or looking at it and its folder (to
-// write), says now. 0 when the file can be used, for a failure of what it holds.
-int FileErrorNumber(const std::string& path, FileUse use) {
-  struct stat info;
-  if (use == FileUse::kRead) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    ::close(fd);
-    return folder ? EISDIR : 0;
-  }
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (::access(path.c_str(), W_OK) != 0) return errno;
-  } else if (errno != ENOENT) {
-    return errno;  // ENOTDIR: a file on the way
-  }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
-  return 0;
-}
-
 // Raises the OSError subclass that Python gives the error number (FileNotFoundError for
 // ENOENT, PermissionError for EACCES and EPERM, IsADirectoryError for EISDIR,
 // NotADirectoryError, ...; OSError for the others), with `message`, the command's words,
@@ -108,7 +76,8 @@ int FileErrorNumber(const std::string& path, FileUse use) {
   throw py::error_already_set();
 }
 
-// A file the program's code could not use: the OSError of its error number, or the
+// A file the program's code could not use: the OSError of its error number, found again
+// from the file system (the readers and writers tell their failures in words), or the
 // `otherwise` one (EIO when it cannot be told) for a file that can be used now.
 [[noreturn]] void RaiseFileError(const std::string& path, FileUse use, const std::string& message,
                                  int otherwise = EIO) {
