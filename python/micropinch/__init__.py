@@ -171,17 +171,28 @@ class Scan(dict):
     shape        the grid's shape, the number of values of each axis in that order
     grid(name)   the column shaped like the grid, (n1, n2, ...) in the order of the axes:
                  grid("peak_current_A")[i, j] is the setup of axes' i-th and j-th values
+    figure(path, value)  the figure of one column, as scan --plot draws it
     to_pandas()  the columns as a pandas DataFrame (pandas is not needed otherwise)
     """
 
-    def __init__(self, columns, axes):
+    def __init__(self, columns, axes, figure=None):
         super().__init__(columns)
+        self._figure = figure
         self.axes = dict(axes)
         self.shape = tuple(len(values) for values in self.axes.values())
 
     def grid(self, name):
         """The column `name` as an array shaped like the grid (a view of the column)."""
         return self[name].reshape(self.shape)
+
+    def figure(self, path, value="peak_current_A", name="the scan"):
+        """Draws the figure of the column `value` into path, as ``micropinch scan --plot``
+        draws it: a line over one varied parameter, a map with a colour bar over two, a
+        map for each value of a third; log axes where the values were a log range; `name`
+        stands in the title where the command names its file. The kind is the path's
+        extension: .png, .svg or .pdf. ValueError for another path or a column the figure
+        cannot show; OSError when the file cannot be written."""
+        self._figure.write(path, value, name, list(self.items()))
 
     def to_pandas(self):
         """The columns as a pandas DataFrame, a row for each setup."""
@@ -243,7 +254,8 @@ class Fit:
     """
 
     def __init__(self, report, summary, warnings, fitted_setup, times, currents,
-                 model_current, residuals):
+                 model_current, residuals, figure=None):
+        self._figure = figure
         self.report = report
         self.summary = _Lines(summary)
         self.summary_text = summary
@@ -264,6 +276,14 @@ class Fit:
         self.currents = currents
         self.model_current = model_current
         self.residuals = residuals
+
+    def figure(self, path):
+        """Draws the fit's figure into path, as ``micropinch fit --plot`` draws it: the
+        whole record with the window shaded, the model's current, the dip and the model's
+        stop, the residuals in kA below, the fitted values with their 1-sigma uncertainties.
+        The kind is the name's extension: .png, .svg or .pdf (ValueError for another);
+        OSError (FileNotFoundError, PermissionError, ...) when it cannot be written."""
+        self._figure.write(path)
 
     def __repr__(self):
         values = ", ".join("%s=%.6g" % item for item in self.values.items())
@@ -381,6 +401,6 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
         if value is not None:
             arguments += [option, text(value)]
     (report_text, summary, warnings, fitted, times_s, measured, model,
-     residuals) = _core._fit(setup, arguments, times, currents, trace_units, overrides)
+     residuals, figure) = _core._fit(setup, arguments, times, currents, trace_units, overrides)
     return Fit(json.loads(report_text), summary, warnings, fitted, times_s, measured,
-               model, residuals)
+               model, residuals, figure)

@@ -25,6 +25,9 @@
 #include "app/script_run.h"
 #include "console/number_format.h"
 #include "csv_columns.h"
+#include "figures/draw_figure.h"
+#include "figures/fit_figure.h"
+#include "figures/scan_figure.h"
 #include "host/available_memory.h"
 #include "host/byte_sink.h"
 #include "host/file_error.h"
@@ -309,6 +312,51 @@ class NoBytes : public ByteSink {
 
 // The scan's columns, (name, array) in the scan CSV's order, and its axes, (menu name,
 // values in the menu's unit) in the order given, the first varying slowest.
+// The grid of a scan, kept with the Scan so that sc.figure(path, value) draws the figure
+// that scan --plot draws of the same grid.
+struct ScanFigureSource {
+  ScanGrid grid;
+};
+
+// Draws the figure of the scan's column `value` into `path` (.png, .svg or .pdf) from the
+// scan's columns, (name, array) in the CSV's order, `title` naming it in the figure's
+// title as the command names its file: ValueError for a name of another kind
+// or a column the figure cannot show, the OSError of the system's reason when the file
+// cannot be written.
+void WriteScanFigureOf(const ScanFigureSource& source, const py::handle& path,
+                       const std::string& value, const std::string& title,
+                       const py::list& columns) {
+  const std::string name = PathText(path, "path");
+  const std::string problem = FigureNameProblem("path", name);
+  if (!problem.empty()) Raise(PyExc_ValueError, problem);
+  CsvTable table;
+  py::object asDoubles = py::module_::import("numpy").attr("asarray");
+  for (const py::handle& column : columns) {
+    const auto pair = column.cast<py::tuple>();
+    table.names.push_back(pair[0].cast<std::string>());
+    const py::array values = pair[1].cast<py::array>();
+    if (values.dtype().kind() == 'U') {  // the stop's texts: no number
+      table.columns.emplace_back(static_cast<size_t>(values.size()), NAN);
+      continue;
+    }
+    const auto numbers = asDoubles(values, "dtype"_a = "float64").cast<py::array_t<double>>();
+    table.columns.emplace_back(numbers.data(), numbers.data() + numbers.size());
+  }
+  Figure figure;
+  std::string error;
+  if (!ScanFigure(source.grid, table, value, title, &figure, &error))
+    Raise(PyExc_ValueError, error);
+  bool written;
+  {
+    py::gil_scoped_release release;
+    written = WriteFigure(figure, name, &error);
+  }
+  if (!written) {
+    const int number = FileErrorNumber(name, FileUse::kWrite);
+    RaiseOSError(number != 0 ? number : EIO, error);
+  }
+}
+
 py::tuple ScanColumns(const Setup& setup, const py::dict& vary, const py::object& jobs,
                       const py::dict& overrides) {
   PinchParameters base = setup.params;
@@ -441,7 +489,9 @@ py::tuple ScanColumns(const Setup& setup, const py::dict& vary, const py::object
     axisList.append(py::make_tuple(
         axis.item->name,
         py::array_t<double>(static_cast<py::ssize_t>(axis.values.size()), axis.values.data())));
-  return py::make_tuple(columns, axisList);
+  auto figure = std::make_shared<ScanFigureSource>();
+  figure->grid = std::move(grid);
+  return py::make_tuple(columns, axisList, py::cast(figure));
 }
 
 std::string Shortest(double value) {
@@ -483,11 +533,38 @@ CurrentTrace TraceOfArrays(const py::array_t<double, py::array::forcecast>& time
   return trace;
 }
 
+// What a fit's figure is drawn from, kept with the Fit so that fit.figure(path) draws
+// the figure --plot draws.
+struct FitFigureSource {
+  CurrentTrace trace;
+  FitResult result;
+  std::string traceName;
+};
+
+// Draws the fit's figure into `path` (.png, .svg or .pdf) as --plot does: ValueError for
+// another name, the OSError of the system's reason when the file cannot be written.
+void WriteFitFigure(const FitFigureSource& source, const py::handle& path) {
+  const std::string name = PathText(path, "path");
+  const std::string problem = FigureNameProblem("path", name);
+  if (!problem.empty()) Raise(PyExc_ValueError, problem);
+  std::string error;
+  bool written;
+  {
+    py::gil_scoped_release release;
+    written = WriteFigure(FitFigure(source.trace, source.result, source.traceName), name, &error);
+  }
+  if (!written) {
+    const int number = FileErrorNumber(name, FileUse::kWrite);
+    RaiseOSError(number != 0 ? number : EIO, error);
+  }
+}
+
 // The fit the command line `micropinch fit SETUP ARGUMENTS` makes, of the setup with the
 // overrides applied, and its files written as the command writes them. The trace is the
 // file of --trace among the arguments, or the arrays when times is not None. Returns the
-// report's JSON text, the summary, the warnings, the fitted setup and the window's
-// points (times in s, measured and model current and residuals in A).
+// report's JSON text, the summary, the warnings, the fitted setup, the window's points
+// (times in s, measured and model current and residuals in A) and what its figure is
+// drawn from.
 py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const py::object& times,
                    const py::object& currents, const py::object& unitsText,
                    const py::dict& overrides) {
@@ -584,9 +661,16 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   // The warnings as the command writes them, with the notes that go with --output.
   std::vector<std::string> warnings = FitWarnings(result);
   for (const std::string& note : FittedSetupNotes(cl, result)) warnings.push_back(note);
-  return py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result), warnings,
-                        fitted, array(result.times), array(result.measuredCurrents),
-                        array(result.modelCurrents), array(result.residuals));
+  auto figure = std::make_shared<FitFigureSource>();
+  figure->traceName = cl.tracePath;
+  py::tuple fitTuple =
+      py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result), warnings,
+                     fitted, array(result.times), array(result.measuredCurrents),
+                     array(result.modelCurrents), array(result.residuals), py::none());
+  figure->trace = std::move(trace);
+  figure->result = std::move(result);
+  fitTuple[8] = py::cast(figure);
+  return fitTuple;
 }
 
 }  // namespace
@@ -675,6 +759,12 @@ PYBIND11_MODULE(_core, m) {
       },
       "The plot series a run gives, (name, the plot's own name), in their order.");
   m.def("_scan", &ScanColumns, "setup"_a, "vary"_a, "jobs"_a, "overrides"_a);
+  py::class_<ScanFigureSource, std::shared_ptr<ScanFigureSource>>(m, "_ScanFigure")
+      .def("write", &WriteScanFigureOf, "path"_a, "value"_a, "title"_a, "columns"_a,
+           "Draws the figure of the scan's column value into path as scan --plot does.");
+  py::class_<FitFigureSource, std::shared_ptr<FitFigureSource>>(m, "_FitFigure")
+      .def("write", &WriteFitFigure, "path"_a,
+           "Draws the fit's figure into path (.png, .svg or .pdf) as --plot does.");
   m.def("_fit", &FitTrace, "setup"_a, "arguments"_a, "times"_a, "currents"_a, "trace_units"_a,
         "overrides"_a);
   m.def("_path_text", &PathText, "path"_a, "what"_a,

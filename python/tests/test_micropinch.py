@@ -466,6 +466,26 @@ class ScanTest(CommandLineComparison):
         self.assertIsInstance(scan, dict)
         self.assertIs(dict(scan)["rows"], scan["rows"])
 
+    def test_the_scans_figure_as_the_command_draws_it(self):
+        varies = ["P=0.5:20:6:log", "L=0,40,60"]
+        code, _, err = command("scan", example("iron-vacuum-spark"), "--vary", varies[0],
+                               "--vary", varies[1], "--output", "scan.csv", "--plot", "cmd.png",
+                               "--plot-value", "max_Te_eV", cwd=self.work.name)
+        self.assertEqual(code, 0, err)
+        scan = micropinch.scan(micropinch.load_setup(example("iron-vacuum-spark")),
+                               vary={"P": "0.5:20:6:log", "L": [0, 40, 60]}, jobs=2)
+        scan.figure(pathlib.Path(self.work.name) / "py.png", "max_Te_eV", name="scan.csv")
+        with open(os.path.join(self.work.name, "cmd.png"), "rb") as f:
+            drawn = f.read()
+        with open(os.path.join(self.work.name, "py.png"), "rb") as f:
+            self.assertEqual(f.read(), drawn)
+        with self.assertRaises(ValueError):
+            scan.figure(os.path.join(self.work.name, "f.png"), "no_such_column")
+        with self.assertRaises(ValueError):
+            scan.figure(os.path.join(self.work.name, "f.gif"))
+        with self.assertRaises(FileNotFoundError):
+            scan.figure(os.path.join(self.work.name, "no-such-folder", "f.png"))
+
     def test_varied_values_the_command_refuses(self):
         setup = micropinch.load_setup(example("iron-vacuum-spark"))
         for vary in ({"Q": [1]}, {"im": [1.5]}, {"P": "1:2"}, {"ksi1": [0.1], "ksi2": [0.2]}):
@@ -716,6 +736,14 @@ class FitTest(CommandLineComparison):
                 self.assertEqual(json.loads(self.read("py.json")), report)
                 self.assertEqual(self.read("py.png"), picture)
                 self.assertEqual(set(fit.uncertainties), {"L", "P", "shift"})
+        # The figure drawn afterwards is the one --plot drew; a name of another kind and a
+        # folder that does not exist are refused with their own errors.
+        fit.figure(pathlib.Path(self.work.name) / "later.png")
+        self.assertEqual(self.read("later.png"), picture)
+        with self.assertRaises(ValueError):
+            fit.figure(os.path.join(self.work.name, "later.jpg"))
+        with self.assertRaises(FileNotFoundError):
+            fit.figure(os.path.join(self.work.name, "no-such-folder", "f.png"))
         # The fitted setup's settings make it of the one given.
         again = micropinch.load_setup(FIT_SETUP)
         self.assertEqual([s.split("=")[0] for s in fit.fitted_setup.settings], ["L", "P"])
