@@ -75,8 +75,9 @@ def scan(setup, vary, jobs=None, **overrides):
 
     vary maps one to three menu names to their values: a sequence of numbers, or the text
     the command's --vary takes ("0.5:20:40:log", "0,0.01,0.02"); the first varies
-    slowest. jobs is the number of threads (default every usable core), a whole number
-    from 1 to 1024: TypeError for another type, ValueError for another number. The result
+    slowest. jobs is the number of threads (default SLURM_CPUS_PER_TASK inside a Slurm
+    job, else every usable core), a whole number from 1 to 1024: TypeError for another
+    type, ValueError for another number or a SLURM_CPUS_PER_TASK that is none. The result
     maps each column of the scan's CSV to a numpy array ("index", "P_torr", ..., "stop" as
     str, an empty field as NaN).
 
@@ -185,7 +186,8 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     window       "FROM:TO" in us as --window, or a pair (FROM, TO), None for an open end
     shift        the start of the shift in us (--shift)
     starts       the starting points (--starts, default 16)
-    jobs         threads (--jobs, default every usable core); the result is the same
+    jobs         threads (--jobs, default SLURM_CPUS_PER_TASK inside a Slurm job, else
+                 every usable core); the result is the same
     output, report, plot   files written as --output, --report and --plot write them
     overrides    menu names and values, as --set NAME=VALUE, applied to the setup
 

@@ -9,6 +9,7 @@
 #include "app/exit_codes.h"
 #include "graphics/picture_key_source.h"
 #include "graphics/presenter_choice.h"
+#include "host/default_jobs.h"
 #include "host/file_replace.h"
 #include "host/interrupt_signals.h"
 #include "host/program_exit.h"
@@ -268,7 +269,8 @@ std::string FitUsageText() {
          "  --plot FILE.png   the measured and the fitted current, and the residual\n"
          "  --show            show that picture in the picture window (with a display)\n"
          "                    until a key is pressed in it\n"
-         "  --jobs N          threads (default: every usable core); the result is the same\n"
+         "  --jobs N          threads (default: SLURM_CPUS_PER_TASK in a Slurm job, else\n"
+         "                    every usable core); the result is the same\n"
          "  --starts N        starting points: the start and N-1 points spread over the\n"
          "                    bounds (default 16)\n"
          "  --synthetic-trace FILE  write the model's current as a trace, labelled synthetic,\n"
@@ -328,7 +330,12 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
     options->free.push_back(std::move(f));
   }
   options->starts = cl.starts;
-  options->jobs = cl.jobs > 0 ? cl.jobs : UsableProcessors();
+  // Without --jobs: the CPUs Slurm gives the task, else the usable cores.
+  options->jobs = cl.jobs > 0 ? cl.jobs : DefaultJobs(error);
+  if (options->jobs == 0) {
+    *error += " (--jobs N sets the number of jobs)";
+    return false;
+  }
 
   *inputs = FitInputs{};
   inputs->setupPath = cl.setupPath;
