@@ -68,5 +68,10 @@ include(CPack)
 
 # The install tests install or package from the build folder, where cmake writes the
 # install manifest.
-set_tests_properties(e2e.install e2e.debian_package e2e.debian_fresh_install
-  PROPERTIES RESOURCE_LOCK install_manifest)
+if(MICROPINCH_HAVE_TESTS)
+  set_tests_properties(e2e.install e2e.debian_package e2e.debian_fresh_install
+    PROPERTIES RESOURCE_LOCK install_manifest)
+  # Its first run makes a Debian root from the mirror (about 3 minutes); later ones
+  # unpack the one it kept.
+  set_tests_properties(e2e.debian_minimal_build PROPERTIES TIMEOUT 900)
+endif()
