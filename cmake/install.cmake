@@ -64,6 +64,17 @@ if(MICROPINCH_PYTHON_VERSION)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-matplotlib")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${micropinch_depends}")
+# The package's files are built by cmake/package_files.cmake.in, which builds only the
+# targets they come from, in parallel (CMAKE_BUILD_PARALLEL_LEVEL, default every
+# processor), and installs them; CPack's own install step is left out.
+set(micropinch_package_targets micropinch micropinch_man_page)
+if(TARGET micropinch_python)
+  list(APPEND micropinch_package_targets micropinch_python micropinch_python_package)
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package_files.cmake.in
+  ${CMAKE_BINARY_DIR}/package_files.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_BINARY_DIR}/package_files.cmake)
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
 include(CPack)
 
 # The install tests install or package from the build folder, where cmake writes the
