@@ -11,7 +11,9 @@ include(GNUInstallDirs)
 
 install(TARGETS micropinch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Where host/figure_plugin.cpp looks for it: bin/../lib/micropinch.
-install(TARGETS micropinch_figures LIBRARY DESTINATION lib/micropinch)
+if(TARGET micropinch_figures)
+  install(TARGETS micropinch_figures LIBRARY DESTINATION lib/micropinch)
+endif()
 
 # Debian keeps its manual pages compressed; gzip -n leaves no time stamp, so the page
 # is the same bytes on every build.
@@ -75,9 +77,28 @@ if(NOT MICROPINCH_PGO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT MICROPINC
   message(STATUS "The Debian package (cpack) of this build has the model without its profile; "
     "-DMICROPINCH_PGO=ON gives it the profile-guided model")
 endif()
+# The package's files are built by cmake/package_files.cmake.in, which builds only the
+# targets they come from, in parallel (CMAKE_BUILD_PARALLEL_LEVEL, default every
+# processor), and installs them; CPack's own install step is left out.
+set(micropinch_package_targets micropinch micropinch_man_page)
+if(TARGET micropinch_figures)
+  list(APPEND micropinch_package_targets micropinch_figures)
+endif()
+if(TARGET micropinch_python)
+  list(APPEND micropinch_package_targets micropinch_python micropinch_python_package)
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package_files.cmake.in
+  ${CMAKE_BINARY_DIR}/package_files.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_BINARY_DIR}/package_files.cmake)
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
 include(CPack)
 
 # The install tests install or package from the build folder, where cmake writes the
 # install manifest.
-set_tests_properties(e2e.install e2e.debian_package e2e.debian_fresh_install
-  PROPERTIES RESOURCE_LOCK install_manifest)
+if(MICROPINCH_HAVE_TESTS)
+  set_tests_properties(e2e.install e2e.debian_package e2e.debian_fresh_install
+    PROPERTIES RESOURCE_LOCK install_manifest)
+  # Its first run makes a Debian root from the mirror (about 3 minutes); later ones
+  # unpack the one it kept.
+  set_tests_properties(e2e.debian_minimal_build PROPERTIES TIMEOUT 900)
+endif()

@@ -208,8 +208,9 @@ def scan(setup, vary, jobs=None, **overrides):
 
     vary maps one to three menu names to their values: a sequence of numbers, or the text
     the command's --vary takes ("0.5:20:40:log", "0,0.01,0.02"); the first varies
-    slowest. jobs is the number of threads (default every usable core), a whole number
-    from 1 to 1024: TypeError for another type, ValueError for another number. The Scan
+    slowest. jobs is the number of threads (default SLURM_CPUS_PER_TASK inside a Slurm
+    job, else every usable core), a whole number from 1 to 1024: TypeError for another
+    type, ValueError for another number or a SLURM_CPUS_PER_TASK that is none. The Scan
     maps each column of the scan's CSV to a numpy array, and gives them shaped like the
     grid (Scan.grid).
 
@@ -341,7 +342,8 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     shift        the start of the shift in us (--shift); without "shift" among the free,
                  the fixed shift
     starts       the starting points (--starts, default 16)
-    jobs         threads (--jobs, default every usable core); the result is the same
+    jobs         threads (--jobs, default SLURM_CPUS_PER_TASK inside a Slurm job, else
+                 every usable core); the result is the same
     output, report, plot   files written as --output, --report and --plot write them
     short_circuit  a short-circuit shot (--short-circuit): the bank's damped sine of C, U,
                  L and R0 instead of model runs, e.g. free=["L", "R0"]

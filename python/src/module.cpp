@@ -30,6 +30,7 @@
 #include "figures/scan_figure.h"
 #include "host/available_memory.h"
 #include "host/byte_sink.h"
+#include "host/default_jobs.h"
 #include "host/file_error.h"
 #include "host/standard_streams.h"
 #include "model/classic_format.h"
@@ -255,10 +256,16 @@ py::tuple RunTable(const Setup& setup, const py::dict& overrides) {
                         run.record.stop.reason, std::move(run.record));
 }
 
-// The threads of a scan: every usable core for None, else a whole number from 1 to
+// The threads of a scan: for None the CPUs Slurm gives the task, else every usable core
+// (ValueError for a SLURM_CPUS_PER_TASK that is no number), else a whole number from 1 to
 // kMaxJobs (TypeError for another type, ValueError for another number).
 int JobsOf(const py::object& jobs) {
-  if (jobs.is_none()) return UsableProcessors();
+  if (jobs.is_none()) {
+    std::string error;
+    const int n = DefaultJobs(&error);
+    if (n == 0) Raise(PyExc_ValueError, error + " (jobs=N sets the number of jobs)");
+    return n;
+  }
   const std::string takes = "jobs takes a whole number from 1 to " + std::to_string(kMaxJobs);
   if (py::isinstance<py::bool_>(jobs) || !PyIndex_Check(jobs.ptr()))
     Raise(PyExc_TypeError, takes + " or None, not " + TypeName(jobs));

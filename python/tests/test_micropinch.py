@@ -580,6 +580,26 @@ class ArgumentTest(unittest.TestCase):
             os.chdir(before)
         self.assertEqual(os.listdir(self.work.name), [])
 
+    def test_a_slurm_cpus_per_task_that_is_no_number_is_refused_without_jobs(self):
+        setup = micropinch.load_setup(FIT_SETUP)
+        before = os.environ.get("SLURM_CPUS_PER_TASK")
+        os.environ["SLURM_CPUS_PER_TASK"] = "eight"
+        try:
+            words = 'SLURM_CPUS_PER_TASK is "eight", not a whole number of CPUs'
+            for call in (lambda: micropinch.scan(setup, vary={"P": [1]}),
+                         lambda: micropinch.fit(setup, FIT_TRACE, ["L"], starts=1)):
+                with self.assertRaises(ValueError) as raised:
+                    call()
+                self.assertIn(words, str(raised.exception))
+            # A number of jobs given needs no default.
+            self.assertEqual(list(micropinch.scan(setup, vary={"P": [1, 2]}, jobs=2)["P_torr"]),
+                             [1.0, 2.0])
+        finally:
+            if before is None:
+                del os.environ["SLURM_CPUS_PER_TASK"]
+            else:
+                os.environ["SLURM_CPUS_PER_TASK"] = before
+
     def test_a_nul_in_a_path(self):
         setup = micropinch.load_setup(FIT_SETUP)
         cut = self.in_work("cut")

@@ -22,7 +22,7 @@ struct CommandLine {
   bool scan = false;                   // scan [SETUP]: one CSV line per setup of a grid
   std::vector<std::string> varies;     // scan --vary NAME=VALUES, in order
   std::string outputPath;              // scan --output FILE; empty: standard output
-  int jobs = 0;                        // scan --jobs N; 0: every usable core
+  int jobs = 0;                        // scan --jobs N; 0: DefaultJobs
   std::string shard;                   // scan --shard K/N or slurm; empty: the whole grid
   std::string resumePath;              // scan --resume FILE: continue the scan in FILE
   std::string plotPath;                // scan --plot FIGURE: the scan's figure (.png .svg .pdf)

@@ -13,6 +13,7 @@
 #include "figures/fit_figure.h"
 #include "graphics/picture_key_source.h"
 #include "graphics/presenter_choice.h"
+#include "host/default_jobs.h"
 #include "host/file_replace.h"
 #include "host/interrupt_signals.h"
 #include "host/program_exit.h"
@@ -292,7 +293,8 @@ std::string FitUsageText() {
          "                    dip and the model's stop, the residual, the fitted values\n"
          "  --show            show the measured and the fitted current on the program's\n"
          "                    picture screen (with a display) until a key is pressed in it\n"
-         "  --jobs N          threads (default: every usable core); the result is the same\n"
+         "  --jobs N          threads (default: SLURM_CPUS_PER_TASK in a Slurm job, else\n"
+         "                    every usable core); the result is the same\n"
          "  --starts N        starting points: the start and N-1 points spread over the\n"
          "                    bounds (default 16)\n"
          "  --short-circuit   a short-circuit shot (electrodes shorted, no plasma): fit the\n"
@@ -372,7 +374,12 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
   }
   options->starts = cl.starts;
   options->shortCircuit = cl.shortCircuit;
-  options->jobs = cl.jobs > 0 ? cl.jobs : UsableProcessors();
+  // Without --jobs: the CPUs Slurm gives the task, else the usable cores.
+  options->jobs = cl.jobs > 0 ? cl.jobs : DefaultJobs(error);
+  if (options->jobs == 0) {
+    *error += " (--jobs N sets the number of jobs)";
+    return false;
+  }
 
   *inputs = FitInputs{};
   inputs->setupPath = cl.setupPath;

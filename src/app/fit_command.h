@@ -27,7 +27,7 @@ struct FitCommandLine {
   std::string plotPath;                // --plot FILE.png
   bool show = false;                   // --show: the picture in the picture window
   bool shortCircuit = false;           // --short-circuit: the bank alone, no plasma
-  int jobs = 0;                        // --jobs N; 0: every usable core
+  int jobs = 0;                        // --jobs N; 0: DefaultJobs
   int starts = 16;                     // --starts N
   // --synthetic-trace FILE: writes the model's current of the setup as a trace instead
   // of fitting, with --points N, --noise SHARE, --seed N, --shift US, --window FROM:TO.

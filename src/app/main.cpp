@@ -93,6 +93,12 @@ int RunProgram(int argc, char** argv) {
   KeySource* keys = nullptr;
   ScreenSink* sink = nullptr;
   if (!cl.batch) {
+    if (!TerminalBuiltIn() && ::isatty(STDOUT_FILENO)) {
+      std::fprintf(stderr,
+                   "micropinch: this program was built without a terminal (ncurses), so its "
+                   "menu cannot run here; --batch, scan, fit and merge work without one\n");
+      return 1;
+    }
     std::string why;
     terminal = Terminal::Open(&why);
     if (!why.empty())

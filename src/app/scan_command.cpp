@@ -12,6 +12,7 @@
 #include "app/scan_record.h"
 #include "figures/draw_figure.h"
 #include "figures/scan_figure.h"
+#include "host/default_jobs.h"
 #include "host/file_replace.h"
 #include "host/held_file.h"
 #include "host/interrupt_signals.h"
@@ -230,6 +231,9 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
   } else if (!cl.shard.empty() && !ParseScanShard(cl.shard, &shard, &error)) {
     return refuse(error);
   }
+  // Without --jobs: the CPUs Slurm gives the task, else the usable cores.
+  const int jobs = cl.jobs > 0 ? cl.jobs : DefaultJobs(&error);
+  if (jobs == 0) return refuse(error + " (--jobs N sets the number of jobs)");
   const ScanIdentity id = IdentifyScan(base, grid, shard, MICROPINCH_VERSION);
   const uint64_t total = grid.ShardSize(shard);
   auto interrupted = [&](uint64_t lines) {
@@ -255,7 +259,7 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
   }
   ByteSink& lines = file.sink ? *file.sink : *out;
 
-  const ScanPlan plan{base, grid, shard, cl.jobs > 0 ? cl.jobs : UsableProcessors(), 0, start};
+  const ScanPlan plan{base, grid, shard, jobs, 0, start};
   const bool showProgress = StandardErrorIsTerminal();
   const auto startTime = std::chrono::steady_clock::now();
   ScanHooks hooks;
