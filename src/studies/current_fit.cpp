@@ -28,6 +28,9 @@ struct FitContext {
   std::vector<double> times;     // s, the window's trace points
   std::vector<double> currents;  // A
   double refusedMeanSquare = 0;  // A^2
+  // --pinch: the measured pinch (us, trace time) and A per us of the difference.
+  bool pinch = false;
+  double pinchUs = 0, pinchScale = 0;
   std::atomic<bool> cancel{false};
   std::atomic<uint64_t> runs{0};
   std::atomic<double> bestMeanSquare{kNaN};
@@ -75,13 +78,20 @@ class Objective {
       ran_ = model_.Run(setup_);
       if (ran_) model_.Sample(c_.times, shift, at_);
     }
+    pinchResidual_ = std::sqrt(c_.refusedMeanSquare);
     if (ran_) {
       double sum = 0;
       for (size_t i = 0; i < at_.size(); ++i) {
         const double r = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
         sum += r * r;
       }
-      ms = sum / static_cast<double>(at_.size());
+      if (c_.pinch) {
+        pinchResidual_ = (c_.pinchUs - PinchUs(shift)) * c_.pinchScale;
+        sum += pinchResidual_ * pinchResidual_;
+        ms = sum / static_cast<double>(at_.size() + 1);
+      } else {
+        ms = sum / static_cast<double>(at_.size());
+      }
       if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
     }
     c_.NoteMeanSquare(ms);
@@ -101,6 +111,18 @@ class Objective {
     }
   }
 
+  // The measure's sum of squares (A^2) at x: the mean square times its terms.
+  double SumOfSquares(const double* x) {
+    const double ms = MeanSquare(x);
+    return ms * static_cast<double>(at_.size() + (c_.pinch ? 1 : 0));
+  }
+
+  // us, trace time of the last run's pinch (its least radius), the model's time zero at
+  // shiftSeconds.
+  double PinchUs(double shiftSeconds) const { return (model_.pinchTime() + shiftSeconds) * 1e6; }
+  // A, the pinch's residual of the last run (FitContext::pinch).
+  double pinchResidual() const { return pinchResidual_; }
+
   // The last run: the model's, or the short circuit's with FitOptions::shortCircuit.
   bool ran() const { return ran_; }
   const ModelCurrent& model() const { return model_; }
@@ -114,6 +136,7 @@ class Objective {
   ModelCurrent model_;
   ShortCircuitCurrent shortCircuit_;
   bool ran_ = false;
+  double pinchResidual_ = 0;
   std::vector<double> at_;
   uint64_t runs_ = 0;
 };
@@ -183,6 +206,56 @@ StartOutcome RunStart(const NloptLibrary& nlopt, Objective& objective, const Fit
   return outcome;
 }
 
+// A profile's refit (profile_likelihood.h): the free parameters but the held one
+// searched from x in the unit cube of their bounds, as one start of the search is, with
+// a smaller first step, since x lies next to the optimum.
+struct HeldSearch {
+  Objective& objective;
+  const std::vector<FreeParameter>& free;
+  size_t held;
+  std::vector<double>& x;
+
+  static double Call(unsigned, const double* u, double*, void* data) {
+    HeldSearch& s = *static_cast<HeldSearch*>(data);
+    for (size_t j = 0, k = 0; j < s.free.size(); ++j) {
+      if (j == s.held) continue;
+      s.x[j] = s.free[j].lower + u[k++] * (s.free[j].upper - s.free[j].lower);
+    }
+    return s.objective.MeanSquare(s.x.data());
+  }
+};
+
+double RefitHeld(const NloptLibrary& nlopt, Objective& objective,
+                 const std::vector<FreeParameter>& free, size_t held, double value,
+                 std::vector<double>& x) {
+  x[held] = value;
+  const size_t n = free.size();
+  if (n > 1) {
+    const unsigned k = static_cast<unsigned>(n - 1);
+    std::vector<double> u, lower(k, 0.0), upper(k, 1.0), step(k, 0.02);
+    for (size_t j = 0; j < n; ++j)
+      if (j != held)
+        u.push_back(std::clamp((x[j] - free[j].lower) / (free[j].upper - free[j].lower), 0.0, 1.0));
+    HeldSearch search{objective, free, held, x};
+    nlopt_opt opt = nlopt.create(k >= 2 ? NLOPT_LN_BOBYQA : NLOPT_LN_SBPLX, k);
+    nlopt.set_lower_bounds(opt, lower.data());
+    nlopt.set_upper_bounds(opt, upper.data());
+    nlopt.set_initial_step(opt, step.data());
+    nlopt.set_min_objective(opt, &HeldSearch::Call, &search);
+    nlopt.set_xtol_abs1(opt, 1e-7);
+    nlopt.set_ftol_rel(opt, 1e-12);
+    nlopt.set_maxeval(opt, 100 * static_cast<int>(k));
+    double best = kNaN;
+    nlopt.optimize(opt, u.data(), &best);
+    nlopt.destroy(opt);
+    for (size_t j = 0, i = 0; j < n; ++j) {
+      if (j == held) continue;
+      x[j] = free[j].lower + u[i++] * (free[j].upper - free[j].lower);
+    }
+  }
+  return objective.SumOfSquares(x.data());
+}
+
 bool IsAbundance(const ParameterItem* item) {
   return item && (item->store == ItemStore::kAbundance1 || item->store == ItemStore::kAbundance2);
 }
@@ -219,6 +292,10 @@ std::string CheckOptions(const FitOptions& o) {
       return "--free " + f.name + ": the start lies outside the bounds";
   }
   if (o.starts < 1) return "a fit needs at least one start";
+  if (o.pinch != PinchTiming::kOff && o.shortCircuit)
+    return "--pinch needs the model's run: a short-circuit shot has no pinch";
+  if (!(o.pointNoise >= 0) || !std::isfinite(o.pointNoise))
+    return "the noise of one point must be a finite current of 0 or more";
   // The setup at the start, and each parameter at each bound, must be ones the model
   // runs: a search among setups that cannot run finds nothing.
   PinchParameters start = o.setup;
@@ -479,11 +556,40 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     return r;
   };
   FitContext context{options, {}, {}};
+  // The measured pinch, on the trace from the window's start to its end.
+  {
+    std::vector<double> tailUs, tailCurrents;
+    for (size_t i = 0; i < trace.times.size(); ++i) {
+      if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
+      const double us = trace.times[i] * 1e6;
+      if (us < options.windowFrom) continue;
+      tailUs.push_back(us);
+      tailCurrents.push_back(trace.currents[i]);
+    }
+    bool dipInterrupted = false;
+    result.measuredDip = FindPinchDip(tailUs, tailCurrents, stopped, &dipInterrupted);
+    if (dipInterrupted) return interruptedResult();
+  }
+  double windowTo = options.windowTo;
+  if (options.pinch != PinchTiming::kOff) {
+    if (options.pinch == PinchTiming::kMeasuredDip && !result.measuredDip.found) {
+      result.error =
+          "--pinch auto: the trace shows no dip after its peak (none " +
+          ClassicText("%.3g", 100 * kDipPeakShare) +
+          " % of the peak deep and out of the noise that the current rises from again); give "
+          "the pinch's time, --pinch US";
+      return result;
+    }
+    context.pinch = true;
+    context.pinchUs =
+        options.pinch == PinchTiming::kGiven ? options.pinchUs : result.measuredDip.time;
+    if (!std::isfinite(windowTo)) windowTo = context.pinchUs;
+  }
   double largest = 0;
   for (size_t i = 0; i < trace.times.size(); ++i) {
     if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
     const double us = trace.times[i] * 1e6;
-    if (us < options.windowFrom || us > options.windowTo) continue;
+    if (us < options.windowFrom || us > windowTo) continue;
     context.times.push_back(trace.times[i]);
     context.currents.push_back(trace.currents[i]);
     largest = std::max(largest, std::abs(trace.currents[i]));
@@ -498,6 +604,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   for (size_t i = 0; i < m; ++i) timesUs[i] = context.times[i] * 1e6;
   if (!MeasuredFeatures(timesUs, context.currents, stopped, &result.measured))
     return interruptedResult();
+  result.measured.hasDip = result.measuredDip.found;
+  result.measured.dipTime = result.measuredDip.found ? result.measuredDip.time : 0;
+  result.measured.dipCurrent = result.measuredDip.found ? result.measuredDip.current : 0;
   if (!(result.measured.peakCurrent >= kMinPeakCurrent)) {
     const std::string peak = ClassicText("%.6g", result.measured.peakCurrent);
     FitResult none;
@@ -509,6 +618,20 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   }
   const double refusedMiss = kRefusedMiss * (largest > 0 ? largest : 1.0);
   context.refusedMeanSquare = refusedMiss * refusedMiss;
+  if (context.pinch) {
+    std::vector<double> spacing(m - 1);
+    for (size_t i = 0; i + 1 < m; ++i) spacing[i] = timesUs[i + 1] - timesUs[i];
+    const auto middle = spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2);
+    std::nth_element(spacing.begin(), middle, spacing.end());
+    result.pinch.used = true;
+    result.pinch.measuredUs = context.pinchUs;
+    result.pinch.sigmaUs = *middle;
+    result.pinch.noise = options.pointNoise > 0
+                             ? options.pointNoise
+                             : std::max(PointNoise(context.currents),
+                                        kPinchNoiseFloor * result.measured.peakCurrent);
+    context.pinchScale = result.pinch.noise / result.pinch.sigmaUs;
+  }
 
   // The starts side by side; the calling thread watches and reports.
   const int starts = options.starts;
@@ -584,6 +707,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const double meanSquare = objective.MeanSquare(x.data());
   result.points = m;
   result.rms = std::sqrt(meanSquare);
+  const double pinchResidual = objective.pinchResidual();
   result.fitted = options.setup;
   double shiftSeconds = 0;
   objective.Apply(x.data(), &result.fitted, &shiftSeconds);
@@ -609,11 +733,19 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     result.stopCode = model.stopCode();
     result.stopReason = model.stopReason();
     result.stopTime = (model.endTime() + shiftSeconds) * 1e6;
+    result.modelPinchTime = objective.PinchUs(shiftSeconds);
   }
   result.times = context.times;
   result.measuredCurrents = context.currents;
   result.modelCurrents = objective.at();
   objective.Residuals(&result.residuals);
+  double pointsSumOfSquares = 0;  // of the trace's points alone
+  for (double r : result.residuals) pointsSumOfSquares += r * r;
+  if (context.pinch) {
+    result.rms = std::sqrt(pointsSumOfSquares / static_cast<double>(m));
+    result.pinch.modelUs = result.modelPinchTime;
+    result.pinch.residual = pinchResidual;
+  }
   for (size_t i = 0; i < m; ++i) {
     if (result.runnable && std::isnan(result.modelCurrents[i])) ++result.pointsAfterEnd;
   }
@@ -627,7 +759,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   // point with no model current on one side (the run ends before it there) takes the
   // difference on the other side, and none at all when it has none on either: the
   // derivative is that of the smooth part of the measure, never a jump across a stop.
-  std::vector<double> jacobian(m * n, 0.0), up, down, xs = x;
+  // With --pinch, one more row: the pinch's residual, which every run has.
+  const size_t rows = m + (context.pinch ? 1 : 0);
+  std::vector<double> jacobian(rows * n, 0.0), up, down, xs = x;
   const std::vector<double> atOptimum = objective.at();
   for (size_t j = 0; j < n; ++j) {
     const FreeParameter& f = options.free[j];
@@ -638,10 +772,13 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     xs[j] = hi;
     objective.MeanSquare(xs.data());
     up = objective.at();
+    const double pinchUp = objective.pinchResidual();
     xs[j] = lo;
     objective.MeanSquare(xs.data());
     down = objective.at();
+    const double pinchDown = objective.pinchResidual();
     xs[j] = x[j];
+    if (context.pinch && hi > lo) jacobian[m * n + j] = (pinchUp - pinchDown) / (hi - lo);
     for (size_t i = 0; i < m; ++i) {
       if (std::isnan(atOptimum[i])) continue;
       const bool u = !std::isnan(up[i]), d = !std::isnan(down[i]);
@@ -665,7 +802,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   std::vector<double> width(n), normal(n * n, 0.0);
   for (size_t j = 0; j < n; ++j) width[j] = options.free[j].upper - options.free[j].lower;
   std::vector<double> sums(n * n, 0.0);  // each over the points in their order
-  for (size_t i = 0; i < m; ++i) {
+  for (size_t i = 0; i < rows; ++i) {
     if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
     const double* row = &jacobian[i * n];
     for (size_t a = 0; a < n; ++a)
@@ -684,8 +821,13 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   std::vector<double> part(k * k), inverse;
   for (size_t a = 0; a < k; ++a)
     for (size_t b = 0; b < k; ++b) part[a * k + b] = normal[kept[a] * n + kept[b]];
+  // The variance of one point, times the residuals' autocorrelation time.
+  result.residualTests = TestResiduals(result.residuals);
+  if (m > n)
+    result.errorBars = MakeErrorBars(result.residualTests, pointsSumOfSquares, m, n,
+                                     options.pointNoise, options.pointNoiseSource);
   if (k > 0 && m > n && result.runnable && InvertMatrix(part, k, &inverse)) {
-    const double s2 = meanSquare * static_cast<double>(m) / static_cast<double>(m - n);
+    const double s2 = result.errorBars.chiSquareUnit;
     for (size_t a = 0; a < k; ++a) {
       for (size_t b = 0; b < k; ++b) {
         const size_t ja = kept[a], jb = kept[b];
@@ -702,6 +844,42 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     if (variance >= 0 && std::isfinite(variance)) p.uncertainty = std::sqrt(variance);
     p.atBound = x[j] <= p.free.lower || x[j] >= p.free.upper;
     result.parameters.push_back(std::move(p));
+  }
+
+  // Profile intervals where the linear uncertainty does not tell, each refit from the
+  // optimum with the search's optimizer.
+  result.profiles.assign(n, ProfileInterval{});
+  if (m > n && std::isfinite(result.errorBars.chiSquareUnit) &&
+      result.errorBars.chiSquareUnit > 0) {
+    std::vector<double> lower(n), upper(n);
+    for (size_t j = 0; j < n; ++j)
+      lower[j] = options.free[j].lower, upper[j] = options.free[j].upper;
+    const std::vector<bool> wanted =
+        ProfileWanted(result.covariance, x, lower, upper, options.profileAll);
+    Objective profileObjective(context);
+    const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
+      return RefitHeld(*nlopt, profileObjective, options.free, held, value, at);
+    };
+    for (size_t j = 0; j < n; ++j) {
+      if (!wanted[j]) continue;
+      ProfileRequest request;
+      request.held = j;
+      request.best = x;
+      request.bestSumOfSquares = meanSquare * static_cast<double>(rows);
+      request.chiSquareUnit = result.errorBars.chiSquareUnit;
+      request.firstStep = result.parameters[j].uncertainty;
+      request.lower = lower[j];
+      request.upper = upper[j];
+      result.profiles[j] = ProfileParameter(refit, request, stopped);
+      if (stopped()) return interruptedResult();
+    }
+    result.profileRuns = profileObjective.runs();
+  }
+
+  // The model's numerical error at the optimum.
+  if (options.stepError && !options.shortCircuit) {
+    if (stopped()) return interruptedResult();
+    result.stepError = MeasureStepError(result.fitted, context.times, shiftSeconds);
   }
   return result;
 }
