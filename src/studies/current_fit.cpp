@@ -583,7 +583,11 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     context.pinch = true;
     context.pinchUs =
         options.pinch == PinchTiming::kGiven ? options.pinchUs : result.measuredDip.time;
-    if (!std::isfinite(windowTo)) windowTo = context.pinchUs;
+    // The model has no current after its pinch, so the window ends where the fall into
+    // the dip begins (or at a pinch time given).
+    if (!std::isfinite(windowTo))
+      windowTo =
+          options.pinch == PinchTiming::kGiven ? context.pinchUs : result.measuredDip.fallTime;
   }
   double largest = 0;
   for (size_t i = 0; i < trace.times.size(); ++i) {
@@ -625,7 +629,10 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     std::nth_element(spacing.begin(), middle, spacing.end());
     result.pinch.used = true;
     result.pinch.measuredUs = context.pinchUs;
-    result.pinch.sigmaUs = *middle;
+    result.pinch.sigmaUs =
+        options.pinch == PinchTiming::kMeasuredDip
+            ? std::max(*middle, result.measuredDip.time - result.measuredDip.fallTime)
+            : *middle;
     result.pinch.noise = options.pointNoise > 0
                              ? options.pointNoise
                              : std::max(PointNoise(context.currents),

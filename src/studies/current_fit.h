@@ -75,11 +75,16 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, dou
 // time of its least radius (ModelCurrent::pinchTime), against the measured one, the
 // measured dip's time (kMeasuredDip, FindPinchDip on the trace from the window's start
 // on) or a time given (kGiven). The residual is (t_pinch - t_model) / sigma_t times the
-// noise of one point, so that it counts as one point of the trace: sigma_t is the
-// trace's sampling interval (the median spacing of the window's points), the noise that
+// noise of one point, so that it counts as one point of the trace: sigma_t is the dip's
+// fall, from where the fall into it begins to its bottom (PinchDip::fallTime to time:
+// the pinch, the least radius, lies within it, the bottom at its end), and at least the
+// trace's sampling interval (the median spacing of the window's points), which alone is
+// sigma_t for a time given; the noise that
 // of FitOptions::pointNoise or else PointNoise of the window's currents, at least
 // kPinchNoiseFloor of the measured peak. Without an end of the window given, the window
-// ends at the measured pinch, so that the fit takes the whole rise and the pinch's time.
+// ends where the fall into the measured dip begins (PinchDip::fallTime; at the time
+// given with kGiven), so that the fit takes the whole rise and the pinch's time, and no
+// point of the fall, which the model, stopped at its pinch, cannot follow.
 enum class PinchTiming { kOff, kMeasuredDip, kGiven };
 inline constexpr double kPinchNoiseFloor = 1e-3;
 
@@ -162,7 +167,7 @@ struct PinchFit {
   bool used = false;
   double measuredUs = 0;  // the measured (or given) pinch, trace time
   double modelUs = 0;     // the fitted run's least radius, trace time
-  double sigmaUs = 0;     // sigma_t
+  double sigmaUs = 0;     // sigma_t, us
   double noise = 0;       // A, the noise that scales it
   double residual = 0;    // A, (measured - model) / sigma_t times the noise
 };

@@ -76,6 +76,16 @@ PinchDip FindPinchDip(const std::vector<double>& timesUs, const std::vector<doub
     const double mean = windowMean(i, fine);
     if (mean < atMean) at = i, atMean = mean;
   }
+  // The fall into the dip: back from the running mean's steepest fall between the peak
+  // and the dip to where it falls at less than a quarter of that rate.
+  size_t steepest = peak + 1;
+  for (size_t i = peak + 1; i <= found; ++i)
+    if (smooth[i - 1] - smooth[i] > smooth[steepest - 1] - smooth[steepest]) steepest = i;
+  const double rate = smooth[steepest - 1] - smooth[steepest];
+  size_t fall = steepest;
+  while (fall > peak + 1 && smooth[fall - 2] - smooth[fall - 1] > rate / 4) --fall;
+  dip.fallIndex = fall - 1;
+  dip.fallTime = timesUs[fall - 1];
   dip.found = true;
   dip.index = at;
   dip.time = timesUs[at];

@@ -38,6 +38,11 @@ struct PinchDip {
   double noise = 0;      // A, the noise of one point
   double threshold = 0;  // A, the least depth and rise of a dip
   size_t index = 0;      // the dip's point
+  // Where the fall into the dip begins: the running mean's steepest fall between the peak
+  // and the dip, followed back to where it falls at less than a quarter of that rate (for
+  // a sharp dip, about the running mean's half width before the current falls).
+  double fallTime = 0;  // us
+  size_t fallIndex = 0;
 };
 
 // The dip of the points (times in us, increasing). `interrupted`, when given, is polled

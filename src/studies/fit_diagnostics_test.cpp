@@ -108,13 +108,18 @@ TEST(FitDiagnostics, FindsThePinchAndFitsItsTime) {
   const double pinchUs = model.pinchTime() * 1e6 + 0.05;
   const double interval = (record.times[1] - record.times[0]) * 1e6;
   EXPECT_NEAR(r.measuredDip.time, pinchUs, 4 * interval);
-  // The window ends at the dip.
-  EXPECT_LE(r.times.back() * 1e6, r.measuredDip.time);
-  EXPECT_GT(r.times.back() * 1e6, r.measuredDip.time - 2 * interval);
+  // The window ends where the fall into the dip begins: before the dip, and no more
+  // than the running mean's width (+-1 % of the points) before it.
+  EXPECT_LT(r.times.back() * 1e6, r.measuredDip.time);
+  EXPECT_GT(r.times.back() * 1e6, r.measuredDip.time - 2 * 7 * interval);
+  EXPECT_NEAR(r.rmsShare, 0.01, 0.0015);  // the noise: the fall is not in the window
   ASSERT_TRUE(r.pinch.used);
   EXPECT_DOUBLE_EQ(r.pinch.measuredUs, r.measuredDip.time);
-  EXPECT_NEAR(r.pinch.sigmaUs, interval, 1e-9);
-  EXPECT_NEAR(r.pinch.modelUs, r.measuredDip.time, 4 * interval);
+  // sigma_t: the dip's fall, as the running mean sees it.
+  EXPECT_DOUBLE_EQ(r.pinch.sigmaUs, r.measuredDip.time - r.measuredDip.fallTime);
+  EXPECT_GT(r.pinch.sigmaUs, interval);
+  EXPECT_LT(r.pinch.sigmaUs, 20 * interval);
+  EXPECT_NEAR(r.pinch.modelUs, r.measuredDip.time, 2 * r.pinch.sigmaUs);
   // L to 2 %, P to 4 %, the shift to 2 sampling intervals, and each within 3 sigma.
   const double truthValues[] = {100, 3.3, 0.05};
   const double within[] = {2, 0.132, 2 * interval};
