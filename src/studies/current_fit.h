@@ -41,7 +41,11 @@ namespace micropinch {
 // one with the least measure, ties to the lower start number, so the result is the same
 // bit for bit for any number of threads. The 1-sigma uncertainties come from the
 // Jacobian of the residuals at the optimum (central differences, one-sided at a bound):
-// covariance = s^2 (J^T J)^-1 with s^2 = SSR / (m - n).
+// covariance = ErrorBars::chiSquareUnit (J^T J)^-1 (fit_uncertainty.h: the noise of one
+// point squared, known or SSR / (m - n), times the residuals' autocorrelation time).
+// After them: the residual tests (residual_tests.h), profile intervals where the linear
+// sigma does not tell (profile_likelihood.h, refitted with the search's optimizer) and
+// the model's numerical error (step_error.h).
 
 // A free parameter: a menu item or an extension item such as R0 (in its unit), or the
 // time shift (item null, in us).
