@@ -295,11 +295,4 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s, const StepO
   return AdvanceStepOf<true>(params, s, options);
 }
 
-StepOptions StepOptions::Divided(int stepDivisor) {
-  StepOptions o;
-  o.divisor = static_cast<double>(stepDivisor);
-  o.growth = std::pow(1.2, 1.0 / o.divisor);
-  return o;
-}
-
 }  // namespace micropinch
