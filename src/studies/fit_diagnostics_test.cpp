@@ -268,6 +268,17 @@ TEST(FitDiagnostics, ReportsTheModelsNumericalError) {
   EXPECT_NE(summary.find("the model's numerical error"), std::string::npos);
   EXPECT_NE(summary.find("the uncertainties are statistical"), std::string::npos);
   EXPECT_NE(FitReportJson(FitInputs{}, r).find("\"numerical\""), std::string::npos);
+  // The stop's change against the shift's sigma.
+  FitResult shifted = r;
+  FittedParameter shift;
+  shift.free.name = "shift";
+  shift.uncertainty = 1e-3;
+  shifted.parameters.push_back(shift);
+  shifted.stepError.stopTime = -2e-3;
+  EXPECT_NE(FitSummaryText(FitInputs{}, shifted)
+                .find("stop time -0.002 us (2 times the shift's statistical sigma)"),
+            std::string::npos)
+      << FitSummaryText(FitInputs{}, shifted);
 }
 
 }  // namespace

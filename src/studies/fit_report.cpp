@@ -259,7 +259,13 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
             " times finer): current RMS " + G(s.rmsCurrent) + " A (" +
             Format("%.3g", 100 * s.rmsCurrent / r.measured.peakCurrent) +
             " % of the peak), at most " + G(s.largestCurrent) + " A; stop time " +
-            Format("%+.3g", s.stopTime) + " us\n";
+            Format("%+.3g", s.stopTime) + " us";
+    // Against the statistical sigma of the shift, which the stop's time sets.
+    for (const FittedParameter& p : r.parameters)
+      if (!p.free.item && p.uncertainty > 0 && std::isfinite(s.stopTime))
+        text += " (" + Format("%.2g", std::abs(s.stopTime) / p.uncertainty) +
+                " times the shift's statistical sigma)";
+    text += "\n";
   }
   return text;
 }

@@ -48,7 +48,8 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& result);
 // The summary for standard output: the parameters with their uncertainties, start and
 // bounds, a fixed shift other than 0, the profile intervals, what the uncertainties rest
 // on, the RMS, the peaks and dips, the measured pinch and the pinch's residual, the
-// residual tests, the run's stop, the model's numerical error and the model runs.
+// residual tests, the run's stop, the model's numerical error (its stop's change also in
+// units of the shift's statistical sigma) and the model runs.
 std::string FitSummaryText(const FitInputs& inputs, const FitResult& result);
 
 // One line for each way in which the result falls short (the trace not reached, points
