@@ -629,6 +629,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     std::nth_element(spacing.begin(), middle, spacing.end());
     result.pinch.used = true;
     result.pinch.measuredUs = context.pinchUs;
+    result.pinch.windowToUs = windowTo;
     result.pinch.sigmaUs =
         options.pinch == PinchTiming::kMeasuredDip
             ? std::max(*middle, result.measuredDip.time - result.measuredDip.fallTime)

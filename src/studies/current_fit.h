@@ -174,6 +174,7 @@ struct PinchFit {
   double sigmaUs = 0;     // sigma_t, us
   double noise = 0;       // A, the noise that scales it
   double residual = 0;    // A, (measured - model) / sigma_t times the noise
+  double windowToUs = 0;  // us, the window's end: given, or where the fall into the dip begins
 };
 
 struct FitResult {

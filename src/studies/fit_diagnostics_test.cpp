@@ -114,6 +114,7 @@ TEST(FitDiagnostics, FindsThePinchAndFitsItsTime) {
   EXPECT_GT(r.times.back() * 1e6, r.measuredDip.time - 2 * 7 * interval);
   EXPECT_NEAR(r.rmsShare, 0.01, 0.0015);  // the noise: the fall is not in the window
   ASSERT_TRUE(r.pinch.used);
+  EXPECT_DOUBLE_EQ(r.pinch.windowToUs, r.measuredDip.fallTime);
   EXPECT_DOUBLE_EQ(r.pinch.measuredUs, r.measuredDip.time);
   // sigma_t: the dip's fall, as the running mean sees it.
   EXPECT_DOUBLE_EQ(r.pinch.sigmaUs, r.measuredDip.time - r.measuredDip.fallTime);

@@ -163,7 +163,8 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
                        {"model_us", Number(r.pinch.modelUs)},
                        {"sigma_us", r.pinch.sigmaUs},
                        {"noise_A", r.pinch.noise},
-                       {"residual_A", Number(r.pinch.residual)}};
+                       {"residual_A", Number(r.pinch.residual)},
+                       {"window_to_us", Number(r.pinch.windowToUs)}};
   report["residual_tests"] = ResidualTestsJson(r.residualTests, r);
   const ErrorBars& e = r.errorBars;
   report["error_bars"] = {{"statistical", true},

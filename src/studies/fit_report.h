@@ -34,7 +34,8 @@ struct FitInputs {
 //   there are none);
 //   measured_dip: {time_us, current_A, depth_A, depth_relative_to_peak, rise_A, noise_A,
 //   threshold_A} or null; fitted_pinch_time_us (not for a short circuit); pinch
-//   {measured_us, model_us, sigma_us, noise_A, residual_A} (only with --pinch);
+//   {measured_us, model_us, sigma_us, noise_A, residual_A, window_to_us} (only with
+//   --pinch);
 //   residual_tests {runs, expected_runs, runs_z, runs_z_limit, structured, longest_run
 //   {sign, from_us, to_us, points} or null, lag1_autocorrelation, autocorrelation_time};
 //   error_bars {statistical, noise_A, noise_from, reduced_chi_square, effective_points,
