@@ -25,6 +25,9 @@ struct FitContext {
   std::vector<double> times;     // s, the window's trace points
   std::vector<double> currents;  // A
   double refusedMeanSquare = 0;  // A^2
+  // --pinch: the measured pinch (us, trace time) and A per us of the difference.
+  bool pinch = false;
+  double pinchUs = 0, pinchScale = 0;
   std::atomic<bool> cancel{false};
   std::atomic<uint64_t> runs{0};
   std::atomic<double> bestMeanSquare{kNaN};
@@ -72,13 +75,20 @@ class Objective {
       ran_ = model_.Run(setup_);
       if (ran_) model_.Sample(c_.times, shift, at_);
     }
+    pinchResidual_ = std::sqrt(c_.refusedMeanSquare);
     if (ran_) {
       double sum = 0;
       for (size_t i = 0; i < at_.size(); ++i) {
         const double r = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
         sum += r * r;
       }
-      ms = sum / static_cast<double>(at_.size());
+      if (c_.pinch) {
+        pinchResidual_ = (c_.pinchUs - PinchUs(shift)) * c_.pinchScale;
+        sum += pinchResidual_ * pinchResidual_;
+        ms = sum / static_cast<double>(at_.size() + 1);
+      } else {
+        ms = sum / static_cast<double>(at_.size());
+      }
       if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
     }
     refused_ = !ran_ || ms == c_.refusedMeanSquare;
@@ -99,9 +109,10 @@ class Objective {
     }
   }
 
-  // The same into r (as many as the window's points), the refused miss at every point
-  // when the last run's measure was the refused one.
-  // A residual is smooth where the model has a current; a miss is not.
+  // The same into r, the window's points and with --pinch the pinch's residual after
+  // them (FitContext::pinch), the refused miss at every one when the last run's measure
+  // was the refused one. A residual is smooth where the model has a current, and the
+  // pinch's wherever the run ran; a miss is not.
   void ResidualsInto(double* r, unsigned char* smooth) const {
     for (size_t i = 0; i < at_.size(); ++i) {
       if (refused_) {
@@ -112,7 +123,24 @@ class Objective {
         smooth[i] = std::isnan(at_[i]) ? 0 : 1;
       }
     }
+    if (c_.pinch) {
+      const size_t i = at_.size();
+      r[i] = refused_ ? std::sqrt(c_.refusedMeanSquare) : pinchResidual_;
+      smooth[i] = refused_ ? 0 : 1;
+    }
   }
+
+  // The measure's sum of squares (A^2) at x: the mean square times its terms.
+  double SumOfSquares(const double* x) {
+    const double ms = MeanSquare(x);
+    return ms * static_cast<double>(at_.size() + (c_.pinch ? 1 : 0));
+  }
+
+  // us, trace time of the last run's pinch (its least radius), the model's time zero at
+  // shiftSeconds.
+  double PinchUs(double shiftSeconds) const { return (model_.pinchTime() + shiftSeconds) * 1e6; }
+  // A, the pinch's residual of the last run (FitContext::pinch).
+  double pinchResidual() const { return pinchResidual_; }
 
   // The last run: the model's, or the short circuit's with FitOptions::shortCircuit.
   bool ran() const { return ran_; }
@@ -128,9 +156,62 @@ class Objective {
   ShortCircuitCurrent shortCircuit_;
   bool ran_ = false;
   bool refused_ = true;
+  double pinchResidual_ = 0;
   std::vector<double> at_;
   uint64_t runs_ = 0;
 };
+
+// A profile's refit (profile_likelihood.h): the free parameters but the held one, first
+// one least-squares descent from x (LeastSquaresDescent), its evaluations on the search's
+// objectives, one per worker. A refit that says chi^2 rose by less than 1 (outside
+// bestSumOfSquares + chiSquareUnit) is conclusive, as a better refit would only lower
+// it; one that says it rose by more may be a descent caught where the run stops inside
+// the window (its misses are flat in the parameters), and is checked by the fit's own
+// search over the others' bounds from x, the lower of the two kept. Leaves the refitted
+// values in x and returns their sum of squares (NaN when there is none); with one free
+// parameter, the sum of squares at x.
+double RefitHeld(std::vector<std::unique_ptr<Objective>>& objectives, const FitOptions& options,
+                 size_t rows, double bestSumOfSquares, double chiSquareUnit, size_t held,
+                 double value, std::vector<double>& x) {
+  const std::vector<FreeParameter>& free = options.free;
+  const size_t n = free.size();
+  x[held] = value;
+  if (n == 1) return objectives.front()->SumOfSquares(x.data());
+  LeastSquaresProblem problem;
+  problem.residuals = rows;
+  for (size_t j = 0; j < n; ++j) {
+    if (j == held) continue;
+    problem.lower.push_back(free[j].lower);
+    problem.upper.push_back(free[j].upper);
+    problem.start.push_back(std::clamp(x[j], free[j].lower, free[j].upper));
+  }
+  problem.evaluate = [&objectives, held, value, n](int worker, const double* y, double* r,
+                                                   unsigned char* smooth) {
+    std::vector<double> at(n);
+    for (size_t j = 0, k = 0; j < n; ++j) at[j] = j == held ? value : y[k++];
+    Objective& objective = *objectives[static_cast<size_t>(worker)];
+    objective.MeanSquare(at.data());
+    objective.ResidualsInto(r, smooth);
+  };
+  LeastSquaresOptions search;
+  search.jobs = static_cast<int>(objectives.size());
+  search.runsPerDescent = options.runsPerStart;
+  search.watch = [&options](const SearchProgress&) {
+    return options.interrupted && options.interrupted();
+  };
+  LeastSquaresResult found = LeastSquaresDescent(problem, search);
+  if (found.cancelled || !found.error.empty()) return kNaN;
+  if (!(found.bestSumOfSquares < bestSumOfSquares + chiSquareUnit)) {
+    LeastSquaresResult wide = LeastSquaresSearch(problem, search);
+    if (wide.cancelled || !wide.error.empty()) return kNaN;
+    if (wide.bestSumOfSquares < found.bestSumOfSquares || std::isnan(found.bestSumOfSquares))
+      found = std::move(wide);
+  }
+  if (found.best.size() != n - 1) return kNaN;
+  for (size_t j = 0, k = 0; j < n; ++j)
+    if (j != held) x[j] = found.best[k++];
+  return found.bestSumOfSquares;
+}
 
 bool IsAbundance(const ParameterItem* item) {
   return item && (item->store == ItemStore::kAbundance1 || item->store == ItemStore::kAbundance2);
@@ -168,6 +249,10 @@ std::string CheckOptions(const FitOptions& o) {
       return "--free " + f.name + ": the start lies outside the bounds";
   }
   if (o.starts < 0) return "a fit needs at least one start";
+  if (o.pinch != PinchTiming::kOff && o.shortCircuit)
+    return "--pinch needs the model's run: a short-circuit shot has no pinch";
+  if (!(o.pointNoise >= 0) || !std::isfinite(o.pointNoise))
+    return "the noise of one point must be a finite current of 0 or more";
   // The setup at the start, and each parameter at each bound, must be ones the model
   // runs: a search among setups that cannot run finds nothing.
   PinchParameters start = o.setup;
@@ -408,11 +493,44 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     return r;
   };
   FitContext context{options, {}, {}};
+  // The measured pinch, on the trace from the window's start to its end.
+  {
+    std::vector<double> tailUs, tailCurrents;
+    for (size_t i = 0; i < trace.times.size(); ++i) {
+      if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
+      const double us = trace.times[i] * 1e6;
+      if (us < options.windowFrom) continue;
+      tailUs.push_back(us);
+      tailCurrents.push_back(trace.currents[i]);
+    }
+    bool dipInterrupted = false;
+    result.measuredDip = FindPinchDip(tailUs, tailCurrents, stopped, &dipInterrupted);
+    if (dipInterrupted) return interruptedResult();
+  }
+  double windowTo = options.windowTo;
+  if (options.pinch != PinchTiming::kOff) {
+    if (options.pinch == PinchTiming::kMeasuredDip && !result.measuredDip.found) {
+      result.error =
+          "--pinch auto: the trace shows no dip after its peak (none " +
+          ClassicText("%.3g", 100 * kDipPeakShare) +
+          " % of the peak deep and out of the noise that the current rises from again); give "
+          "the pinch's time, --pinch US";
+      return result;
+    }
+    context.pinch = true;
+    context.pinchUs =
+        options.pinch == PinchTiming::kGiven ? options.pinchUs : result.measuredDip.time;
+    // The model has no current after its pinch, so the window ends where the fall into
+    // the dip begins (or at a pinch time given).
+    if (!std::isfinite(windowTo))
+      windowTo =
+          options.pinch == PinchTiming::kGiven ? context.pinchUs : result.measuredDip.fallTime;
+  }
   double largest = 0;
   for (size_t i = 0; i < trace.times.size(); ++i) {
     if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
     const double us = trace.times[i] * 1e6;
-    if (us < options.windowFrom || us > options.windowTo) continue;
+    if (us < options.windowFrom || us > windowTo) continue;
     context.times.push_back(trace.times[i]);
     context.currents.push_back(trace.currents[i]);
     largest = std::max(largest, std::abs(trace.currents[i]));
@@ -427,6 +545,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   for (size_t i = 0; i < m; ++i) timesUs[i] = context.times[i] * 1e6;
   if (!MeasuredFeatures(timesUs, context.currents, stopped, &result.measured))
     return interruptedResult();
+  result.measured.hasDip = result.measuredDip.found;
+  result.measured.dipTime = result.measuredDip.found ? result.measuredDip.time : 0;
+  result.measured.dipCurrent = result.measuredDip.found ? result.measuredDip.current : 0;
   if (!(result.measured.peakCurrent >= kMinPeakCurrent)) {
     const std::string peak = ClassicText("%.6g", result.measured.peakCurrent);
     FitResult none;
@@ -438,14 +559,34 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   }
   const double refusedMiss = kRefusedMiss * (largest > 0 ? largest : 1.0);
   context.refusedMeanSquare = refusedMiss * refusedMiss;
+  if (context.pinch) {
+    std::vector<double> spacing(m - 1);
+    for (size_t i = 0; i + 1 < m; ++i) spacing[i] = timesUs[i + 1] - timesUs[i];
+    const auto middle = spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2);
+    std::nth_element(spacing.begin(), middle, spacing.end());
+    result.pinch.used = true;
+    result.pinch.measuredUs = context.pinchUs;
+    result.pinch.windowToUs = windowTo;
+    result.pinch.sigmaUs =
+        options.pinch == PinchTiming::kMeasuredDip
+            ? std::max(*middle, result.measuredDip.time - result.measuredDip.fallTime)
+            : *middle;
+    result.pinch.noise = options.pointNoise > 0
+                             ? options.pointNoise
+                             : std::max(PointNoise(context.currents),
+                                        kPinchNoiseFloor * result.measured.peakCurrent);
+    context.pinchScale = result.pinch.noise / result.pinch.sigmaUs;
+  }
 
-  // The search, each thread with a model run of its own.
+  // The search, each thread with a model run of its own, over the window's points and
+  // with --pinch the pinch's residual.
   const size_t n = options.free.size();
+  const size_t rows = m + (context.pinch ? 1 : 0);
   const int jobs = std::max(options.jobs, 1);
   std::vector<std::unique_ptr<Objective>> objectives;
   for (int w = 0; w < jobs; ++w) objectives.push_back(std::make_unique<Objective>(context));
   LeastSquaresProblem problem;
-  problem.residuals = m;
+  problem.residuals = rows;
   for (const FreeParameter& f : options.free) {
     problem.lower.push_back(f.lower);
     problem.upper.push_back(f.upper);
@@ -486,8 +627,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     last.descentsDone = last.descents = static_cast<int>(found.descents.size());
     report(last);
   }
-  const double points = static_cast<double>(m);
-  auto rmsOf = [points](double sumOfSquares) { return std::sqrt(sumOfSquares / points); };
+  // The RMS of the measure the search minimizes (the pinch's residual among its terms).
+  const double terms = static_cast<double>(rows);
+  auto rmsOf = [terms](double sumOfSquares) { return std::sqrt(sumOfSquares / terms); };
   result.starts = static_cast<int>(found.descents.size());
   result.samples = static_cast<int>(found.sampleRuns) - 1;
   result.modelRuns = found.runs;
@@ -513,6 +655,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const double meanSquare = objective.MeanSquare(x.data());
   result.points = m;
   result.rms = std::sqrt(meanSquare);
+  const double pinchResidual = objective.pinchResidual();
   result.fitted = options.setup;
   double shiftSeconds = 0;
   objective.Apply(x.data(), &result.fitted, &shiftSeconds);
@@ -538,11 +681,19 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     result.stopCode = model.stopCode();
     result.stopReason = model.stopReason();
     result.stopTime = (model.endTime() + shiftSeconds) * 1e6;
+    result.modelPinchTime = objective.PinchUs(shiftSeconds);
   }
   result.times = context.times;
   result.measuredCurrents = context.currents;
   result.modelCurrents = objective.at();
   objective.Residuals(&result.residuals);
+  double pointsSumOfSquares = 0;  // of the trace's points alone
+  for (double r : result.residuals) pointsSumOfSquares += r * r;
+  if (context.pinch) {
+    result.rms = std::sqrt(pointsSumOfSquares / static_cast<double>(m));
+    result.pinch.modelUs = result.modelPinchTime;
+    result.pinch.residual = pinchResidual;
+  }
   for (size_t i = 0; i < m; ++i) {
     if (result.runnable && std::isnan(result.modelCurrents[i])) ++result.pointsAfterEnd;
   }
@@ -556,7 +707,8 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   // point with no model current on one side (the run ends before it there) takes the
   // difference on the other side, and none at all when it has none on either: the
   // derivative is that of the smooth part of the measure, never a jump across a stop.
-  std::vector<double> jacobian(m * n, 0.0), up, down, xs = x;
+  // With --pinch, one more row: the pinch's residual, which every run has.
+  std::vector<double> jacobian(rows * n, 0.0), up, down, xs = x;
   const std::vector<double> atOptimum = objective.at();
   for (size_t j = 0; j < n; ++j) {
     const FreeParameter& f = options.free[j];
@@ -567,10 +719,13 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     xs[j] = hi;
     objective.MeanSquare(xs.data());
     up = objective.at();
+    const double pinchUp = objective.pinchResidual();
     xs[j] = lo;
     objective.MeanSquare(xs.data());
     down = objective.at();
+    const double pinchDown = objective.pinchResidual();
     xs[j] = x[j];
+    if (context.pinch && hi > lo) jacobian[m * n + j] = (pinchUp - pinchDown) / (hi - lo);
     for (size_t i = 0; i < m; ++i) {
       if (std::isnan(atOptimum[i])) continue;
       const bool u = !std::isnan(up[i]), d = !std::isnan(down[i]);
@@ -594,7 +749,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   std::vector<double> width(n), normal(n * n, 0.0);
   for (size_t j = 0; j < n; ++j) width[j] = options.free[j].upper - options.free[j].lower;
   std::vector<double> sums(n * n, 0.0);  // each over the points in their order
-  for (size_t i = 0; i < m; ++i) {
+  for (size_t i = 0; i < rows; ++i) {
     if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
     const double* row = &jacobian[i * n];
     for (size_t a = 0; a < n; ++a)
@@ -613,8 +768,13 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   std::vector<double> part(k * k), inverse;
   for (size_t a = 0; a < k; ++a)
     for (size_t b = 0; b < k; ++b) part[a * k + b] = normal[kept[a] * n + kept[b]];
+  // The variance of one point, times the residuals' autocorrelation time.
+  result.residualTests = TestResiduals(result.residuals);
+  if (m > n)
+    result.errorBars = MakeErrorBars(result.residualTests, pointsSumOfSquares, m, n,
+                                     options.pointNoise, options.pointNoiseSource);
   if (k > 0 && m > n && result.runnable && InvertMatrix(part, k, &inverse)) {
-    const double s2 = meanSquare * static_cast<double>(m) / static_cast<double>(m - n);
+    const double s2 = result.errorBars.chiSquareUnit;
     for (size_t a = 0; a < k; ++a) {
       for (size_t b = 0; b < k; ++b) {
         const size_t ja = kept[a], jb = kept[b];
@@ -631,6 +791,50 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     if (variance >= 0 && std::isfinite(variance)) p.uncertainty = std::sqrt(variance);
     p.atBound = x[j] <= p.free.lower || x[j] >= p.free.upper;
     result.parameters.push_back(std::move(p));
+  }
+
+  // Profile intervals where the linear uncertainty does not tell, each refit a
+  // least-squares descent from the values of the refit before (the optimum's at first),
+  // checked by the search where it says chi^2 rose by 1 or more (RefitHeld).
+  result.profiles.assign(n, ProfileInterval{});
+  if (m > n && std::isfinite(result.errorBars.chiSquareUnit) &&
+      result.errorBars.chiSquareUnit > 0) {
+    std::vector<double> lower(n), upper(n);
+    for (size_t j = 0; j < n; ++j)
+      lower[j] = options.free[j].lower, upper[j] = options.free[j].upper;
+    const std::vector<bool> wanted =
+        ProfileWanted(result.covariance, x, lower, upper, options.profileAll);
+    auto objectiveRuns = [&objectives] {
+      uint64_t runs = 0;
+      for (const auto& objective : objectives) runs += objective->runs();
+      return runs;
+    };
+    const uint64_t runsBefore = objectiveRuns();
+    const double bestSumOfSquares = meanSquare * static_cast<double>(rows);
+    const double chiSquareUnit = result.errorBars.chiSquareUnit;
+    const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
+      return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at);
+    };
+    for (size_t j = 0; j < n; ++j) {
+      if (!wanted[j]) continue;
+      ProfileRequest request;
+      request.held = j;
+      request.best = x;
+      request.bestSumOfSquares = bestSumOfSquares;
+      request.chiSquareUnit = chiSquareUnit;
+      request.firstStep = result.parameters[j].uncertainty;
+      request.lower = lower[j];
+      request.upper = upper[j];
+      result.profiles[j] = ProfileParameter(refit, request, stopped);
+      if (stopped()) return interruptedResult();
+    }
+    result.profileRuns = objectiveRuns() - runsBefore;
+  }
+
+  // The model's numerical error at the optimum.
+  if (options.stepError && !options.shortCircuit) {
+    if (stopped()) return interruptedResult();
+    result.stepError = MeasureStepError(result.fitted, context.times, shiftSeconds);
   }
   return result;
 }

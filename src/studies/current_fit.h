@@ -10,7 +10,12 @@
 #include "model/pinch_parameters.h"
 #include "params/parameter_items.h"
 #include "studies/current_trace.h"
+#include "studies/dip_finder.h"
+#include "studies/fit_uncertainty.h"
 #include "studies/least_squares_search.h"
+#include "studies/profile_likelihood.h"
+#include "studies/residual_tests.h"
+#include "studies/step_error.h"
 
 namespace micropinch {
 
@@ -37,7 +42,11 @@ namespace micropinch {
 // them (or `starts` descents when given). The result is the same bit for bit for any
 // number of threads. The 1-sigma uncertainties come from the
 // Jacobian of the residuals at the optimum (central differences, one-sided at a bound):
-// covariance = s^2 (J^T J)^-1 with s^2 = SSR / (m - n).
+// covariance = ErrorBars::chiSquareUnit (J^T J)^-1 (fit_uncertainty.h: the noise of one
+// point squared, known or SSR / (m - n), times the residuals' autocorrelation time).
+// After them: the residual tests (residual_tests.h), profile intervals where the linear
+// sigma does not tell (profile_likelihood.h, refitted with the search's optimizer) and
+// the model's numerical error (step_error.h).
 
 // A free parameter: a menu item or an extension item such as R0 (in its unit), or the
 // time shift (item null, in us).
@@ -67,6 +76,23 @@ inline constexpr std::string_view kShiftName = "shift";
 bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, double shiftStart,
                         double traceSpan, FreeParameter* free, std::string* error);
 
+// The pinch's timing as one more residual of the fit (--pinch): the model's pinch, the
+// time of its least radius (ModelCurrent::pinchTime), against the measured one, the
+// measured dip's time (kMeasuredDip, FindPinchDip on the trace from the window's start
+// on) or a time given (kGiven). The residual is (t_pinch - t_model) / sigma_t times the
+// noise of one point, so that it counts as one point of the trace: sigma_t is the dip's
+// fall, from where the fall into it begins to its bottom (PinchDip::fallTime to time:
+// the pinch, the least radius, lies within it, the bottom at its end), and at least the
+// trace's sampling interval (the median spacing of the window's points), which alone is
+// sigma_t for a time given; the noise that
+// of FitOptions::pointNoise or else PointNoise of the window's currents, at least
+// kPinchNoiseFloor of the measured peak. Without an end of the window given, the window
+// ends where the fall into the measured dip begins (PinchDip::fallTime; at the time
+// given with kGiven), so that the fit takes the whole rise and the pinch's time, and no
+// point of the fall, which the model, stopped at its pinch, cannot follow.
+enum class PinchTiming { kOff, kMeasuredDip, kGiven };
+inline constexpr double kPinchNoiseFloor = 1e-3;
+
 // Where a fit stands, for a progress line.
 struct FitProgress {
   uint64_t modelRuns = 0;                                     // so far
@@ -89,6 +115,14 @@ struct FitOptions {
   int jobs = 1;          // threads, at least 1; changes nothing in the result
   int runsPerStart = 0;  // the most model runs of one descent; 0: 100 per free parameter
   int samples = 0;       // the global phase's Halton points; 0: 16 + 8 per free parameter
+  PinchTiming pinch = PinchTiming::kOff;
+  double pinchUs = 0;  // us on the trace's axis, for PinchTiming::kGiven
+  // A, the known noise of one point (--sigma, or a baseline's scatter), and where it
+  // comes from; 0: the residuals' (fit_uncertainty.h).
+  double pointNoise = 0;
+  std::string pointNoiseSource = "--sigma";
+  bool profileAll = false;  // profile intervals for every parameter, not only where needed
+  bool stepError = true;    // judge the model's numerical error at the optimum (step_error.h)
   // A short-circuit shot: the trace is compared with the shorted bank's damped sine
   // (studies/short_circuit.h) of the setup's C, U, L and R0 instead of model runs.
   bool shortCircuit = false;
@@ -136,6 +170,17 @@ struct CurrentFeatures {
   double dipTime = 0;     // us, trace time
 };
 
+// The pinch's residual of a fit with --pinch.
+struct PinchFit {
+  bool used = false;
+  double measuredUs = 0;  // the measured (or given) pinch, trace time
+  double modelUs = 0;     // the fitted run's least radius, trace time
+  double sigmaUs = 0;     // sigma_t, us
+  double noise = 0;       // A, the noise that scales it
+  double residual = 0;    // A, (measured - model) / sigma_t times the noise
+  double windowToUs = 0;  // us, the window's end: given, or where the fall into the dip begins
+};
+
 // One least-squares descent of the search.
 struct FitDescent {
   std::vector<double> begin, end;  // the free parameters' values, in their units
@@ -175,7 +220,18 @@ struct FitResult {
   double stopTime = 0;   // us, trace time of the run's last step
   bool reached = false;  // runnable, no point after the end, rmsShare <= kReachedRmsShare
 
-  CurrentFeatures measured, model;  // see FindCurrentFeatures
+  CurrentFeatures measured, model;  // see FindCurrentFeatures; the measured dip is measuredDip's
+  // The pinch of the measured current (dip_finder.h), found on the trace from the
+  // window's start to its end, so that a window that ends before the pinch still has it.
+  PinchDip measuredDip;
+  double modelPinchTime = std::numeric_limits<double>::quiet_NaN();  // us, trace time
+  PinchFit pinch;
+  ResidualTests residualTests;  // of the residuals at the window's points
+  ErrorBars errorBars;          // what the uncertainties rest on
+  // One for each parameter; computed for those ProfileWanted names.
+  std::vector<ProfileInterval> profiles;
+  uint64_t profileRuns = 0;  // model runs of the profiles, beyond modelRuns
+  StepError stepError;       // the model's numerical error at the optimum
 
   uint64_t modelRuns = 0;      // every run of the fit, the Jacobian's included
   int starts = 0;              // descents

@@ -53,6 +53,47 @@ std::string Features(const char* what, const CurrentFeatures& f) {
   return line + "\n";
 }
 
+Json DipJson(const PinchDip& d, double peak) {
+  if (!d.found) return Json(nullptr);
+  return Json{{"time_us", d.time},         {"current_A", d.current},
+              {"depth_A", d.depth},        {"depth_relative_to_peak", Number(d.depth / peak)},
+              {"rise_A", d.rise},          {"noise_A", d.noise},
+              {"threshold_A", d.threshold}};
+}
+
+Json ResidualTestsJson(const ResidualTests& t, const FitResult& r) {
+  Json longest = nullptr;
+  if (t.longestSign != 0 && t.longestTo < r.times.size())
+    longest = {{"sign", t.longestSign},
+               {"from_us", r.times[t.longestFrom] * 1e6},
+               {"to_us", r.times[t.longestTo] * 1e6},
+               {"points", t.longestTo - t.longestFrom + 1}};
+  return Json{{"runs", t.runs},
+              {"expected_runs", Number(t.expectedRuns)},
+              {"runs_z", Number(t.runsZ)},
+              {"runs_z_limit", kRunsZLimit},
+              {"structured", t.structured},
+              {"longest_run", longest},
+              {"lag1_autocorrelation", Number(t.lag1)},
+              {"autocorrelation_time", Number(t.autocorrelationTime)}};
+}
+
+// Names the parameters whose profile interval was computed, with their intervals.
+Json ProfilesJson(const FitResult& r) {
+  Json list = Json::array();
+  for (size_t j = 0; j < r.profiles.size() && j < r.parameters.size(); ++j) {
+    const ProfileInterval& p = r.profiles[j];
+    if (!p.computed) continue;
+    list.push_back({{"name", r.parameters[j].free.name},
+                    {"lower", Number(p.lower)},
+                    {"upper", Number(p.upper)},
+                    {"lower_open", p.lowerOpen},
+                    {"upper_open", p.upperOpen},
+                    {"refits", p.refits}});
+  }
+  return list;
+}
+
 }  // namespace
 
 std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
@@ -137,6 +178,37 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
           {{"name", extension.item.name}, {"unit", extension.item.unit}, {"value", value}});
   }
   if (!beyond.empty()) report["beyond_setup_file"] = beyond;
+  report["measured_dip"] = DipJson(r.measuredDip, r.measured.peakCurrent);
+  if (!r.shortCircuit) report["fitted_pinch_time_us"] = Number(r.modelPinchTime);
+  if (r.pinch.used)
+    report["pinch"] = {{"measured_us", r.pinch.measuredUs},
+                       {"model_us", Number(r.pinch.modelUs)},
+                       {"sigma_us", r.pinch.sigmaUs},
+                       {"noise_A", r.pinch.noise},
+                       {"residual_A", Number(r.pinch.residual)},
+                       {"window_to_us", Number(r.pinch.windowToUs)}};
+  report["residual_tests"] = ResidualTestsJson(r.residualTests, r);
+  const ErrorBars& e = r.errorBars;
+  report["error_bars"] = {{"statistical", true},
+                          {"noise_A", Number(e.noise)},
+                          {"noise_from", e.noiseSource},
+                          {"reduced_chi_square", Number(e.reducedChiSquare)},
+                          {"effective_points", Number(e.effectivePoints)},
+                          {"inflation", Number(e.inflation)}};
+  const Json profiles = ProfilesJson(r);
+  if (!profiles.empty()) {
+    report["profile_intervals_68"] = profiles;
+    report["profile_model_runs"] = r.profileRuns;
+  }
+  if (r.stepError.computed) {
+    const StepError& s = r.stepError;
+    report["numerical"] = {{"step_divisor", s.divisor},
+                           {"rms_current_A", Number(s.rmsCurrent)},
+                           {"largest_current_A", Number(s.largestCurrent)},
+                           {"rms_relative_to_peak", Number(s.rmsCurrent / r.measured.peakCurrent)},
+                           {"stop_time_us", Number(s.stopTime)},
+                           {"pinch_time_us", Number(s.pinchTime)}};
+  }
   return report.dump(2) + "\n";
 }
 
@@ -163,16 +235,62 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
     text += line + "\n";
   }
   if (FixedShift(r)) text += "  shift fixed at " + G(r.shift) + " us (--shift)\n";
+  for (size_t j = 0; j < r.profiles.size() && j < r.parameters.size(); ++j) {
+    const ProfileInterval& p = r.profiles[j];
+    if (!p.computed) continue;
+    const FittedParameter& f = r.parameters[j];
+    text += "  " + f.free.name + ": profile 68 % interval " + (p.lowerOpen ? "(bound) " : "") +
+            G(p.lower) + " .. " + G(p.upper) + (p.upperOpen ? " (bound)" : "") +
+            (f.free.Unit().empty() ? "" : " " + f.free.Unit()) + "\n";
+  }
+  const ErrorBars& e = r.errorBars;
+  if (std::isfinite(e.noise)) {
+    text += "the uncertainties are statistical: a noise of " + G(e.noise) + " A a point (" +
+            (e.noiseSource == "residuals" ? std::string("from the residuals") : e.noiseSource) +
+            ")";
+    if (std::isfinite(e.reducedChiSquare))
+      text += ", reduced chi-square " + Format("%.3g", e.reducedChiSquare);
+    text += ", " + Format("%.0f", e.effectivePoints) + " independent points of " +
+            std::to_string(r.points) + " (sigmas x " + Format("%.3g", e.inflation) + ")\n";
+  }
   text +=
       "RMS " + G(r.rms) + " A, " + Format("%.3g", r.rmsShare * 100) + " % of the measured peak\n";
   text += Features("measured", r.measured);
   text += Features("fitted  ", r.model);
+  if (r.measuredDip.found)
+    text += "the pinch: the measured current dips " + G(r.measuredDip.depth / 1e3) + " kA (" +
+            Format("%.3g", 100 * r.measuredDip.depth / r.measured.peakCurrent) +
+            " % of the peak) to " + G(r.measuredDip.time) + " us and rises " +
+            G(r.measuredDip.rise / 1e3) + " kA again\n";
+  if (r.pinch.used)
+    text += "pinch time: measured " + G(r.pinch.measuredUs) +
+            " us, the fitted run's least radius " + G(r.pinch.modelUs) +
+            " us (weighed as a point with sigma_t " + G(r.pinch.sigmaUs) + " us)\n";
+  const ResidualTests& t = r.residualTests;
+  if (std::isfinite(t.runsZ))
+    text += "residuals: " + std::to_string(t.runs) + " runs of one sign where " +
+            Format("%.0f", t.expectedRuns) + " are expected (z = " + Format("%.3g", t.runsZ) +
+            "), lag-1 autocorrelation " + Format("%.3g", t.lag1) + "\n";
   if (r.runnable && r.shortCircuit) {
     text += "the short circuit's current has no stop: it covers the whole window\n";
   } else if (r.runnable) {
     text += "the fitted run stops at " + G(r.stopTime) + " us: " + r.stopReason + "\n";
   } else {
     text += "the model cannot run the fitted setup: " + r.refusal + "\n";
+  }
+  if (r.stepError.computed) {
+    const StepError& s = r.stepError;
+    text += "the model's numerical error (its step against one " + std::to_string(s.divisor) +
+            " times finer): current RMS " + G(s.rmsCurrent) + " A (" +
+            Format("%.3g", 100 * s.rmsCurrent / r.measured.peakCurrent) +
+            " % of the peak), at most " + G(s.largestCurrent) + " A; stop time " +
+            Format("%+.3g", s.stopTime) + " us";
+    // Against the statistical sigma of the shift, which the stop's time sets.
+    for (const FittedParameter& p : r.parameters)
+      if (!p.free.item && p.uncertainty > 0 && std::isfinite(s.stopTime))
+        text += " (" + Format("%.2g", std::abs(s.stopTime) / p.uncertainty) +
+                " times the shift's statistical sigma)";
+    text += "\n";
   }
   return text;
 }
@@ -215,6 +333,13 @@ std::vector<std::string> FitWarnings(const FitResult& r) {
     lines.push_back(line +
                     ": the least RMS may lie elsewhere; more descents (--starts N) look further");
   }
+  const std::vector<double> timesUs = [&r] {
+    std::vector<double> us(r.times.size());
+    for (size_t i = 0; i < us.size(); ++i) us[i] = r.times[i] * 1e6;
+    return us;
+  }();
+  const std::string structure = ResidualWarning(r.residualTests, timesUs);
+  if (!structure.empty()) lines.push_back(structure);
   for (const FittedParameter& p : r.parameters) {
     const ExtensionItem* extension = p.free.item ? ExtensionOf(*p.free.item) : nullptr;
     if (p.atBound && extension && p.value <= extension->lowest) {

@@ -577,4 +577,52 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
   return result;
 }
 
+LeastSquaresResult LeastSquaresDescent(const LeastSquaresProblem& problem,
+                                       const LeastSquaresOptions& options) {
+  LeastSquaresResult result;
+  std::string loadError;
+  const GslLibrary* gsl = LoadGslLibrary(&loadError);
+  if (!gsl) {
+    result.error = "the least-squares library GSL cannot be loaded: " + loadError;
+    return result;
+  }
+  const size_t n = problem.start.size(), m = problem.residuals;
+  Pool pool(std::max(options.jobs, 1));
+  Shared shared{*gsl, problem, n, m, pool};
+  shared.runsPerDescent = options.runsPerDescent > 0 ? static_cast<uint64_t>(options.runsPerDescent)
+                                                     : 100 * static_cast<uint64_t>(n);
+  std::atomic<bool> done{false};
+  auto watch = [&] {
+    if (!options.watch) return;
+    SearchProgress now;
+    now.descents = 1;
+    now.descentsDone = done.load() ? 1 : 0;
+    if (options.watch(now)) shared.cancel = true;
+  };
+  Descent descent;
+  {
+    Pool::Group group;
+    // A task of the pool, so that the descent's thread is one of its workers.
+    pool.Descent(group, [&](int worker) {
+      DescentRun run(shared, worker);
+      if (run.Run(problem.start, &descent)) done = true;
+    });
+    pool.Wait(group, watch);
+  }
+  if (shared.cancel) {
+    result.cancelled = true;
+    return result;
+  }
+  if (descent.end.empty()) {  // GSL could not make the descent's workspace
+    descent.begin = descent.end = problem.start;
+    descent.sumOfSquares = std::numeric_limits<double>::quiet_NaN();
+  }
+  result.runs = descent.runs;
+  result.best = descent.end;
+  result.bestSumOfSquares = descent.sumOfSquares;
+  result.minima.push_back({descent.end, descent.sumOfSquares, 1});
+  result.descents.push_back(std::move(descent));
+  return result;
+}
+
 }  // namespace micropinch

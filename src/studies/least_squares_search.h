@@ -106,6 +106,14 @@ struct LeastSquaresResult {
 LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
                                       const LeastSquaresOptions& options);
 
+// One descent alone, from problem.start, without the global phase: a refit next to a
+// minimum already found (a profile's, with one parameter held). options.samples and
+// options.descents are not used; the Jacobian's columns run on options.jobs threads, and
+// the result is the same for any number. The result has the one descent, and its end as
+// the best minimum (sumOfSquares NaN when the descent could not start).
+LeastSquaresResult LeastSquaresDescent(const LeastSquaresProblem& problem,
+                                       const LeastSquaresOptions& options);
+
 // The k-th point (from 1) of the Halton sequence in `dimensions` dimensions (at most
 // kMaxSearchParameters), each coordinate in (0, 1): the radical inverses in the bases 2,
 // 3, 5, 7, 11, 13, 17, 19.
