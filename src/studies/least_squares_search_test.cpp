@@ -59,6 +59,37 @@ TEST(LeastSquaresSearch, FindsTheMinimumTheStartsDescentMisses) {
   EXPECT_EQ(r.sampleRuns, 25u);  // the start and 16 + 8 Halton points
 }
 
+// A descent alone (a refit next to a minimum): from a start in the true minimum's basin
+// it ends there, without a global phase, every evaluation its own, the same bits on 1
+// and 4 threads; from the aliased start it ends in the local minimum, as the search's
+// first descent does.
+TEST(LeastSquaresSearch, ADescentAloneEndsInItsStartsBasin) {
+  LeastSquaresProblem near = Aliased();
+  near.start = {4.2};
+  LeastSquaresOptions one, four;
+  four.jobs = 4;
+  const LeastSquaresResult a = LeastSquaresDescent(near, one);
+  const LeastSquaresResult b = LeastSquaresDescent(near, four);
+  ASSERT_EQ(a.error, "");
+  ASSERT_EQ(a.descents.size(), 1u);
+  EXPECT_NEAR(a.best[0], 4.5, 1e-6);
+  EXPECT_LT(a.bestSumOfSquares, 1e-12);
+  EXPECT_EQ(a.sampleRuns, 0u);
+  EXPECT_EQ(a.runs, a.descents.front().runs);
+  EXPECT_LT(a.runs, 25u);
+  ASSERT_EQ(b.best.size(), 1u);
+  EXPECT_TRUE(SameBits(a.best[0], b.best[0]));
+  EXPECT_TRUE(SameBits(a.bestSumOfSquares, b.bestSumOfSquares));
+  EXPECT_EQ(a.runs, b.runs);
+
+  LeastSquaresOptions first;
+  first.descents = 1;
+  const LeastSquaresResult searched = LeastSquaresSearch(Aliased(), first);
+  const LeastSquaresResult alone = LeastSquaresDescent(Aliased(), one);
+  ASSERT_EQ(alone.best.size(), 1u);
+  EXPECT_TRUE(SameBits(alone.best[0], searched.descents.front().end[0]));
+}
+
 // A minimum outside the box: the search ends on the bound itself.
 TEST(LeastSquaresSearch, EndsOnTheBoundThatHoldsItBack) {
   LeastSquaresProblem p = Aliased();
