@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "app/output_names.h"
 #include "app/scan_record.h"
 #include "host/file_replace.h"
 #include "host/file_sink.h"
@@ -127,6 +128,15 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
     std::fprintf(errors, "micropinch: %s\n", why.c_str());
     return kExitRefused;
   };
+  const std::string file = cl.resumePath.empty() ? cl.outputPath : cl.resumePath;
+  if (!file.empty()) {
+    const std::string option = cl.resumePath.empty() ? "--output " : "--resume ";
+    const std::string clash =
+        NameClash({{file, option + file},
+                   {ScanRecordPath(file), "the record " + ScanRecordPath(file) + " of " + file}},
+                  {{cl.setupPath, "the setup " + cl.setupPath}});
+    if (!clash.empty()) return refuse("scan: " + clash + ": the scan needs files of its own");
+  }
   PinchParameters base;
   SetupLoad load = LoadSetup(cl.setupPath, cl.overrides, base);
   for (const std::string& warning : load.warnings)

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "host/file_read.h"
 #include "params/parameter_items.h"
 
 namespace micropinch {
@@ -48,12 +47,11 @@ std::string MergedScanRecordJson(const std::string& partRecord) {
 
 bool ReadScanRecord(const std::string& path, ScanIdentity* id, std::string* text,
                     std::string* problem) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *problem = "cannot read " + path + ": " + std::strerror(errno);
+  std::string bytes, reason;
+  if (!ReadFileContents(path, &bytes, &reason)) {
+    *problem = "cannot read " + path + ": " + reason;
     return false;
   }
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   try {
     const Json record = Json::parse(bytes);
     if (record.at("program") != "micropinch") throw std::runtime_error("program");

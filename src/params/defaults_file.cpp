@@ -95,7 +95,10 @@ DefaultsLoad LoadDefaults(const std::string& fileName, PinchParameters& params) 
     load.opened = !std::ferror(in);
     if (!load.opened) got = 0;
   }
-  if (!load.opened) load.error = std::strerror(errno != 0 ? errno : EIO);
+  if (!load.opened) {
+    load.errorNumber = errno != 0 ? errno : EIO;
+    load.error = std::strerror(load.errorNumber);
+  }
   if (in) std::fclose(in);
   // A part-record at the end is not read.
   for (int i = 0; i < static_cast<int>(got / 8); ++i) {
@@ -140,7 +143,7 @@ DefaultsLoad LoadDefaults(const std::string& fileName, PinchParameters& params) 
   return load;
 }
 
-bool SaveDefaults(const std::string& fileName, const PinchParameters& params, std::string* error) {
+std::string DefaultsBytes(const PinchParameters& params) {
   std::string bytes;
   bytes.reserve(8 * kDefaultsRecords);
   for (const RecordField& f : kRecords) {
@@ -158,10 +161,17 @@ bool SaveDefaults(const std::string& fileName, const PinchParameters& params, st
     }
     bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
   }
+  return bytes;
+}
 
+std::string SaveDefaultsFailure(const std::string& fileName, const std::string& reason) {
+  return "Cannot save the defaults to " + fileName + ": " + reason + ".";
+}
+
+bool SaveDefaults(const std::string& fileName, const PinchParameters& params, std::string* error) {
   std::string reason;
-  if (!ReplaceFileContents(fileName, bytes, &reason)) {
-    *error = "Cannot save the defaults to " + fileName + ": " + reason + ".";
+  if (!ReplaceFileContents(fileName, DefaultsBytes(params), &reason)) {
+    *error = SaveDefaultsFailure(fileName, reason);
     return false;
   }
   return true;

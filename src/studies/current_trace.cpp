@@ -4,10 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "console/number_format.h"
+#include "host/file_read.h"
 
 namespace micropinch {
 
@@ -206,15 +205,10 @@ bool ParseTrace(std::string_view text, std::string_view name, const TraceUnits& 
 }
 
 bool ReadTraceFile(const std::string& path, const TraceUnits& given, CurrentTrace* trace,
-                   std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read the trace " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) {
-    *error = "cannot read the trace " + path + ": " + std::strerror(errno);
+                   std::string* error, int* errorNumber) {
+  std::string text, reason;
+  if (!ReadFileContents(path, &text, &reason, errorNumber)) {
+    *error = "cannot read the trace " + path + ": " + reason;
     return false;
   }
   return ParseTrace(text, path, given, trace, error);

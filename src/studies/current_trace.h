@@ -50,9 +50,10 @@ inline constexpr size_t kMinTracePoints = 10;
 bool ParseTrace(std::string_view text, std::string_view name, const TraceUnits& given,
                 CurrentTrace* trace, std::string* error);
 
-// Reads the file `path` with ParseTrace; false with *error also when it cannot be read.
+// Reads the file `path` with ParseTrace; false with *error also when it cannot be read,
+// and then *errorNumber (when not null) holds the system's error number (else 0).
 bool ReadTraceFile(const std::string& path, const TraceUnits& given, CurrentTrace* trace,
-                   std::string* error);
+                   std::string* error, int* errorNumber = nullptr);
 
 // The trace as a file that ParseTrace reads: the note's lines as '#' comments, the
 // header "time_us,current_A", and one line per point, each number the shortest decimal
