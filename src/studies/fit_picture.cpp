@@ -117,20 +117,41 @@ void DrawFitPicture(PlotLibrary& plot, const FitResult& r) {
   plot.SelectWindow(0);
 }
 
-bool WriteFitPicture(const std::string& pngPath, const FitResult& result,
-                     const std::string& fontDir, std::string* error) {
-  FramebufferPlot picture;
+namespace {
+
+// The picture drawn on the host's graphics device, in *picture.
+bool DrawOnDevice(FramebufferPlot* picture, const FitResult& result, const std::string& fontDir,
+                  std::string* error) {
   try {
-    if (!picture.Open(fontDir)) {
-      *error = "cannot open the graphics device for " + pngPath;
+    if (!picture->Open(fontDir)) {
+      *error = "cannot open the graphics device";
       return false;
     }
-    DrawFitPicture(picture.plot, result);
+    DrawFitPicture(picture->plot, result);
   } catch (const ProgramExit& e) {
     *error = e.what();
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFitPicture(const std::string& pngPath, const FitResult& result,
+                     const std::string& fontDir, std::string* error) {
+  FramebufferPlot picture;
+  if (!DrawOnDevice(&picture, result, fontDir, error)) {
+    if (error->starts_with("cannot open")) *error += " for " + pngPath;
+    return false;
+  }
   return WritePalettePng(pngPath, picture.device.VisualPicture(), error);
+}
+
+bool FitPicturePng(const FitResult& result, const std::string& fontDir, std::string* png,
+                   std::string* error) {
+  FramebufferPlot picture;
+  return DrawOnDevice(&picture, result, fontDir, error) &&
+         EncodePalettePng(picture.device.VisualPicture(), png, error);
 }
 
 }  // namespace micropinch
