@@ -125,6 +125,26 @@ class Fit:
         return "<micropinch.Fit %s, RMS %.6g A>" % (values, self.rms)
 
 
+_file_error_kinds = {}
+
+
+def _file_error(number, line, filename):
+    """The error of a file that could not be read, as Python's own file functions raise
+    it: the OSError subclass of the error number (FileNotFoundError, IsADirectoryError,
+    PermissionError, ...) with errno, strerror and filename; its text is the command
+    line's line ("cannot read the trace d: Is a directory")."""
+    base = type(OSError(number, os.strerror(number)))
+    kind = _file_error_kinds.get(base)
+    if kind is None:
+        kind = type(base.__name__, (base,), {
+            "__str__": lambda self: self.line, "__module__": __name__,
+            "__doc__": base.__doc__})
+        _file_error_kinds[base] = kind
+    error = kind(number, os.strerror(number), filename)
+    error.line = line
+    return error
+
+
 def _bounds_text(bounds):
     if isinstance(bounds, str):
         return bounds
@@ -159,10 +179,14 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     overrides    menu names and values, as --set NAME=VALUE, applied to the setup
 
     Returns a Fit. ValueError, with the command line's words, for an option, a setting,
-    a trace line (file and line; for arrays "the trace arrays:N", N the point from 1) or
-    a bound it refuses; OSError when a setup or a file to write fails. The fit runs on
-    jobs threads with the interpreter's lock released; Ctrl-C ends it with
-    KeyboardInterrupt and writes nothing.
+    a trace line (file and line; for arrays "the trace arrays:N", N the point from 1), a
+    bound it refuses, or an output that would be an input or another output;
+    FileNotFoundError, IsADirectoryError, PermissionError (OSError with errno and
+    filename) for a setup or trace that cannot be read; OSError when a file to write
+    fails, and then none of output, report and plot is written: they are written all or
+    none. The fit runs on jobs threads with the interpreter's lock released; Ctrl-C ends
+    it with KeyboardInterrupt and writes nothing, unless it comes once the files are
+    taking their names: then they are all written and the call returns.
     """
     if not isinstance(setup, Setup):
         setup = load_setup(os.fspath(setup))
@@ -192,7 +216,7 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
         if isinstance(value, os.PathLike):
             value = os.fspath(value)
         arguments += [option, _core._value_text(value)]
-    (report_text, summary, warnings, fitted, times_s, measured, model,
-     residuals) = _core._fit(setup, arguments, times, currents, trace_units, overrides)
+    result = _core._fit(setup, arguments, times, currents, trace_units, overrides)
+    report_text, summary, warnings, fitted, times_s, measured, model, residuals = result
     return Fit(json.loads(report_text), summary, warnings, fitted, times_s, measured,
                model, residuals)

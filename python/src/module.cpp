@@ -51,6 +51,19 @@ struct Setup {
   throw py::error_already_set();
 }
 
+// A file that could not be read, as Python's own file functions tell it: the OSError of
+// the error number (FileNotFoundError, IsADirectoryError, PermissionError, ...) with
+// errno, strerror and filename, its text the command line's line.
+[[noreturn]] void RaiseFileError(int number, const std::string& line, const std::string& path) {
+  const py::object name = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
+  if (!name) throw py::error_already_set();
+  const py::object error =
+      py::module_::import("micropinch").attr("_file_error")(number, line, name);
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+  throw py::error_already_set();
+}
+
 // The text a value is given as on the command line: a string as it is, an integer in
 // decimals, any other number as the shortest decimal that reads back as the same double.
 std::string ValueText(const py::handle& value) {
@@ -103,6 +116,7 @@ Setup LoadSetupFile(const std::string& path) {
   setup.path = path;
   // As the batch run reads it, with no --set settings.
   const SetupLoad load = LoadSetup(path, {}, setup.params);
+  if (!load.ok && load.errorNumber != 0) RaiseFileError(load.errorNumber, load.error, path);
   if (!load.ok) Raise(PyExc_OSError, load.error);
   for (const std::string& warning : load.warnings) {
     if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
@@ -285,6 +299,7 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   if (!cl.error.empty()) Raise(PyExc_ValueError, cl.error);
   if (arrays) cl.tracePath.clear();
   cl.setupPath = setup.path;
+  if (const std::string clash = FitFileClash(cl); !clash.empty()) Raise(PyExc_ValueError, clash);
   const std::vector<std::string> settings = SettingTexts(overrides);
   cl.overrides = setup.settings;
   cl.overrides.insert(cl.overrides.end(), settings.begin(), settings.end());
@@ -300,7 +315,8 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
     trace = TraceOfArrays(times.cast<py::array_t<double, py::array::forcecast>>(),
                           currents.cast<py::array_t<double, py::array::forcecast>>(),
                           unitsText.cast<std::string>());
-  } else if (!ReadFitTrace(cl, &trace, &error)) {
+  } else if (int number = 0; !ReadFitTrace(cl, &trace, &error, &number)) {
+    if (number != 0) RaiseFileError(number, error, cl.tracePath);
     Raise(PyExc_ValueError, error);
   }
   FitOptions options;
@@ -328,14 +344,26 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   }
   if (!result.error.empty()) Raise(PyExc_ValueError, result.error);
 
-  std::vector<std::string> failures;
+  // The files all or none, as the command writes them: a signal (Ctrl-C) that came
+  // while they were made ready stops them all and is raised here; once they take their
+  // names the call returns as if it had not come.
+  FitFilesWritten files;
   {
     py::gil_scoped_release release;
-    failures = WriteFitFiles(cl, inputs, result);
+    files = WriteFitFiles(cl, inputs, result, [&] {
+      py::gil_scoped_acquire acquire;
+      if (PyErr_CheckSignals() == 0) return false;
+      PyErr_Fetch(&type, &value, &traceback);
+      return true;
+    });
   }
-  if (!failures.empty()) {
+  if (type) {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  }
+  if (!files.failures.empty()) {
     std::string message;
-    for (const std::string& line : failures) message += (message.empty() ? "" : "\n") + line;
+    for (const std::string& line : files.failures) message += (message.empty() ? "" : "\n") + line;
     Raise(PyExc_OSError, message);
   }
 
@@ -347,10 +375,18 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   auto array = [](const std::vector<double>& v) {
     return py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
   };
-  return py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result),
-                        FitWarnings(result), fitted, array(result.times),
-                        array(result.measuredCurrents), array(result.modelCurrents),
-                        array(result.residuals));
+  py::tuple answer = py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result),
+                                    FitWarnings(result), fitted, array(result.times),
+                                    array(result.measuredCurrents), array(result.modelCurrents),
+                                    array(result.residuals));
+  // A Ctrl-C that came once the files took their names is too late to stop them: the
+  // call returns as the command then ends with 0, so that KeyboardInterrupt out of it
+  // always means that nothing was written. Other signals' handlers keep their say.
+  if (PyErr_CheckSignals() != 0) {
+    if (!PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) throw py::error_already_set();
+    PyErr_Clear();
+  }
+  return answer;
 }
 
 }  // namespace

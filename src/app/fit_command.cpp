@@ -1,5 +1,6 @@
 #include "app/fit_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/exit_codes.h"
+#include "app/output_names.h"
 #include "graphics/picture_key_source.h"
 #include "graphics/presenter_choice.h"
 #include "host/file_replace.h"
@@ -151,6 +153,10 @@ int WriteSynthetic(const FitCommandLine& cl, const PinchParameters& setup, std::
           shift + " us of this trace,",
       std::string("Gaussian noise of ") + noise + " % of the peak current, seed " +
           std::to_string(o.seed) + "."};
+  if (InterruptSignals::Received() != 0) {
+    std::fprintf(errors, "micropinch: interrupted; nothing written\n");
+    return 128 + InterruptSignals::Received();
+  }
   if (!ReplaceFileContents(cl.syntheticPath, FormatTrace(trace, note), &error)) {
     std::fprintf(errors, "micropinch: cannot write the trace %s: %s\n", cl.syntheticPath.c_str(),
                  error.c_str());
@@ -163,6 +169,8 @@ int WriteSynthetic(const FitCommandLine& cl, const PinchParameters& setup, std::
 
 FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
   FitCommandLine cl;
+  std::vector<std::string> given;  // the options that take one value, given once
+  bool setupGiven = false;
   for (size_t i = 0; i < args.size() && cl.error.empty(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string* into) {
@@ -173,51 +181,68 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
       *into = args[++i];
       return true;
     };
+    // A value that may be given once and not empty (`what` it must be): a second one
+    // would silently take the place of the first.
+    auto once = [&](std::string* into, const char* what) {
+      if (std::find(given.begin(), given.end(), a) != given.end()) {
+        cl.error = a + " is given twice";
+        return false;
+      }
+      given.push_back(a);
+      if (!value(into)) return false;
+      if (into->empty()) {
+        cl.error = a + " needs " + what;
+        return false;
+      }
+      return true;
+    };
     std::string v;
     if (a == "--help" || a == "-h") {
       cl.help = true;
     } else if (a == "--trace") {
-      value(&cl.tracePath);
+      once(&cl.tracePath, "a file name");
     } else if (a == "--trace-units") {
-      value(&cl.traceUnits);
+      once(&cl.traceUnits, "TIME,CURRENT");
     } else if (a == "--free") {
       if (value(&v)) cl.free.push_back(v);
     } else if (a == "--set") {
       if (value(&v)) cl.overrides.push_back(v);
     } else if (a == "--window") {
-      value(&cl.window);
+      once(&cl.window, "FROM:TO in us");
     } else if (a == "--shift") {
-      value(&cl.shift);
+      once(&cl.shift, "a number (us)");
     } else if (a == "--output") {
-      value(&cl.outputPath);
+      once(&cl.outputPath, "a file name");
     } else if (a == "--report") {
-      value(&cl.reportPath);
+      once(&cl.reportPath, "a file name");
     } else if (a == "--plot") {
-      value(&cl.plotPath);
+      once(&cl.plotPath, "a file name");
     } else if (a == "--show") {
       cl.show = true;
     } else if (a == "--synthetic-trace") {
-      value(&cl.syntheticPath);
+      once(&cl.syntheticPath, "a file name");
     } else if (a == "--noise") {
-      value(&cl.noise);
+      once(&cl.noise, "a share of the peak current");
     } else if (a == "--jobs") {
-      if (value(&v) && !WholeNumber(v, 1, kMaxJobs, &cl.jobs))
+      if (once(&v, "a number") && !WholeNumber(v, 1, kMaxJobs, &cl.jobs))
         cl.error =
             "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + v;
     } else if (a == "--starts") {
-      if (value(&v) && !WholeNumber(v, 1, kMaxStarts, &cl.starts))
+      if (once(&v, "a number") && !WholeNumber(v, 1, kMaxStarts, &cl.starts))
         cl.error =
             "--starts needs a whole number from 1 to " + std::to_string(kMaxStarts) + ", not " + v;
     } else if (a == "--points") {
-      if (value(&v) && !WholeNumber(v, 10, 10000000, &cl.points))
+      if (once(&v, "a number") && !WholeNumber(v, 10, 10000000, &cl.points))
         cl.error = "--points needs a whole number from 10 to 10000000, not " + v;
     } else if (a == "--seed") {
-      if (value(&v) && !WholeNumber<uint64_t>(v, 0, UINT64_MAX, &cl.seed))
+      if (once(&v, "a number") && !WholeNumber<uint64_t>(v, 0, UINT64_MAX, &cl.seed))
         cl.error = "--seed needs a whole number, not " + v;
     } else if (a.size() > 1 && a[0] == '-') {
       cl.error = "fit: unknown option " + a;
-    } else if (cl.setupPath.empty()) {
+    } else if (cl.setupPath.empty() && !setupGiven) {
       cl.setupPath = a;
+      setupGiven = true;
+      if (a.empty()) cl.error = "fit: the setup needs a file name";
     } else {
       cl.error = "fit: unexpected argument " + a;
     }
@@ -294,10 +319,27 @@ std::string FitProgressText(uint64_t runs, int startsDone, int starts, double be
   return text;
 }
 
-bool ReadFitTrace(const FitCommandLine& cl, CurrentTrace* trace, std::string* error) {
+std::string FitFileClash(const FitCommandLine& cl) {
+  const std::vector<NamedFile> outputs = {
+      {cl.outputPath, "--output " + cl.outputPath},
+      {cl.reportPath, "--report " + cl.reportPath},
+      {cl.plotPath, "--plot " + cl.plotPath},
+      {cl.syntheticPath, "--synthetic-trace " + cl.syntheticPath},
+  };
+  const std::vector<NamedFile> inputs = {
+      {cl.setupPath, "the setup " + cl.setupPath},
+      {cl.tracePath, "the trace " + cl.tracePath},
+  };
+  const std::string clash = NameClash(outputs, inputs);
+  return clash.empty() ? clash : "fit: " + clash + ": each output needs a file of its own";
+}
+
+bool ReadFitTrace(const FitCommandLine& cl, CurrentTrace* trace, std::string* error,
+                  int* errorNumber) {
+  if (errorNumber) *errorNumber = 0;
   TraceUnits units;
   if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &units, error)) return false;
-  return ReadTraceFile(cl.tracePath, units, trace, error);
+  return ReadTraceFile(cl.tracePath, units, trace, error, errorNumber);
 }
 
 bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const CurrentTrace& trace,
@@ -339,21 +381,42 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
   return true;
 }
 
-std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
-                                       const FitResult& result) {
-  std::vector<std::string> failures;
-  std::string error;
-  if (!cl.outputPath.empty() && !SaveDefaults(cl.outputPath, result.fitted, &error))
-    failures.push_back(error);
-  if (!cl.reportPath.empty() &&
-      !ReplaceFileContents(cl.reportPath, FitReportJson(inputs, result), &error))
-    failures.push_back("cannot write the report " + cl.reportPath + ": " + error);
-  if (!cl.plotPath.empty() && !WriteFitPicture(cl.plotPath, result, "", &error))
-    failures.push_back("cannot write the picture " + cl.plotPath + ": " + error);
-  return failures;
+FitFilesWritten WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
+                              const FitResult& result, const std::function<bool()>& stop) {
+  // The line that tells a file's failure, by the file's path.
+  auto failure = [&cl](const std::string& path, const std::string& reason) {
+    if (path == cl.outputPath) return SaveDefaultsFailure(path, reason);
+    if (path == cl.reportPath) return "cannot write the report " + path + ": " + reason;
+    return "cannot write the picture " + path + ": " + reason;
+  };
+  FitFilesWritten written;
+  FileReplacements files;
+  std::string reason;
+  if (!cl.outputPath.empty() && !files.Stage(cl.outputPath, DefaultsBytes(result.fitted), &reason))
+    written.failures.push_back(failure(cl.outputPath, reason));
+  if (!cl.reportPath.empty() && !files.Stage(cl.reportPath, FitReportJson(inputs, result), &reason))
+    written.failures.push_back(failure(cl.reportPath, reason));
+  if (!cl.plotPath.empty()) {
+    std::string png;
+    if (!FitPicturePng(result, "", &png, &reason) ||
+        !files.Stage(cl.plotPath, std::move(png), &reason))
+      written.failures.push_back(failure(cl.plotPath, reason));
+  }
+  if (!written.failures.empty()) return written;  // none is written
+  if (stop && stop()) {
+    written.stopped = true;
+    return written;
+  }
+  std::vector<std::pair<std::string, std::string>> failed;
+  files.Commit(&failed);
+  for (const auto& [path, why] : failed) written.failures.push_back(failure(path, why));
+  return written;
 }
 
 int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors) {
+  // First of all, so that a SIGINT or SIGTERM that comes at once still ends the fit
+  // before a file is touched.
+  InterruptSignals signals;
   const FitCommandLine cl = ParseFitCommandLine(arguments);
   auto refuse = [errors](const std::string& why) {
     std::fprintf(errors, "micropinch: %s\n", why.c_str());
@@ -367,6 +430,7 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     std::fputs(FitUsageText().c_str(), out);
     return kExitDone;
   }
+  if (const std::string clash = FitFileClash(cl); !clash.empty()) return refuse(clash);
   PinchParameters setup;
   const SetupLoad load = LoadSetup(cl.setupPath, cl.overrides, setup);
   for (const std::string& warning : load.warnings)
@@ -381,7 +445,6 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   FitInputs inputs;
   if (!PrepareFit(cl, setup, trace, &options, &inputs, &error)) return refuse(error);
 
-  InterruptSignals signals;
   const bool showProgress = StandardErrorIsTerminal();
   const auto start = std::chrono::steady_clock::now();
   options.interrupted = [] { return InterruptSignals::Received() != 0; };
@@ -394,25 +457,30 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   const FitResult result = FitCurrentTrace(trace, options);
   if (showProgress) EndStatusLine();
   if (!result.error.empty()) return refuse(result.error);
-  if (result.interrupted || InterruptSignals::Received() != 0) {
+  auto interrupted = [errors] {
     std::fprintf(errors, "micropinch: fit interrupted; nothing written\n");
     return 128 + InterruptSignals::Received();
-  }
+  };
+  if (result.interrupted || InterruptSignals::Received() != 0) return interrupted();
 
+  // The files all at once, or none: a signal that came while they were made ready stops
+  // them all; once they take their names the fit finishes as if none had come.
+  const FitFilesWritten files =
+      WriteFitFiles(cl, inputs, result, [] { return InterruptSignals::Received() != 0; });
+  if (files.stopped) return interrupted();
   std::fputs(FitSummaryText(inputs, result).c_str(), out);
   std::fflush(out);
   for (const std::string& line : FitWarnings(result))
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
-
   int code = kExitDone;
-  for (const std::string& line : WriteFitFiles(cl, inputs, result)) {
+  for (const std::string& line : files.failures) {
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
     code = kExitNotWritten;
   }
+  // The window waits until a key, its closing or Ctrl-C, which ends it as a key would.
   std::string note;
   if (cl.show && !ShowInWindow(result, &note))
     std::fprintf(errors, "micropinch: %s\n", note.c_str());
-  if (InterruptSignals::Received() != 0) return 128 + InterruptSignals::Received();
   return code;
 }
 
