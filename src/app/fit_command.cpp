@@ -77,13 +77,15 @@ class InterruptKeys : public KeySource {
 bool ShowInWindow(const FitResult& result, std::string* note) {
   PresenterOptions options;
   options.windowAllowed = true;
-  options.displayAvailable = DisplayAvailable();
+  options.displayAvailable = DisplayAvailable(&options.displayProblem);
   PresenterChoice choice = ChoosePresenter(options);
   if (!choice.presenter->TakesKeys() && !choice.message.empty()) {
     // A window presents only once graphics is open; the files' presenter means none.
-    *note =
-        "--show: there is no picture window here (no display, or SDL2 could not open "
-        "one); --plot FILE.png writes the picture";
+    const std::string why = options.displayProblem.empty()
+                                ? "no display, or SDL2 could not open one"
+                                : options.displayProblem;
+    *note = "--show: there is no picture window here (" + why +
+            "); --plot FILE.png writes the picture";
     return false;
   }
   FramebufferPlot picture;

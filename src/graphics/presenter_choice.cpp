@@ -5,6 +5,7 @@
 
 #include "graphics/png_presenter.h"
 #include "graphics/sdl_window.h"
+#include "host/display_reach.h"
 
 namespace micropinch {
 
@@ -50,13 +51,28 @@ bool Named(const char* variable) {
 
 }  // namespace
 
-bool DisplayAvailable() {
-  return Named("DISPLAY") || Named("WAYLAND_DISPLAY") || Named("SDL_VIDEODRIVER");
+bool DisplayAvailable(std::string* problem) {
+  if (Named("SDL_VIDEODRIVER")) return true;  // the user's own choice
+  std::string why, problems;
+  if (Named("WAYLAND_DISPLAY")) {
+    const std::string name = std::getenv("WAYLAND_DISPLAY");
+    if (WaylandDisplayAnswers(name, &why)) return true;
+    problems = "the Wayland display " + name + " does not answer (" + why + ")";
+  }
+  if (Named("DISPLAY")) {
+    const std::string name = std::getenv("DISPLAY");
+    if (XDisplayAnswers(name, kDisplayAnswerLimitMs, &why)) return true;
+    if (!problems.empty()) problems += ", ";
+    problems += "the display " + name + " does not answer (" + why + ")";
+  }
+  if (problem) *problem = problems;
+  return false;
 }
 
 PresenterChoice ChoosePresenter(const PresenterOptions& options) {
   PresenterChoice choice;
   std::string why = "No display";
+  if (!options.displayProblem.empty()) why += " (" + options.displayProblem + ")";
   std::unique_ptr<PicturePresenter> window;
   if (options.windowAllowed && options.displayAvailable) {
     std::string error;

@@ -6,7 +6,8 @@
 # written or none: a picture that cannot be written (a full disk) leaves the old one and
 # writes none of the others, a picture that is a named pipe nobody reads fails at once,
 # and SIGINT or SIGTERM sent at many moments of a short fit either end it with 130/143
-# and nothing written, or come too late and it ends with 0 and all three written.
+# and nothing written, or come too late and it ends with 0 and all three written; --show
+# with a display that does not answer says so and ends.
 source "$(dirname "$0")/common.bash"
 EXAMPLE="$MICROPINCH_SOURCE_DIR/examples/fit-deuterium-focus"
 cd "$WORK"
@@ -90,6 +91,15 @@ timeout -k 5 20 "$BIN" fit "${QUICK[@]}" --plot pipe.png > fit.out 2> fit.err ||
 [ "$code" = 3 ] || fail "--plot to a pipe without a reader: exit code $code, expected 3"
 grep -qF "cannot write the picture pipe.png: no program is reading from it" fit.err ||
   fail "--plot to a pipe without a reader said: $(cat fit.err)"
+
+# --show with a display that is named but does not answer (no X server behind it): no
+# window nobody sees waited on, but a line that says so, and the fit ends.
+code=0
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$((4000 + $$ % 1000))" \
+  timeout -k 5 30 "$BIN" fit "${QUICK[@]}" --show > fit.out 2> fit.err || code=$?
+[ "$code" = 0 ] || fail "--show without an answering display: exit code $code: $(tail -1 fit.err)"
+grep -q -- "--show: there is no picture window here (the display :[0-9]* does not answer" fit.err ||
+  fail "--show without an answering display said: $(tail -1 fit.err)"
 
 # Signals at many moments of a short fit (its whole run takes some milliseconds): the
 # three outputs are all written (exit 0) or none is (130 after SIGINT, 143 after SIGTERM).
