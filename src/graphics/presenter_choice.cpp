@@ -90,9 +90,11 @@ PresenterChoice ChoosePresenter(const PresenterOptions& options) {
   }
   std::string directory = options.plotsDirectory;
   if (directory.empty()) {
+    // Made whole and moved in: assigning the literal to the string draws a false
+    // -Wrestrict from GCC 12's optimiser (a memcpy it imagines overlapping).
     std::error_code ec;
-    directory = std::filesystem::current_path(ec).string();
-    if (ec) directory = ".";
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    directory = ec ? std::string(1, '.') : current.string();
   }
   auto files = std::make_unique<PngPresenter>(directory);
   if (options.plotsDirectory.empty() || options.windowAllowed) {
