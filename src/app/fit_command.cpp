@@ -84,8 +84,8 @@ bool ShowInWindow(const FitResult& result, std::string* note) {
     const std::string why = options.displayProblem.empty()
                                 ? "no display, or SDL2 could not open one"
                                 : options.displayProblem;
-    *note = "--show: there is no picture window here (" + why +
-            "); --plot FILE.png writes the picture";
+    *note =
+        "--show: there is no picture window here (" + why + "); --plot FILE.png writes the picture";
     return false;
   }
   FramebufferPlot picture;
@@ -303,7 +303,8 @@ std::string FitUsageText() {
          "                    before the run's end)\n"
          "\n"
          "Exit codes: 0 done; 2 a command line, setup, trace or bound it refuses;\n"
-         "3 an output could not be written; 130 ended with Ctrl-C (nothing written).\n";
+         "3 an output could not be written (then none is); 130 ended with Ctrl-C, 143 by\n"
+         "SIGTERM (nothing written). The outputs are written all or none.\n";
 }
 
 std::string FitProgressText(uint64_t runs, int startsDone, int starts, double bestRms,
