@@ -110,7 +110,10 @@ std::string ScanProgressText(uint64_t done, uint64_t total, double elapsedSecond
   constexpr int kBar = 20;
   const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1;
   const int filled = static_cast<int>(share * kBar);
-  std::string text = "[" + std::string(filled, '#') + std::string(kBar - filled, '-') + "]  ";
+  // Appended to, not "[" + a string: GCC 12's optimiser draws a false -Wrestrict from
+  // the insert at the front that the latter becomes.
+  std::string text(1, '[');
+  text.append(filled, '#').append(kBar - filled, '-').append("]  ");
   text += std::to_string(done) + "/" + std::to_string(total) + " setups  ";
   text += std::to_string(static_cast<int>(share * 100)) + "%";
   if (done > before && done < total) {

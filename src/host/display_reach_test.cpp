@@ -62,17 +62,15 @@ class Listener {
 
 TEST(DisplayReach, AServerThatListensAnswersAndOneThatIsGoneDoesNot) {
   const unsigned number = 4000 + static_cast<unsigned>(::getpid()) % 1000;
+  const std::string display = std::string(1, ':').append(std::to_string(number));
   std::string why;
   {
     Listener x = Listener::Abstract(number);
     ASSERT_TRUE(x.ok()) << std::strerror(errno);
-    for (const std::string& display :
-         {":" + std::to_string(number), ":" + std::to_string(number) + ".0",
-          "unix:" + std::to_string(number)}) {
-      EXPECT_TRUE(XDisplayAnswers(display, 2000, &why)) << display << ": " << why;
-    }
+    for (const std::string& name : {display, display + ".0", std::string("unix") + display})
+      EXPECT_TRUE(XDisplayAnswers(name, 2000, &why)) << name << ": " << why;
   }
-  EXPECT_FALSE(XDisplayAnswers(":" + std::to_string(number), 2000, &why));
+  EXPECT_FALSE(XDisplayAnswers(display, 2000, &why));
   EXPECT_FALSE(why.empty());
 }
 

@@ -86,8 +86,12 @@ TraceUnits HeaderUnits(std::string_view line) {
 
 std::string Shown(std::string_view text) {
   constexpr size_t kLongest = 40;
-  if (text.size() > kLongest) return "\"" + std::string(text.substr(0, kLongest)) + "...\"";
-  return "\"" + std::string(text) + "\"";
+  // Appended to, not a literal plus a string: GCC 12's optimiser draws a false
+  // -Wrestrict from the insert at the front that the latter becomes.
+  std::string shown(1, '"');
+  shown += text.substr(0, kLongest);
+  shown += text.size() > kLongest ? "...\"" : "\"";
+  return shown;
 }
 
 }  // namespace
@@ -131,7 +135,9 @@ bool ParseTrace(std::string_view text, std::string_view name, const TraceUnits& 
   std::vector<double> rawTimes, rawCurrents;
   int lineNumber = 0;
   auto fail = [&](int line, const std::string& what) {
-    *error = std::string(name) + (line > 0 ? ":" + std::to_string(line) : "") + ": " + what;
+    *error = name;  // appended to: see Shown
+    if (line > 0) (*error += ':') += std::to_string(line);
+    (*error += ": ") += what;
     return false;
   };
   size_t start = 0;
