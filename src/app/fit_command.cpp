@@ -471,6 +471,9 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   const FitFilesWritten files =
       WriteFitFiles(cl, inputs, result, [] { return InterruptSignals::Received() != 0; });
   if (files.stopped) return interrupted();
+  // Decided: a signal from now on changes neither the files nor the exit status (but
+  // Ctrl-C still ends the window of --show).
+  if (!cl.show) signals.Settle();
   std::fputs(FitSummaryText(inputs, result).c_str(), out);
   std::fflush(out);
   for (const std::string& line : FitWarnings(result))
@@ -484,6 +487,7 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   std::string note;
   if (cl.show && !ShowInWindow(result, &note))
     std::fprintf(errors, "micropinch: %s\n", note.c_str());
+  signals.Settle();
   return code;
 }
 
