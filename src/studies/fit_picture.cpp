@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/png_writer.h"
+#include "host/file_replace.h"
 #include "host/program_exit.h"
 #include "plotlib/axes.h"
 #include "plotlib/curves.h"
@@ -117,41 +118,31 @@ void DrawFitPicture(PlotLibrary& plot, const FitResult& r) {
   plot.SelectWindow(0);
 }
 
-namespace {
-
-// The picture drawn on the host's graphics device, in *picture.
-bool DrawOnDevice(FramebufferPlot* picture, const FitResult& result, const std::string& fontDir,
-                  std::string* error) {
+bool FitPicturePng(const FitResult& result, const std::string& fontDir, std::string* png,
+                   std::string* error) {
+  FramebufferPlot picture;
   try {
-    if (!picture->Open(fontDir)) {
+    if (!picture.Open(fontDir)) {
       *error = "cannot open the graphics device";
       return false;
     }
-    DrawFitPicture(picture->plot, result);
+    DrawFitPicture(picture.plot, result);
   } catch (const ProgramExit& e) {
     *error = e.what();
     return false;
   }
-  return true;
+  return EncodePalettePng(picture.device.VisualPicture(), png, error);
 }
-
-}  // namespace
 
 bool WriteFitPicture(const std::string& pngPath, const FitResult& result,
                      const std::string& fontDir, std::string* error) {
-  FramebufferPlot picture;
-  if (!DrawOnDevice(&picture, result, fontDir, error)) {
-    if (error->starts_with("cannot open")) *error += " for " + pngPath;
+  std::string png, reason;
+  if (!FitPicturePng(result, fontDir, &png, &reason) ||
+      !ReplaceFileContents(pngPath, png, &reason)) {
+    *error = pngPath + ": " + reason;
     return false;
   }
-  return WritePalettePng(pngPath, picture.device.VisualPicture(), error);
-}
-
-bool FitPicturePng(const FitResult& result, const std::string& fontDir, std::string* png,
-                   std::string* error) {
-  FramebufferPlot picture;
-  return DrawOnDevice(&picture, result, fontDir, error) &&
-         EncodePalettePng(picture.device.VisualPicture(), png, error);
+  return true;
 }
 
 }  // namespace micropinch
