@@ -467,13 +467,15 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   if (result.interrupted || InterruptSignals::Received() != 0) return interrupted();
 
   // The files all at once, or none: a signal that came while they were made ready stops
-  // them all; once they take their names the fit finishes as if none had come.
-  const FitFilesWritten files =
-      WriteFitFiles(cl, inputs, result, [] { return InterruptSignals::Received() != 0; });
+  // them all; once they take their names the fit finishes as if none had come. From the
+  // decision on, signals are ignored (after the window of --show, which Ctrl-C ends), so
+  // that not even a second one ends the program between the renames and its exit.
+  const FitFilesWritten files = WriteFitFiles(cl, inputs, result, [&] {
+    if (InterruptSignals::Received() != 0) return true;
+    if (!cl.show) signals.Settle();
+    return false;
+  });
   if (files.stopped) return interrupted();
-  // Decided: a signal from now on changes neither the files nor the exit status (but
-  // Ctrl-C still ends the window of --show).
-  if (!cl.show) signals.Settle();
   std::fputs(FitSummaryText(inputs, result).c_str(), out);
   std::fflush(out);
   for (const std::string& line : FitWarnings(result))

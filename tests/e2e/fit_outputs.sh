@@ -106,12 +106,15 @@ grep -q -- "--show: there is no picture window here (the display :[0-9]* does no
 printf 'before' > before
 for f in s.pz s.json s.png; do cp before "$f"; done
 written=0 stopped=0 signals=(INT TERM)
+line=$(printf '%s' "$BIN" fit "${QUICK[@]}" --output s.pz --report s.json --plot s.png)
 for round in $(seq 200); do
   sig=${signals[$((round % 2))]}
   "$BIN" fit "${QUICK[@]}" --output s.pz --report s.json --plot s.png > /dev/null 2> sig.err &
   pid=$!
   sleep "$(printf '0.%03d' $((RANDOM % 30)))"
-  kill -"$sig" "$pid" 2> /dev/null || true
+  # Only while the number is still this fit's: one that has ended may have been reaped
+  # and its number given to a program of another test.
+  [ "$(tr -d '\0' < "/proc/$pid/cmdline" 2> /dev/null)" != "$line" ] || kill -"$sig" "$pid" 2> /dev/null || true
   code=0
   wait "$pid" || code=$?
   new=0
