@@ -61,7 +61,10 @@ void Add(FigureLegend& legend, FigureLegendEntry::Sample sample, FigureColour co
 }  // namespace
 
 std::string FittedValueText(const FittedParameter& p) {
-  const std::string unit = p.free.Unit().empty() ? "" : " " + FigureUnitText(p.free.Unit());
+  // Appended to, not a literal plus a string: GCC 12's optimiser draws a false
+  // -Wrestrict from the insert at the front that the latter becomes.
+  std::string unit;
+  if (!p.free.Unit().empty()) (unit += ' ') += FigureUnitText(p.free.Unit());
   std::string text = p.free.name + " = ";
   if (std::isfinite(p.uncertainty) && p.uncertainty > 0) {
     const int decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(p.uncertainty))));

@@ -375,7 +375,11 @@ class TraceParser {
 
  private:
   bool Fail(int line, const std::string& what) {
-    error_ = std::string(name_) + (line > 0 ? ":" + std::to_string(line) : "") + ": " + what;
+    // Appended to, not a sum of strings: GCC 12's optimiser draws a false -Wrestrict
+    // from the inserts at the front that the latter becomes.
+    error_ = name_;
+    if (line > 0) (error_ += ':') += std::to_string(line);
+    (error_ += ": ") += what;
     return false;
   }
 
