@@ -534,6 +534,11 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   FitOptions options;
   FitInputs inputs;
   if (!PrepareFit(cl, setup, trace, &options, &inputs, &error)) return refuse(error);
+  if (record.kind == TraceKind::kDerivative && record.baseline && record.noise > 0) {
+    options.derivativeNoise = record.noise;
+    options.derivativeMeanSigma =
+        record.noise / std::sqrt(static_cast<double>(record.baselinePoints));
+  }
   inputs.record = std::move(record);
 
   const bool showProgress = StandardErrorIsTerminal();

@@ -86,8 +86,7 @@ class Objective {
     if (ran_) {
       double sum = 0;
       for (size_t i = 0; i < at_.size(); ++i) {
-        const double compared = gain_ * c_.currents[i] - offset_;
-        const double r = std::isnan(at_[i]) ? compared : compared - at_[i];
+        const double r = Residual(i);
         sum += r * r;
       }
       ms = sum / static_cast<double>(at_.size());
@@ -105,10 +104,18 @@ class Objective {
       if (!ran_) {
         (*r)[i] = std::sqrt(c_.refusedMeanSquare);
       } else {
-        const double compared = gain_ * c_.currents[i] - offset_;
-        (*r)[i] = std::isnan(at_[i]) ? compared : compared - at_[i];
+        (*r)[i] = Residual(i);
       }
     }
+  }
+
+  // The residual at point i of the last run: the comparison gain x measured - offset
+  // less the model, divided by the gain, so that it is in the measured current's terms
+  // and a gain below 1 does not shrink the noise (which would bias the gain low); where
+  // the model has no current, the whole comparison.
+  double Residual(size_t i) const {
+    const double compared = gain_ * c_.currents[i] - offset_;
+    return (std::isnan(at_[i]) ? compared : compared - at_[i]) / gain_;
   }
 
   // The last run: the model's, or the short circuit's with FitOptions::shortCircuit.
@@ -676,6 +683,8 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   for (double& c : result.measuredCurrents) c = result.gain * c - result.offset;
   result.modelCurrents = objective.at();
   objective.Residuals(&result.residuals);
+  // For the picture, in the terms of the compared current (the RMS stays the measured's).
+  for (double& r : result.residuals) r *= result.gain;
   for (size_t i = 0; i < m; ++i) {
     if (result.runnable && std::isnan(result.modelCurrents[i])) ++result.pointsAfterEnd;
   }
@@ -694,10 +703,13 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   for (size_t j = 0; j < n; ++j) {
     const FreeParameter& f = options.free[j];
     if (f.IsGain() || f.IsOffset()) {
-      // The comparison moves the measured side, not the model: d(gain x measured -
-      // offset - model) is the measured current for the gain and -1 for the offset.
+      // The comparison moves the measured side, not the model: the residual is
+      // measured - (model + offset) / gain, whose derivative is (model + offset) / gain^2
+      // for the gain and -1 / gain for the offset.
+      const double g = result.gain;
       for (size_t i = 0; i < m; ++i)
-        if (!std::isnan(atOptimum[i])) jacobian[i * n + j] = f.IsGain() ? context.currents[i] : -1;
+        if (!std::isnan(atOptimum[i]))
+          jacobian[i * n + j] = f.IsGain() ? (atOptimum[i] + result.offset) / (g * g) : -1 / g;
       continue;
     }
     const double h = 1e-3 * (f.upper - f.lower);
@@ -714,7 +726,8 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     for (size_t i = 0; i < m; ++i) {
       if (std::isnan(atOptimum[i])) continue;
       const bool u = !std::isnan(up[i]), d = !std::isnan(down[i]);
-      // The residual is measured minus model: its derivative is minus the model's.
+      // The residual is measured minus model over the gain: its derivative is minus the
+      // model's over the gain.
       double slope = 0;
       if (u && d && hi > lo) {
         slope = (up[i] - down[i]) / (hi - lo);
@@ -723,7 +736,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       } else if (d && x[j] > lo) {
         slope = (atOptimum[i] - down[i]) / (x[j] - lo);
       }
-      jacobian[i * n + j] = -slope;
+      jacobian[i * n + j] = -slope / result.gain;
     }
   }
   result.modelRuns += objective.runs();
@@ -753,7 +766,51 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   std::vector<double> part(k * k), inverse;
   for (size_t a = 0; a < k; ++a)
     for (size_t b = 0; b < k; ++b) part[a * k + b] = normal[kept[a] * n + kept[b]];
-  if (k > 0 && m > n && result.runnable && InvertMatrix(part, k, &inverse)) {
+  if (k > 0 && m > n && result.runnable && InvertMatrix(part, k, &inverse) &&
+      options.derivativeNoise > 0) {
+    // An integrated record of dI/dt: its noise is a random walk, not independent from point
+    // to point, so the covariance is the sandwich (J^T J)^-1 J^T S J (J^T J)^-1 with S the
+    // walk's: a step of variance (noise dt)^2 between points (and the walk from the record's
+    // start to the window's first point), plus the ramp that the baseline mean's own
+    // uncertainty integrates to.
+    const double q = options.derivativeNoise * options.derivativeNoise;
+    std::vector<double> steps(m, 0.0);
+    for (size_t i = 0; i < trace.times.size() && trace.times[i] < context.times[0]; ++i) {
+      const double dt = trace.times[i + 1] - trace.times[i];
+      steps[0] += q * dt * dt;
+    }
+    for (size_t i = 1; i < m; ++i) {
+      const double dt = context.times[i] - context.times[i - 1];
+      steps[i] = q * dt * dt;
+    }
+    const double start = trace.times.empty() ? 0 : trace.times.front();
+    std::vector<double> suffix(k, 0.0), ramp(k, 0.0), middle(k * k, 0.0);
+    for (size_t i = 0; i < m; ++i)
+      for (size_t a = 0; a < k; ++a)
+        ramp[a] += jacobian[i * n + kept[a]] * width[kept[a]] * (context.times[i] - start);
+    for (size_t i = m; i-- > 0;) {
+      if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
+      for (size_t a = 0; a < k; ++a) suffix[a] += jacobian[i * n + kept[a]] * width[kept[a]];
+      for (size_t a = 0; a < k; ++a)
+        for (size_t b = 0; b < k; ++b) middle[a * k + b] += steps[i] * suffix[a] * suffix[b];
+    }
+    const double meanVariance = options.derivativeMeanSigma * options.derivativeMeanSigma;
+    for (size_t a = 0; a < k; ++a)
+      for (size_t b = 0; b < k; ++b) middle[a * k + b] += meanVariance * ramp[a] * ramp[b];
+    std::vector<double> left(k * k, 0.0);  // inverse x middle
+    for (size_t a = 0; a < k; ++a)
+      for (size_t c = 0; c < k; ++c)
+        for (size_t b = 0; b < k; ++b) left[a * k + b] += inverse[a * k + c] * middle[c * k + b];
+    for (size_t a = 0; a < k; ++a) {
+      for (size_t b = 0; b < k; ++b) {
+        double scaled = 0;
+        for (size_t c = 0; c < k; ++c) scaled += left[a * k + c] * inverse[c * k + b];
+        const size_t ja = kept[a], jb = kept[b];
+        const double v = scaled * width[ja] * width[jb];
+        result.covariance[ja * n + jb] = std::isfinite(v) ? v : kNaN;
+      }
+    }
+  } else if (k > 0 && m > n && result.runnable && !inverse.empty()) {
     const double s2 = meanSquare * static_cast<double>(m) / static_cast<double>(m - n);
     for (size_t a = 0; a < k; ++a) {
       for (size_t b = 0; b < k; ++b) {

@@ -120,6 +120,12 @@ struct FitOptions {
   // The comparison's gain and offset (A) while they are not among the free: the model is
   // compared with gain x measured - offset.
   double gain = 1, offset = 0;
+  // A current integrated from a record of dI/dt: the noise of one point of the derivative
+  // (A/s, the baseline's scatter) and the uncertainty of the baseline's mean (A/s). Above
+  // 0, the uncertainties take the integrated noise as the random walk it is, instead of
+  // the residuals' scatter as independent noise (which the walk's smooth wander would make
+  // far too small). 0: a plain trace.
+  double derivativeNoise = 0, derivativeMeanSigma = 0;
   // us on the trace's own time axis; the window holds the points from..to (both
   // included). Infinite: the whole trace.
   double windowFrom = -std::numeric_limits<double>::infinity();
@@ -207,7 +213,8 @@ struct FitResult {
 
   // The window's points: trace times (s), measured current as compared (gain x measured
   // - offset) and model current (A; NaN for no model current) and their difference,
-  // compared minus model (A).
+  // compared minus model (A). The measure (rms) is of that difference over the gain, in the
+  // measured current's terms, so that a gain below 1 does not shrink the noise.
   std::vector<double> times, measuredCurrents, modelCurrents, residuals;
 };
 

@@ -490,8 +490,8 @@ class TraceParser {
     if (twoBlocks_) {
       // The two-block layout's keys, the units among them, run beside the points (and
       // blank keys among them): the points wait until all keys are read.
-      held_.push_back({number, {numbers.values[0], numbers.values[1]}, std::string(time),
-                       std::string(value)});
+      held_.push_back(
+          {number, {numbers.values[0], numbers.values[1]}, std::string(time), std::string(value)});
       return true;
     }
     if (!unitsChosen_) {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "params/parameter_overrides.h"
 #include "console/number_format.h"
+#include "params/parameter_overrides.h"
 
 namespace micropinch {
 
