@@ -82,6 +82,31 @@ bool FindQuietStart(const std::vector<double>& values, size_t* end, std::string*
     return false;
   }
   const double mean = Mean(values, 0, quiet);
+  // The quiet points must be flat: the change of a straight line through them, over their
+  // stretch, within kFlatWidths of their scatter about it.
+  double sxx = 0, sxy = 0;
+  const double middle = static_cast<double>(quiet - 1) / 2;
+  for (size_t i = 0; i < quiet; ++i) {
+    const double x = static_cast<double>(i) - middle;
+    sxx += x * x;
+    sxy += x * (values[i] - mean);
+  }
+  const double slope = sxy / sxx;
+  double residual = 0;
+  for (size_t i = 0; i < quiet; ++i) {
+    const double r = values[i] - mean - slope * (static_cast<double>(i) - middle);
+    residual += r * r;
+  }
+  const double aboutLine = std::sqrt(residual / static_cast<double>(quiet - 2));
+  const double change = std::abs(slope) * static_cast<double>(quiet - 1);
+  if (change > kFlatWidths * aboutLine && change > 0) {
+    *error = "--baseline auto: the first " + std::to_string(quiet) +
+             " points are not flat (they change by " + G(change) + ", " +
+             G(aboutLine > 0 ? change / aboutLine : 0) +
+             " times their scatter): the record has no quiet stretch before its rise; give "
+             "--baseline FROM:TO";
+    return false;
+  }
   double largest = 0;
   for (double v : values) largest = std::max(largest, std::abs(v - mean));
   const double width = std::max(kRiseWidths * Scatter(values, 0, quiet, mean), 1e-6 * largest);

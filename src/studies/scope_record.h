@@ -67,11 +67,15 @@ bool ParseBaseline(std::string_view text, BaselineChoice* baseline, std::string*
 // is the first of kRiseRun points in a row that each lie more than kRiseWidths standard
 // deviations of the quiet points (or, for a record without noise, 1e-6 of its largest
 // departure) from their mean; the baseline is the points before the rise less the last
-// fifth of them, which the rise's foot, still within the noise, may reach.
+// fifth of them, which the rise's foot, still within the noise, may reach. The quiet
+// points must be flat: a straight line through them may change by at most kFlatWidths of
+// their scatter about it over their stretch (a record that starts on its rise, or a
+// drifting baseline, is refused).
 inline constexpr double kQuietShare = 0.05;
 inline constexpr size_t kQuietLeast = 10;
 inline constexpr size_t kRiseRun = 3;
 inline constexpr double kRiseWidths = 5;
+inline constexpr double kFlatWidths = 6;
 
 struct RecordOptions {
   TraceKind kind = TraceKind::kCurrent;
