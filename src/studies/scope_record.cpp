@@ -325,6 +325,11 @@ bool LooksLikeDerivative(const std::vector<double>& c) {
   double least = top;
   for (size_t i = peak; i < n; ++i) least = std::min(least, c[i]);
   if (least < -kDerivativeNegativeShare * top) return true;
+  // The peak early and the end below half of it: dI/dt, which is largest just after the
+  // switch, where a current rises for a quarter period.
+  if (static_cast<double>(peak) < kDerivativeEarlyPeak * static_cast<double>(n) &&
+      c[n - 1] < 0.5 * top)
+    return true;
   // Back to zero at the end, the peak well before it: the pinch's dI/dt, not its current.
   const size_t tail = std::max<size_t>(1, n / 20);
   if (peak + 2 * tail >= n) return false;

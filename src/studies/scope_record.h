@@ -121,10 +121,13 @@ std::vector<double> CurveDerivative(const std::vector<double>& times,
                                     const std::vector<double>& values);
 
 // A plain current trace whose shape says it is more likely a derivative: after its peak
-// it goes below -kDerivativeNegativeShare of the peak, or it ends within
-// kDerivativeReturnShare of zero having risen to its peak from zero (the shape of dI/dt
-// through the pinch). `currents` at the window's points.
+// it goes below -kDerivativeNegativeShare of the peak; or its peak lies in the first
+// kDerivativeEarlyPeak of the points and it ends below half the peak (dI/dt is largest
+// just after the switch, where a current rises for a quarter period); or it ends within
+// kDerivativeReturnShare of zero, its peak well before (the shape of dI/dt through the
+// pinch). `currents` at the window's points.
 inline constexpr double kDerivativeNegativeShare = 0.2;
+inline constexpr double kDerivativeEarlyPeak = 1.0 / 3;
 inline constexpr double kDerivativeReturnShare = 0.1;
 bool LooksLikeDerivative(const std::vector<double>& currents);
 

@@ -186,16 +186,19 @@ TEST(ScopeRecord, Refusals) {
 // The shapes of a derivative (below zero after the peak, or back to zero at the end) and
 // of currents (a rise, a rise with a dip) told apart.
 TEST(ScopeRecord, ShapeOfADerivative) {
-  std::vector<double> cosine, sine, dip, spike;
+  std::vector<double> cosine, sine, dip, spike, early;
   for (int i = 0; i < 200; ++i) {
     const double x = i / 200.0 * 2.2;
     cosine.push_back(std::cos(x));
     sine.push_back(std::sin(x * 0.7));
     dip.push_back(i < 150 ? std::sin(i / 150.0 * 1.5) : 0.99 - 0.5 * (i - 150) / 50.0);
     spike.push_back(i < 20 ? i / 20.0 : (i < 150 ? 1.0 - (i - 20) / 130.0 : 0.0));
+    // Zero before the switch, then the largest rate, falling to a third of it.
+    early.push_back(i < 30 ? 0.0 : 1.0 - (i - 30) / 255.0);
   }
   EXPECT_TRUE(LooksLikeDerivative(cosine));
   EXPECT_TRUE(LooksLikeDerivative(spike));
+  EXPECT_TRUE(LooksLikeDerivative(early));
   EXPECT_FALSE(LooksLikeDerivative(sine));
   EXPECT_FALSE(LooksLikeDerivative(dip));
 }
