@@ -257,7 +257,9 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
   if (!cl.error.empty() || cl.help) return cl;
   if (!cl.syntheticPath.empty()) {
     if (!cl.tracePath.empty() || !cl.free.empty() || !cl.outputPath.empty() ||
-        !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show)
+        !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show || !cl.calibration.empty() ||
+        !cl.baseline.empty() || !cl.columns.empty() || cl.sort || cl.traceKind != "current" ||
+        cl.decimals != DecimalMark::kAuto || SetupOverrides(cl).size() != cl.overrides.size())
       cl.error =
           "fit --synthetic-trace takes only a setup, --set, --points, --noise, --seed, "
           "--shift, --window and --short-circuit";

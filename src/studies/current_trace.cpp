@@ -475,6 +475,8 @@ class TraceParser {
       }
       if (fields_.size() == 2 && !twoBlocks_) NoteKey(fields_[0], fields_[1]);
       NoteHeader(line);
+      lastNotTaken_ = number;
+      lastNotTakenText_ = Shown(line);
       return true;
     }
     if (!picked) return Fail(number, FieldCount(line, fields_.size(), separators));
@@ -544,6 +546,14 @@ class TraceParser {
       Fail(0, "--columns " + options_.columns + ": no line names the column" +
                   (columns_[0].index < 0 && columns_[1].index < 0 ? "s " : " ") + MissingNames());
     if (error_.empty() && options_.sort) SortPoints();
+    if (error_.empty() && t_.times.empty() && lastNotTaken_ > 0) {
+      // No line starts with a number: the last one read as the preamble says what the
+      // file holds instead.
+      Fail(lastNotTaken_,
+           "the trace has 0 points: no line starts with a number, and this one, the last "
+           "read (as the preamble), is not a time and a current: " +
+               lastNotTakenText_);
+    }
     if (error_.empty() && t_.times.size() < kMinTracePoints) {
       Fail(0, "the trace has " + std::to_string(t_.times.size()) + " point" +
                   (t_.times.size() == 1 ? "" : "s") + "; a fit needs at least " +
@@ -727,6 +737,8 @@ class TraceParser {
   double lastTime_ = 0;  // of the point before, in the file's unit
   std::vector<std::string_view> fields_, headerFields_;
   int firstNotTaken_ = 0;  // the first preamble line that starts with a number
+  int lastNotTaken_ = 0;   // the last preamble line, and its text as shown
+  std::string lastNotTakenText_;
   std::string whyNotTaken_;
   bool interrupted_ = false;
   std::string error_;

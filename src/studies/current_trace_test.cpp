@@ -152,7 +152,12 @@ TEST(CurrentTrace, RefusalsThatNameTheProblem) {
        "scope.csv:2: 3 fields; the trace needs two, a time and a current: \"0,5 1,25\"; "
        "--columns T,I picks two (the commas may be decimal commas: --decimal-comma reads 0,5 as "
        "0.5 and blanks as the separator)"},
-      {"# only a preamble\ntime_us,current_kA\n", "scope.csv: the trace has 0 points"},
+      {"# only a preamble\ntime_us,current_kA\n",
+       "scope.csv:2: the trace has 0 points: no line starts with a number, and this one, the "
+       "last read (as the preamble), is not a time and a current: \"time_us,current_kA\""},
+      // Times of day, which no line of numbers starts with: the last line is named.
+      {"time,current_kA\n12:00:01,1\n12:00:02,2\n",
+       "scope.csv:3: the trace has 0 points: no line starts with a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
