@@ -422,7 +422,7 @@ class TraceParser {
     const std::string_view line = Trim(text);
     if (line.empty()) return true;
     if (line.front() == '#') {
-      if (t_.times.empty()) NoteHeader(line);
+      if (NoPoints()) NoteHeader(line);
       return true;
     }
     const Separators separators = SeparatorsOf(line, options_.decimals);
@@ -438,7 +438,7 @@ class TraceParser {
         time = fields_[static_cast<size_t>(columns_[0].index)];
         value = fields_[static_cast<size_t>(columns_[1].index)];
         picked = true;
-      } else if (!t_.times.empty()) {
+      } else if (!NoPoints()) {
         return Fail(number, std::to_string(fields_.size()) + " fields; --columns picks columns " +
                                 std::to_string(columns_[0].index + 1) + " and " +
                                 std::to_string(columns_[1].index + 1) + ": " + Shown(line));
@@ -448,7 +448,7 @@ class TraceParser {
                                 (columns_[0].index < 0 && columns_[1].index < 0 ? "s " : " ") +
                                 MissingNames());
       }
-    } else if (twoBlocks_ || (t_.times.empty() && IsTwoBlock(comma))) {
+    } else if (twoBlocks_ || (NoPoints() && IsTwoBlock(comma))) {
       if (!twoBlocks_) {
         twoBlocks_ = true;
         t_.twoBlocks = true;
@@ -467,7 +467,7 @@ class TraceParser {
       picked = true;
     }
     const LineNumbers numbers = picked ? LineNumbers(time, value, comma) : LineNumbers();
-    if (t_.times.empty() && !numbers.MeantAsPoint()) {
+    if (NoPoints() && !numbers.MeantAsPoint()) {
       if (firstNotTaken_ == 0 && StartsWithNumber(fields_, comma)) {
         firstNotTaken_ = number;
         whyNotTaken_ = picked ? NotANumber(line, time, value, numbers, comma)
@@ -479,6 +479,11 @@ class TraceParser {
       lastNotTakenText_ = Shown(line);
       return true;
     }
+    if (!picked && twoBlocks_)
+      return Fail(number, std::to_string(fields_.size()) +
+                              " fields; the two-block layout of a scope's export has its data in "
+                              "columns 4 and 5: " +
+                              Shown(line));
     if (!picked) return Fail(number, FieldCount(line, fields_.size(), separators));
     const std::string why = NotANumber(line, time, value, numbers, comma);
     if (!why.empty()) return Fail(number, why);
@@ -577,6 +582,9 @@ class TraceParser {
     error_ = std::string(name_) + (line > 0 ? ":" + std::to_string(line) : "") + ": " + what;
     return false;
   }
+
+  // No point read yet (held ones count).
+  bool NoPoints() const { return t_.times.empty() && held_.empty(); }
 
   // The names of --columns that no line has named yet, in double quotes.
   std::string MissingNames() const {

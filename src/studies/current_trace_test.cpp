@@ -272,6 +272,10 @@ TEST(CurrentTrace, ColumnsAndDecimalsRefusals) {
        "scope.csv:2: --columns time,c_kA: no line before the first number names the column "
        "\"c_kA\""},
       {threeColumns, "2,2", DecimalMark::kAuto, "--columns 2,2: give T,I"},
+      // A line of the two-block layout's data that is cut short.
+      {"Vertical Units,V,,0,1\nHorizontal Units,s,,1,2\n,,,2\n", "", DecimalMark::kAuto,
+       "scope.csv:3: 4 fields; the two-block layout of a scope's export has its data in columns 4 "
+       "and 5: \",,,2\""},
       {"time_us,current_kA\n1,1\n1,2\n3,3\n", "", DecimalMark::kAuto,
        "scope.csv:3: the time 1 does not increase (the point before is at 1); --sort sorts the "
        "points by time"},
