@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "studies/fit_report.h"
+
 namespace micropinch {
 
 namespace {
@@ -201,6 +203,44 @@ TEST(ScopeRecord, ShapeOfADerivative) {
   EXPECT_TRUE(LooksLikeDerivative(early));
   EXPECT_FALSE(LooksLikeDerivative(sine));
   EXPECT_FALSE(LooksLikeDerivative(dip));
+}
+
+}  // namespace
+
+}  // namespace micropinch
+
+namespace micropinch {
+
+namespace {
+
+// The lines that go with a record: a plain trace shaped as a derivative gets the hint of
+// --trace-kind didt (not a short-circuit shot's, which swings below zero as it should), and
+// a RMS beyond 3 times the baseline's noise says that the model misses by more than the
+// noise.
+TEST(ScopeRecord, RecordWarnings) {
+  FitResult r;
+  r.runnable = true;
+  for (int i = 0; i < 100; ++i) r.measuredCurrents.push_back(std::cos(i / 100.0 * 3.0));
+  FitInputs inputs;
+  auto says = [&](const char* words) {
+    for (const std::string& line : RecordWarnings(inputs, r))
+      if (line.find(words) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(says("try --trace-kind didt"));
+  r.shortCircuit = true;
+  EXPECT_FALSE(says("try --trace-kind didt"));
+  inputs.record.kind = TraceKind::kDerivative;
+  r.shortCircuit = false;
+  EXPECT_FALSE(says("try --trace-kind didt")) << "a record of dI/dt already";
+  inputs.record.kind = TraceKind::kCurrent;
+  r.measuredCurrents.assign(100, 1.0);
+  inputs.record.baseline = true;
+  inputs.record.noise = 100;
+  r.rms = 400;
+  EXPECT_TRUE(says("the RMS 400 A is 4 times the noise of one point (100 A"));
+  r.rms = 250;
+  EXPECT_TRUE(RecordWarnings(inputs, r).empty());
 }
 
 }  // namespace

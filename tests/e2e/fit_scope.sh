@@ -68,7 +68,7 @@ fit() {
 # recovered NAME NAME=TRUTH...: each free parameter of the report within 2 sigma.
 recovered() {
   local name=$1; shift
-  python3 - "$name.json" "$@" > "$name.check" <<'PY' || fail "$1: $(cat "$1.check")"
+  python3 - "$name.json" "$@" > "$name.check" <<'PY' || fail "$name: $(cat "$name.check")"
 import json, sys
 r = json.load(open(sys.argv[1]))
 truth = dict((a.split("=")[0], float(a.split("=")[1])) for a in sys.argv[2:])
