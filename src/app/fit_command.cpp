@@ -377,6 +377,11 @@ TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& i
   CurrentTrace raw;
   const TraceRead read = ReadTraceFile(cl.tracePath, options, &raw, error);
   if (read != TraceRead::kRead) return read;
+  if (PlainRecord(raw, conversion)) {
+    *record = DescribeRecord(raw, conversion);
+    *trace = std::move(raw);
+    return TraceRead::kRead;
+  }
   if (!ConvertRecord(raw, conversion, trace, record, error)) {
     *error = cl.tracePath + ": " + *error;
     return TraceRead::kRefused;

@@ -205,8 +205,7 @@ bool ParseBaseline(std::string_view text, BaselineChoice* baseline, std::string*
   return true;
 }
 
-bool ConvertRecord(const CurrentTrace& raw, const RecordOptions& o, CurrentTrace* current,
-                   RecordInfo* info, std::string* error) {
+RecordInfo DescribeRecord(const CurrentTrace& raw, const RecordOptions& o) {
   RecordInfo r;
   r.kind = o.kind;
   r.volts = raw.volts;
@@ -219,6 +218,16 @@ bool ConvertRecord(const CurrentTrace& raw, const RecordOptions& o, CurrentTrace
   r.decimalComma = raw.decimalComma;
   r.movedPoints = raw.movedPoints;
   r.mergedPoints = raw.mergedPoints;
+  return r;
+}
+
+bool PlainRecord(const CurrentTrace& raw, const RecordOptions& o) {
+  return !raw.volts && !o.calibrated && !o.baseline.given && o.kind == TraceKind::kCurrent;
+}
+
+bool ConvertRecord(const CurrentTrace& raw, const RecordOptions& o, CurrentTrace* current,
+                   RecordInfo* info, std::string* error) {
+  RecordInfo r = DescribeRecord(raw, o);
   if (raw.volts && !o.calibrated) {
     *error = "the trace is a record in volts (its units say V): give --calibration, for example " +
              std::string(o.kind == TraceKind::kCurrent ? "--calibration 25mV/kA"

@@ -115,6 +115,12 @@ struct RecordInfo {
 bool ConvertRecord(const CurrentTrace& raw, const RecordOptions& options, CurrentTrace* current,
                    RecordInfo* info, std::string* error);
 
+// What a record is without converting it: its kind, layout, preamble and sort counts.
+RecordInfo DescribeRecord(const CurrentTrace& raw, const RecordOptions& options);
+// A record that ConvertRecord leaves as it is (a current in amperes, no calibration, no
+// baseline): the reader's trace is the fit's, without a copy.
+bool PlainRecord(const CurrentTrace& raw, const RecordOptions& options);
+
 // The derivative of a curve at its times (central differences; one-sided at the ends;
 // NaN where a neighbour is NaN), in the curve's unit per s when the times are in s.
 std::vector<double> CurveDerivative(const std::vector<double>& times,
