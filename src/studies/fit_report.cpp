@@ -302,6 +302,11 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
   text +=
       "RMS " + G(r.rms) + " A, " + Format("%.3g", r.rmsShare * 100) + " % of the measured peak\n";
   text += Features("measured", r.measured);
+  if (r.gain != 1 || r.offset != 0) {
+    // The measured features are the record's own; the model meets the comparison.
+    text += "compared peak " + G((r.gain * r.measured.peakCurrent - r.offset) / 1e3) +
+            " kA (gain x measured - offset)\n";
+  }
   text += Features("fitted  ", r.model);
   if (record.kind == TraceKind::kDerivative) {
     const Derivatives d = DerivativesOf(record, r);
