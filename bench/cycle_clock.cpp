@@ -1,7 +1,12 @@
 #include "bench/cycle_clock.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -24,6 +29,34 @@ namespace {
   }
   return x;
 }
+
+// The processor's name, family and model (/proc/cpuinfo), in the benchmarks' context:
+// cycles are of one processor and do not carry over to another.
+std::string ProcessorOfThisMachine() {
+  std::FILE* f = std::fopen("/proc/cpuinfo", "r");
+  if (!f) return "unknown";
+  std::string name, family, model;
+  char line[512];
+  while (std::fgets(line, sizeof line, f) && (name.empty() || family.empty() || model.empty())) {
+    const char* colon = std::strchr(line, ':');
+    if (!colon) continue;
+    std::string value = colon + 1;
+    while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+    const std::string key(line, static_cast<size_t>(colon - line));
+    if (key.rfind("model name", 0) == 0 && name.empty())
+      name = value;
+    else if (key.rfind("cpu family", 0) == 0 && family.empty())
+      family = value;
+    else if (key.rfind("model", 0) == 0 && key.rfind("model name", 0) != 0 && model.empty())
+      model = value;
+  }
+  std::fclose(f);
+  return name + ", family " + family + ", model " + model;
+}
+
+[[maybe_unused]] const bool kProcessorNamed =
+    (benchmark::AddCustomContext("processor", ProcessorOfThisMachine()), true);
 
 double Measure() {
   constexpr std::uint64_t kPasses = 200000;  // 2 * 10^7 additions, some 5 ms

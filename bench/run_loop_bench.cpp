@@ -9,12 +9,15 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/results_columns.h"
 #include "app/results_csv.h"
 #include "app/run_simulation.h"
 #include "bench/allocation_counter.h"
 #include "bench/cycle_clock.h"
 #include "console/console.h"
 #include "console/output_channels.h"
+#include "host/screen_sink.h"
+#include "host/transcript.h"
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
 #include "model/step_interval.h"
@@ -68,9 +71,9 @@ void BM_BareSteps(benchmark::State& bench, PinchParameters params) {
       CyclesOf(std::chrono::steady_clock::now() - began) / static_cast<double>(bench.iterations());
 }
 
-// The same run through RunSimulation, rows written to the console, or formatted and
-// dropped when `withConsole` is false (the stream has no target): the difference is
-// what the console itself costs.
+// The same run through RunSimulation, rows written to the console, or not shown when
+// `withConsole` is false (the stream has no target and no channel takes a copy, so the
+// rows' text is not even formatted): the difference is what the console's text costs.
 // A CSV file that keeps nothing: what --csv costs the run loop beyond its one write a row.
 class DiscardingFile : public ByteSink {
  public:
@@ -131,6 +134,41 @@ void BM_RunLoopOnConsoleWithCsv(benchmark::State& bench, PinchParameters params)
   RunLoop(bench, params, true, true);
 }
 
+// The run of a program that embeds micropinch (the Python module's, RunForScript's): no
+// console text, the rows collected as the CSV's doubles into room taken before the run.
+void BM_RunLoopIntoColumns(benchmark::State& bench, PinchParameters params) {
+  if (!AllocationCounterWorks()) {
+    bench.SkipWithError("operator new is not counted");
+    return;
+  }
+  params.Out = 0;
+  NoKeys keys;
+  ScreenSink screen;
+  Console console(keys, screen);
+  TextStream out;
+  MemoryByteSink printer, resultsFile;
+  PinchState state;
+  PlotSeries plots;
+  AllocatePlotSeries(plots);
+  OutputChannels channels(params, out, &console, printer, resultsFile);
+  long allocations = 0;
+  CyclesPerNanosecond();
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : bench) {
+    Prepare(params, state);
+    plots.sampleCount = 0;
+    ResultsColumns table(kPlotSeriesCapacity + 1);
+    RunContext run{params, state, console, out, channels, plots, 0, {}, &table};
+    const long before = AllocationCount();
+    RunSimulation(run);
+    allocations += AllocationCount() - before;
+    benchmark::DoNotOptimize(table.values().data());
+  }
+  if (allocations != 0) bench.SkipWithError("the run loop allocated memory");
+  bench.counters["cycles_per_run"] =
+      CyclesOf(std::chrono::steady_clock::now() - began) / static_cast<double>(bench.iterations());
+}
+
 // The deuterium focus with a row every `im` steps, to show how the rows' share falls.
 PinchParameters FocusWithIm(int16_t im) {
   PinchParameters p = DeuteriumFocusSetup();
@@ -144,6 +182,7 @@ BENCHMARK_CAPTURE(BM_BareSteps, deuterium_focus, DeuteriumFocusSetup());
 BENCHMARK_CAPTURE(BM_RunLoopRowsDropped, deuterium_focus, DeuteriumFocusSetup());
 BENCHMARK_CAPTURE(BM_RunLoopOnConsole, deuterium_focus, DeuteriumFocusSetup());
 BENCHMARK_CAPTURE(BM_RunLoopOnConsoleWithCsv, deuterium_focus, DeuteriumFocusSetup());
+BENCHMARK_CAPTURE(BM_RunLoopIntoColumns, deuterium_focus, DeuteriumFocusSetup());
 BENCHMARK_CAPTURE(BM_BareSteps, iron_vacuum_spark, IronVacuumSparkSetup());
 BENCHMARK_CAPTURE(BM_RunLoopRowsDropped, iron_vacuum_spark, IronVacuumSparkSetup());
 BENCHMARK_CAPTURE(BM_RunLoopOnConsole, iron_vacuum_spark, IronVacuumSparkSetup());

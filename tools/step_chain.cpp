@@ -1,18 +1,25 @@
 // The length of the chain of dependent operations through whole runs of the three
-// setups of the step benchmark (bench/model_step_bench.cpp), in cycles of this
-// processor's latencies: the floor of a step for a processor that starts every
-// operation as soon as its operands are there (an unbounded reorder window), with one
-// divider that divisions and square roots share. The model's own step is compiled
-// here once more with every double a traced value: its number and the cycle at which
-// it is ready (the latest of its operands' plus the operation's latency). State read
-// from memory costs nothing here, nor do predicted branches.
+// setups of the step benchmark (bench/model_step_bench.cpp), in cycles of the processor
+// it runs on: the floor of a step. The model's own step is compiled here once more with
+// every double a traced value: its number and the cycle at which it is ready (the
+// latest of its operands' plus the operation's latency). State read from memory costs
+// nothing here, nor do predicted branches (MaxReal and MinReal included).
 //
-//     step_chain [add mul div sqrt exp divBusy sqrtBusy select]
+//     step_chain                 the costs measured here (tools/machine_probe.cpp)
+//     step_chain add mul div sqrt exp divBusy sqrtBusy select window
 //
-// The latencies in cycles (default: those bench/README.md gives as measured), the
-// cycles a division or a square root keeps the divider, and the latency of MaxReal
-// and MinReal (0: predicted branches, which wait for nothing; 2: maxsd/minsd, which
-// wait for both operands).
+// The costs: the latencies in cycles, the cycles a division or a square root keeps the
+// one divider that they share, the latency of MaxReal and MinReal (0: predicted
+// branches; 2: maxsd/minsd, which wait for both operands), and the reorder window in
+// traced operations (0: unbounded). Measured, the window is the reorder buffer's
+// entries over kInstructionsPerOperation. For each setup it gives the hard bound, which
+// no processor with these latencies and this divider can beat (the chain alone with a
+// divider for every division, and the divider's own busy cycles, the larger of the
+// two), and the floor, the chain with the one shared divider and the window: an
+// operation starts no sooner than the one `window` operations before it has retired,
+// and a division takes the first gap of the divider at or after its operands are
+// ready. Only the divisions that the compiled code makes count as divisions: one by a
+// constant power of two is a multiplication.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,6 +34,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "machine_probe.h"
 
 namespace step_chain {
 
@@ -103,7 +112,15 @@ Traced Divided(double value, double ready, double latency, double busy, char kin
   while (dividerBusy.size() > 4096) dividerBusy.erase(dividerBusy.begin());
   return Done(value, start + latency, start > ready ? (kind == '/' ? 'd' : 'r') : kind, from);
 }
+// A constant power of two as the divisor: the compiler multiplies by its inverse, which
+// is exact (x / 2.0 is x * 0.5), so the division never reaches the divider.
+bool PowerOfTwoConstant(const Traced& b) {
+  int exponent = 0;
+  return b.node < 0 && std::isfinite(b.v) && std::frexp(b.v, &exponent) == 0.5 &&
+         std::abs(exponent) < 1000;
+}
 Traced operator/(Traced a, Traced b) {
+  if (PowerOfTwoConstant(b)) return Op(a.v / b.v, a.t, lat.mul, '*', a.node);
   return Divided(a.v / b.v, std::max(a.t, b.t), lat.div, lat.divBusy, '/', Later(a, b));
 }
 Traced operator-(Traced a) {
@@ -203,7 +220,9 @@ namespace {
 struct Chain {
   long steps = 0;
   double cycles = 0;
-  std::string path;  // the kinds of operation on the critical chain, per step
+  std::string path;          // the kinds of operation on the critical chain, per step
+  std::string divider;       // the divisions and roots a step and the divider's busy cycles
+  double dividerCycles = 0;  // the divider's busy cycles a step
 };
 
 Chain RunToStop(const traced_model::PinchParameters& params) {
@@ -250,20 +269,56 @@ Chain RunToStop(const traced_model::PinchParameters& params) {
                 (static_cast<double>(divisions - divisionsBefore) * lat.divBusy +
                  static_cast<double>(roots - rootsBefore) * lat.sqrtBusy) *
                     perStep);
-  return {steps, latest - begin, path + divider};
+  return {steps, latest - begin, path, divider,
+          (static_cast<double>(divisions - divisionsBefore) * lat.divBusy +
+           static_cast<double>(roots - rootsBefore) * lat.sqrtBusy) *
+              perStep};
+}
+
+}  // namespace
+
+namespace {
+
+// Instructions of the compiled step per traced operation (callgrind: 1040 instructions
+// of a trapped iron step, which traces 346 operations), to turn the reorder buffer's
+// entries into traced operations.
+constexpr double kInstructionsPerOperation = 3.0;
+
+struct Figures {
+  Chain chain;
+  double dividerCycles;  // the divider's busy cycles a step
+};
+
+Figures Run(const traced_model::PinchParameters& params, const Latencies& costs) {
+  lat = costs;
+  const Chain c = RunToStop(params);
+  return {c, c.dividerCycles};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double* fields[] = {&lat.add,     &lat.mul,      &lat.div,    &lat.sqrt,  &lat.exp,
-                      &lat.divBusy, &lat.sqrtBusy, &lat.select, &lat.window};
-  for (int i = 1; i < argc && i <= 9; ++i) *fields[i - 1] = std::atof(argv[i]);
+  Latencies costs;
+  if (argc > 1) {
+    double* fields[] = {&costs.add,     &costs.mul,      &costs.div,    &costs.sqrt,  &costs.exp,
+                        &costs.divBusy, &costs.sqrtBusy, &costs.select, &costs.window};
+    for (int i = 1; i < argc && i <= 9; ++i) *fields[i - 1] = std::atof(argv[i]);
+  } else {
+    const MachineCosts m = ProbeMachine();
+    costs.add = m.add, costs.mul = m.mul, costs.div = m.div, costs.sqrt = m.sqrt;
+    costs.exp = m.exp, costs.divBusy = m.divBusy, costs.sqrtBusy = m.sqrtBusy;
+    costs.window = m.reorderEntries / kInstructionsPerOperation;
+    std::printf("processor: %s\n", ProcessorName().c_str());
+    std::printf(
+        "measured here: %.2f cycles a nanosecond; a reorder buffer of %.0f entries, a window of"
+        " %.0f traced operations at %.1f instructions each\n",
+        m.cyclesPerNanosecond, m.reorderEntries, costs.window, kInstructionsPerOperation);
+  }
   std::printf(
-      "latencies: add %g, multiply %g, divide %g, square root %g, exponential %g;"
-      " the divider busy %g / %g; MaxReal/MinReal %g; window %g operations\n",
-      lat.add, lat.mul, lat.div, lat.sqrt, lat.exp, lat.divBusy, lat.sqrtBusy, lat.select,
-      lat.window);
+      "costs: add %.2f, multiply %.2f, divide %.2f, square root %.2f, exponential %.1f;"
+      " the divider busy %.2f / %.2f; MaxReal/MinReal %g; window %.0f operations\n",
+      costs.add, costs.mul, costs.div, costs.sqrt, costs.exp, costs.divBusy, costs.sqrtBusy,
+      costs.select, costs.window);
   const struct {
     const char* name;
     traced_model::PinchParameters params;
@@ -271,10 +326,19 @@ int main(int argc, char** argv) {
                 {"iron vacuum spark", traced_model::IronVacuumSparkSetup()},
                 {"trapped iron lines", traced_model::TrappedIronSetup()}};
   for (const auto& setup : setups) {
-    const Chain c = RunToStop(setup.params);
-    std::printf("%-20s %5ld steps, %.0f operations and %.1f cycles a step; on the chain:%s\n",
-                setup.name, c.steps,
-                static_cast<double>(nodes.size()) / static_cast<double>(c.steps),
-                c.cycles / static_cast<double>(c.steps), c.path.c_str());
+    Latencies alone = costs;  // a divider for every division, no window
+    alone.divBusy = alone.sqrtBusy = 0, alone.window = 0;
+    const Figures chainAlone = Run(setup.params, alone);
+    const Figures floor = Run(setup.params, costs);
+    const double steps = static_cast<double>(floor.chain.steps);
+    const double chain = chainAlone.chain.cycles / steps;
+    std::printf(
+        "%-20s %5ld steps, %.0f operations a step\n"
+        "  hard bound %.1f cycles a step (the chain alone %.1f, the divider alone %.1f)%s\n"
+        "  the chain alone:%s\n"
+        "  floor %.1f cycles a step (one shared divider, the window)\n",
+        setup.name, floor.chain.steps, static_cast<double>(nodes.size()) / steps,
+        std::max(chain, floor.dividerCycles), chain, floor.dividerCycles,
+        floor.chain.divider.c_str(), chainAlone.chain.path.c_str(), floor.chain.cycles / steps);
   }
 }

@@ -3,8 +3,9 @@
     import micropinch
     setup = micropinch.load_setup("examples/deuterium-focus/setup41.pz")
     run = micropinch.run(setup, U=25)           # as micropinch --batch ... --set U=25 --csv
-    run.rows["radius_cm"], run.stop, run.summary
-    scan = micropinch.scan(setup, vary={"P": "0.5:20:40:log"})   # as micropinch scan
+    run.rows["radius_cm"], run.stop, run.parameters["U"], run.units["U"]
+    scan = micropinch.scan(setup, vary={"P": "0.5:20:40:log", "U": [20, 25]})
+    scan.grid("peak_current_A")                 # shaped (40, 2), as scan.axes give it
     fit = micropinch.fit(setup, "trace.csv", ["L", "P", "shift"])  # as micropinch fit
     fit.values["L"], fit.uncertainties["L"], fit.rms, fit.fitted_setup.save("fitted.pz")
 
@@ -14,6 +15,7 @@ batch run of the command line, bit for bit; a scan and a fit run on all cores wi
 interpreter's lock released, and give the command's results bit for bit too.
 """
 
+import functools
 import json
 import numbers
 import os
@@ -21,73 +23,204 @@ import os
 from ._core import Setup, __version__, load_setup
 from . import _core
 
-__all__ = ["Setup", "Run", "Fit", "load_setup", "run", "scan", "fit", "__version__"]
+__all__ = ["Setup", "Run", "Scan", "Fit", "load_setup", "run", "scan", "fit", "__version__"]
+
+# The run table's columns, the CSV's header, and the plot series (name, plot's own name).
+_RUN_COLUMNS = tuple(_core._run_columns())
+_PLOT_SERIES = tuple(_core._plot_series())
+_PLOT_NAMES = {plot: name for name, plot in _PLOT_SERIES if plot != name}
+
+
+def _pandas(what):
+    """pandas, imported when it is first asked for: it is no dependency of micropinch."""
+    try:
+        import pandas
+    except ImportError as error:
+        raise ImportError("%s needs pandas, which is not installed (Debian: apt-get install "
+                          "python3-pandas)" % what) from error
+    return pandas
+
+
+class _Series(dict):
+    """The plot samples by the CSV's names, which it iterates; the plot's own names of
+    scripts written before ("Radius", "Cur", ...) find the same arrays."""
+
+    def __missing__(self, key):
+        try:
+            name = _PLOT_NAMES[key]
+        except (KeyError, TypeError):
+            raise KeyError(key) from None
+        return self[name]
+
+    def __contains__(self, key):
+        return dict.__contains__(self, key) or (isinstance(key, str) and key in _PLOT_NAMES)
+
+    def get(self, key, default=None):
+        return self[key] if key in self else default
+
+
+class _Lines(list):
+    """Lines of a text, without their line ends; str() gives the text as printed."""
+
+    def __init__(self, text):
+        super().__init__(text.splitlines())
+        self._text = text
+
+    def __str__(self):
+        return self._text
 
 
 class Run:
     """One run of a setup, what ``micropinch --batch ... --csv FILE`` writes.
 
-    rows        the table as FILE has it: a numpy array per column, the column's name
-                with its unit as key ("time_us", "radius_cm", ..., "energy_closure",
-                then "trapping_1" and "trapping_2", each component's own trapping)
-    parameters  every menu item, {"name", "unit", "value"}, as FILE.json has them
+    rows        the table as FILE has it: a numpy float64 array per column, keyed by the
+                column's name with its unit, in FILE's order ("time_us", "radius_cm",
+                "Te_eV", ..., "energy_closure", then "trapping_1" and "trapping_2"):
+                the doubles whose shortest decimals FILE holds
+    plots       the samples of the result pictures, a numpy array per series, by the
+                CSV's names where the series is the CSV's column ("time_us", "radius_cm",
+                "Te_eV", "Ne_per_cm3", "Ni_per_cm", "current_A",
+                "netau_interval_s_per_cm3", "C_over_A", "beta", "optical_depth") and the
+                powers of the whole neck in W ("Qcoul_W", "Qan_W", "Qmag_W", "Qouf_W",
+                "Qrad_W"); the plot's own names ("time", "Radius", "Te", "Ne", "Ni",
+                "Cur", "Qcoul", "Qan", "Qmag", "Qoutf", "Qrad", "nedtInterval", "Ca",
+                "tau") find the same arrays
+    parameters  {name: value} of every menu item in menu order, in the menu's unit, as
+                FILE.json has them (t0 in us; im, mb1, mb2 and Out as int)
+    units       {name: unit} of the same items ("" for none)
     derived     the derived values of the program page, as FILE.json has them
     stop_code   1 "CUR < 0", 2 "R < 1e-5 cm", 3 "T > 50 keV", 4 ended, 5 an undefined
                 state, 6 more rows than the plot store holds
     stop        the stop's words
     summary     the run summary of both temperature windows, as FILE.json has it
     record      the whole of FILE.json as a dict (its "csv" is None: no file was
-                written; "energy" holds the run's energy accounts, "t0_s" the t0 held
-                in seconds, exactly)
-    plots       the samples of the result pictures, a numpy array per series ("time" in
-                us, "Radius" in cm, "Te" in eV, "Ne", "Ni", "Cur", the powers of the neck
-                "Qcoul" ... "Qrad" in W, "nedtInterval", "Ca", "beta", "tau")
+                written; "parameters" the list of {name, unit, value}; "energy" the run's
+                energy accounts; "t0_s" the t0 held in seconds, exactly)
+
+    to_pandas() gives the rows as a pandas DataFrame (pandas is not needed otherwise).
     """
 
-    def __init__(self, rows, record, plots):
-        self.rows = rows
-        self.record = record
-        self.parameters = record["parameters"]
-        self.derived = record["derived"]
-        self.stop_code = record["stop"]["code"]
-        self.stop = record["stop"]["reason"]
-        self.summary = record["summary"]
-        self.plots = plots
+    def __init__(self, table, plots, stop_code, stop, record):
+        self.rows = dict(zip(_RUN_COLUMNS, table))
+        self.plots = _Series(zip((name for name, _ in _PLOT_SERIES), plots))
+        self.stop_code = stop_code
+        self.stop = stop
+        self._record = record
+
+    @functools.cached_property
+    def record(self):
+        record = json.loads(self._record.json())
+        record["csv"] = None
+        return record
+
+    @functools.cached_property
+    def parameters(self):
+        return {p["name"]: p["value"] for p in self.record["parameters"]}
+
+    @functools.cached_property
+    def units(self):
+        return {p["name"]: p["unit"] for p in self.record["parameters"]}
+
+    @property
+    def derived(self):
+        return self.record["derived"]
+
+    @property
+    def summary(self):
+        return self.record["summary"]
+
+    def to_pandas(self):
+        """The rows as a pandas DataFrame, a column for each of the CSV's."""
+        return _pandas("Run.to_pandas()").DataFrame(self.rows)
 
     def __repr__(self):
         return "<micropinch.Run of %d rows, stop %d %r>" % (
-            self.record["rows"], self.stop_code, self.stop)
+            len(self.rows[_RUN_COLUMNS[0]]), self.stop_code, self.stop)
 
 
 def run(setup, **overrides):
     """Runs the setup with the overrides (menu names, menu units, as --set) applied.
 
-    ValueError, with the command line's words, for a setting that cannot be applied or a
-    set the model cannot run.
+    Returns a Run. ValueError, with the command line's words, for a setting that cannot
+    be applied or a set the model cannot run.
     """
-    rows, record_text, plots = _core._run(setup, overrides)
-    record = json.loads(record_text)
-    record["csv"] = None
-    return Run(rows, record, plots)
+    return Run(*_core._run(setup, overrides))
+
+
+class Scan(dict):
+    """The results of a scan, what ``micropinch scan`` writes: a dict of numpy arrays by
+    the scan CSV's column names, a setup an element, in grid order (the first varied name
+    slowest):
+
+    "index"                int64, the setup's place in the grid, from 0
+    "P_torr", ...          float64, each varied parameter's value in its menu unit
+    "stop_code"            int64: 1 "CUR < 0", 2 "R < 1e-5 cm", 3 "T > 50 keV", 5 an
+                           undefined state, 6 more rows than the plot store holds, 0 a
+                           setup the model cannot run
+    "stop"                 str, the stop's words ("cannot run: " and the reasons)
+    "rows"                 int64, the table rows of the run (0 for a setup that cannot run)
+    "final_time_us", "peak_current_A", "min_radius_cm", "min_radius_time_us",
+    "max_Te_eV", "max_Ne_per_cm3", "max_Ni_per_cm"   float64 (NaN for a setup that
+                           cannot run)
+    "trapped"              int64, 1 when the lines were trapped after some step, else 0
+    "Qrad_T1_J", "netau_T1_s_per_cm3", "Qrad_T2_J", "netau_T2_s_per_cm3"   the run
+                           summary, float64
+
+    axes         {menu name: numpy array of its values}, the varied names in the order
+                 given
+    shape        the grid's shape, the number of values of each axis in that order
+    grid(name)   the column shaped like the grid, (n1, n2, ...) in the order of the axes:
+                 grid("peak_current_A")[i, j] is the setup of axes' i-th and j-th values
+    figure(path, value)  the figure of one column, as scan --plot draws it
+    to_pandas()  the columns as a pandas DataFrame (pandas is not needed otherwise)
+    """
+
+    def __init__(self, columns, axes, figure=None):
+        super().__init__(columns)
+        self._figure = figure
+        self.axes = dict(axes)
+        self.shape = tuple(len(values) for values in self.axes.values())
+
+    def grid(self, name):
+        """The column `name` as an array shaped like the grid (a view of the column)."""
+        return self[name].reshape(self.shape)
+
+    def figure(self, path, value="peak_current_A", name="the scan"):
+        """Draws the figure of the column `value` into path, as ``micropinch scan --plot``
+        draws it: a line over one varied parameter, a map with a colour bar over two, a
+        map for each value of a third; log axes where the values were a log range; `name`
+        stands in the title where the command names its file. The kind is the path's
+        extension: .png, .svg or .pdf. ValueError for another path or a column the figure
+        cannot show; OSError when the file cannot be written."""
+        self._figure.write(path, value, name, list(self.items()))
+
+    def to_pandas(self):
+        """The columns as a pandas DataFrame, a row for each setup."""
+        return _pandas("Scan.to_pandas()").DataFrame(dict(self))
+
+    def __repr__(self):
+        return "<micropinch.Scan of %s setups over %s>" % (
+            " x ".join(map(str, self.shape)), ", ".join(self.axes))
 
 
 def scan(setup, vary, jobs=None, **overrides):
-    """Runs every setup of a grid, as ``micropinch scan`` does; returns its columns.
+    """Runs every setup of a grid, as ``micropinch scan`` does; returns a Scan.
 
     vary maps one to three menu names to their values: a sequence of numbers, or the text
     the command's --vary takes ("0.5:20:40:log", "0,0.01,0.02"); the first varies
-    slowest. jobs is the number of threads (default every usable core), a whole number
-    from 1 to 1024: TypeError for another type, ValueError for another number. The result
-    maps each column of the scan's CSV to a numpy array ("index", "P_torr", ..., "stop" as
-    str, an empty field as NaN).
+    slowest. jobs is the number of threads (default SLURM_CPUS_PER_TASK inside a Slurm
+    job, else every usable core), a whole number from 1 to 1024: TypeError for another
+    type, ValueError for another number or a SLURM_CPUS_PER_TASK that is none. The Scan
+    maps each column of the scan's CSV to a numpy array, and gives them shaped like the
+    grid (Scan.grid).
 
     The results come back whole, so a grid whose results would take more than the memory
-    available now (MemAvailable of /proc/meminfo; reckoned at 17 bytes a number column and
+    available now (MemAvailable of /proc/meminfo; reckoned at 8 bytes a number column and
     216 bytes for the stop column, for each setup) is refused before it runs, with
     MemoryError and the estimate; the command ``micropinch scan`` writes its lines to a
     file as they come and has no such limit.
     """
-    return _core._scan(setup, dict(vary), jobs, overrides)
+    return Scan(*_core._scan(setup, dict(vary), jobs, overrides))
 
 
 class Fit:
@@ -97,17 +230,24 @@ class Fit:
                    for value (its trace "file" is None for a trace given as arrays)
     values         {name: fitted value} of the free parameters, in the menu's unit
                    ("shift" in us)
-    uncertainties  {name: 1-sigma uncertainty}, NaN where the points do not determine it
+    uncertainties  {name: 1-sigma uncertainty}, in the same units, NaN where the points
+                   do not determine it
+    correlation    {name: {name: correlation}} of the free parameters, from -1 to 1, NaN
+                   where not determined (the report's "correlation" matrix, labelled)
     rms            the RMS of measured minus fitted current in the window, A
     reached        the fit reaches the trace (runnable, nothing after the model's end,
                    the RMS at most 5 % of the measured peak)
     fitted_setup   the setup with the fitted values stored, a Setup: its save(path)
                    writes what ``--output`` writes; its settings are the given setup's
                    followed by the fitted values as NAME=VALUE
-    summary        the summary the command prints
-    warnings       the lines the command prints to standard error after it, each a way
-                   the fit falls short (the trace not reached, a value on its bound, ...)
-    times          the trace's times in the window, s
+    summary        the lines of the summary the command prints, a list (str(summary)
+                   is the text as printed, which summary_text holds too)
+    warnings       the lines the command prints to standard error after it, a list, each
+                   a way the fit falls short (the trace not reached, a value on its
+                   bound, ...)
+    times_us       the trace's times in the window, us (the unit of window, shift and the
+                   CSV files)
+    times          the same times in s
     currents       the measured current at those times, A
     model_current  the fitted model's current at those times, A (NaN where the model
                    gives none)
@@ -115,21 +255,36 @@ class Fit:
     """
 
     def __init__(self, report, summary, warnings, fitted_setup, times, currents,
-                 model_current, residuals):
+                 model_current, residuals, figure=None):
+        self._figure = figure
         self.report = report
-        self.summary = summary
-        self.warnings = warnings
+        self.summary = _Lines(summary)
+        self.summary_text = summary
+        self.warnings = list(warnings)
         self.fitted_setup = fitted_setup
         self.values = {p["name"]: p["value"] for p in report["free"]}
         self.uncertainties = {
             p["name"]: float("nan") if p["uncertainty"] is None else p["uncertainty"]
             for p in report["free"]}
+        names = [p["name"] for p in report["free"]]
+        self.correlation = {
+            a: {b: float("nan") if c is None else c for b, c in zip(names, row)}
+            for a, row in zip(names, report["correlation"])}
         self.rms = report["rms_A"]
         self.reached = report["reached"]
         self.times = times
+        self.times_us = times * 1e6
         self.currents = currents
         self.model_current = model_current
         self.residuals = residuals
+
+    def figure(self, path):
+        """Draws the fit's figure into path, as ``micropinch fit --plot`` draws it: the
+        whole record with the window shaded, the model's current, the dip and the model's
+        stop, the residuals in kA below, the fitted values with their 1-sigma uncertainties.
+        The kind is the name's extension: .png, .svg or .pdf (ValueError for another);
+        OSError (FileNotFoundError, PermissionError, ...) when it cannot be written."""
+        self._figure.write(path)
 
     def __repr__(self):
         values = ", ".join("%s=%.6g" % item for item in self.values.items())
@@ -187,7 +342,8 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     shift        the start of the shift in us (--shift); without "shift" among the free,
                  the fixed shift
     starts       the starting points (--starts, default 16)
-    jobs         threads (--jobs, default every usable core); the result is the same
+    jobs         threads (--jobs, default SLURM_CPUS_PER_TASK inside a Slurm job, else
+                 every usable core); the result is the same
     output, report, plot   files written as --output, --report and --plot write them
     short_circuit  a short-circuit shot (--short-circuit): the bank's damped sine of C, U,
                  L and R0 instead of model runs, e.g. free=["L", "R0"]
@@ -198,8 +354,10 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     take (a path as bytes, trace_units not a str, starts or jobs not a whole number);
     ValueError for a NUL in a path, and, with the command line's words, for an option, a
     setting, a trace line (file and line; for arrays "the trace arrays:N", N the point from
-    1), a setup or a bound the model cannot run, or a window it refuses; OSError when a
-    setup or a file to write fails. The fit runs on
+    1), a setup or a bound the model cannot run, or a window it refuses; OSError when a file
+    cannot be read or written, of the kind the system says (FileNotFoundError for a missing
+    setup, trace or folder, PermissionError, IsADirectoryError, ...), with the command's
+    words. The fit runs on
     jobs threads with the interpreter's lock released; Ctrl-C ends it with
     KeyboardInterrupt and writes nothing.
     """
@@ -245,6 +403,6 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
         if value is not None:
             arguments += [option, text(value)]
     (report_text, summary, warnings, fitted, times_s, measured, model,
-     residuals) = _core._fit(setup, arguments, times, currents, trace_units, overrides)
+     residuals, figure) = _core._fit(setup, arguments, times, currents, trace_units, overrides)
     return Fit(json.loads(report_text), summary, warnings, fitted, times_s, measured,
-               model, residuals)
+               model, residuals, figure)

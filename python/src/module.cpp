@@ -1,26 +1,37 @@
 // micropinch._core: the program's runs for Python. A run goes through the batch run's own
 // code (app/script_run.h) and a scan through the scan command's runner, and their tables
-// come back as the CSV writers format them, read into numpy arrays: a column the CSV gains
-// is a column here too, and every number is the double the command line writes. A fit
-// is the fit command's: its options are read by the command's parser, the fit prepared,
-// run, reported and written by the command's own functions (app/fit_command.h).
+// come back as numpy arrays of the very doubles the CSV writers format, by the columns the
+// writers' own tables define (ResultsCsvColumns, ScanOutcomeColumns): a column the CSV
+// gains is a column here too, and every number is the double the command line writes,
+// with no text in between. A fit is the fit command's: its options are read by the
+// command's parser, the fit prepared, run, reported and written by the command's own
+// functions (app/fit_command.h).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/fit_command.h"
+#include "app/results_csv.h"
 #include "app/run_record.h"
 #include "app/script_run.h"
 #include "console/number_format.h"
 #include "csv_columns.h"
+#include "figures/draw_figure.h"
+#include "figures/fit_figure.h"
+#include "figures/scan_figure.h"
 #include "host/available_memory.h"
 #include "host/byte_sink.h"
+#include "host/default_jobs.h"
+#include "host/file_error.h"
 #include "host/standard_streams.h"
 #include "model/classic_format.h"
 #include "model/pinch_parameters.h"
@@ -53,6 +64,29 @@ struct Setup {
 [[noreturn]] void Raise(PyObject* type, const std::string& message) {
   PyErr_SetString(type, message.c_str());
   throw py::error_already_set();
+}
+
+// Raises the OSError subclass that Python gives the error number (FileNotFoundError for
+// ENOENT, PermissionError for EACCES and EPERM, IsADirectoryError for EISDIR,
+// NotADirectoryError, ...; OSError for the others), with `message`, the command's words,
+// as its text and the number as its errno. The one place that maps a file's failure.
+[[noreturn]] void RaiseOSError(int errorNumber, const std::string& message) {
+  // OSError(errno, text) is made as the subclass of that number (PEP 3151).
+  const py::object kind = py::reinterpret_borrow<py::object>(PyExc_OSError)(errorNumber, "");
+  const py::object type = py::reinterpret_borrow<py::object>(py::type::handle_of(kind));
+  const py::object error = type(message);
+  error.attr("errno") = errorNumber;  // the text stays the message alone
+  PyErr_SetObject(type.ptr(), error.ptr());
+  throw py::error_already_set();
+}
+
+// A file the program's code could not use: the OSError of its error number, found again
+// from the file system (the readers and writers tell their failures in words), or the
+// `otherwise` one (EIO when it cannot be told) for a file that can be used now.
+[[noreturn]] void RaiseFileError(const std::string& path, FileUse use, const std::string& message,
+                                 int otherwise = EIO) {
+  const int number = FileErrorNumber(path, use);
+  RaiseOSError(number != 0 ? number : otherwise, message);
 }
 
 std::string TypeName(const py::handle& value) {
@@ -128,7 +162,7 @@ Setup LoadSetupFile(const py::object& path) {
   setup.path = PathText(path, "path");
   // As the batch run reads it, with no --set settings.
   const SetupLoad load = LoadSetup(setup.path, {}, setup.params);
-  if (!load.ok) Raise(PyExc_OSError, load.error);
+  if (!load.ok) RaiseFileError(setup.path, FileUse::kRead, load.error);
   for (const std::string& warning : load.warnings) {
     if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) throw py::error_already_set();
   }
@@ -150,26 +184,45 @@ py::dict ColumnArrays(const CsvColumns& table) {
   return arrays;
 }
 
-py::dict PlotArrays(const PlotSeries& plots) {
-  const std::pair<const char*, const std::vector<double> PlotSeries::*> series[] = {
-      {"time", &PlotSeries::time},   {"Radius", &PlotSeries::Radius},
-      {"Te", &PlotSeries::Te},       {"Ne", &PlotSeries::Ne},
-      {"Ni", &PlotSeries::Ni},       {"Cur", &PlotSeries::Cur},
-      {"Qcoul", &PlotSeries::Qcoul}, {"Qan", &PlotSeries::Qan},
-      {"Qmag", &PlotSeries::Qmag},   {"Qoutf", &PlotSeries::Qoutf},
-      {"Qrad", &PlotSeries::Qrad},   {"nedtInterval", &PlotSeries::nedtInterval},
-      {"Ca", &PlotSeries::Ca},       {"beta", &PlotSeries::beta},
-      {"tau", &PlotSeries::tau},
-  };
-  py::dict arrays;
-  for (const auto& [name, member] : series) {
-    // Samples are kept from index 1.
-    arrays[name] = py::array_t<double>(plots.sampleCount, (plots.*member).data() + 1);
-  }
-  return arrays;
+// The plot series a run gives: the name of each, the CSV's name where the series holds the
+// CSV column's doubles (else the name in the CSV's manner, with its unit), and the plot's
+// own name, which scripts written before kept using.
+struct PlotSeriesName {
+  const char* name;
+  const char* plotName;
+  const std::vector<double> PlotSeries::*member;
+};
+constexpr PlotSeriesName kPlotSeriesNames[] = {
+    {"time_us", "time", &PlotSeries::time},
+    {"radius_cm", "Radius", &PlotSeries::Radius},
+    {"Te_eV", "Te", &PlotSeries::Te},
+    {"Ne_per_cm3", "Ne", &PlotSeries::Ne},
+    {"Ni_per_cm", "Ni", &PlotSeries::Ni},
+    {"current_A", "Cur", &PlotSeries::Cur},
+    // The powers of the whole neck (the CSV's powers per cm times its length).
+    {"Qcoul_W", "Qcoul", &PlotSeries::Qcoul},
+    {"Qan_W", "Qan", &PlotSeries::Qan},
+    {"Qmag_W", "Qmag", &PlotSeries::Qmag},
+    {"Qouf_W", "Qoutf", &PlotSeries::Qoutf},
+    {"Qrad_W", "Qrad", &PlotSeries::Qrad},
+    {"netau_interval_s_per_cm3", "nedtInterval", &PlotSeries::nedtInterval},
+    {"C_over_A", "Ca", &PlotSeries::Ca},
+    {"beta", "beta", &PlotSeries::beta},
+    {"optical_depth", "tau", &PlotSeries::tau},
+};
+
+// A numpy array of doubles, shaped (count, length), made here and filled by `fill`
+// with a pointer to its first element.
+template <typename Fill>
+py::array_t<double> Matrix(size_t count, size_t length, Fill fill) {
+  py::array_t<double> matrix({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(length)});
+  fill(matrix.mutable_data());
+  return matrix;
 }
 
-// The table, the record's JSON text and the plot samples of one run.
+// One run: the table's columns (one row of the matrix each, in the CSV's order), the plot
+// samples (one row each, in kPlotSeriesNames' order), the stop's code and words, and what
+// the record is made from, its text made when it is asked for.
 py::tuple RunTable(const Setup& setup, const py::dict& overrides) {
   RunInputs inputs;
   inputs.setupPath = setup.path;
@@ -185,28 +238,34 @@ py::tuple RunTable(const Setup& setup, const py::dict& overrides) {
     run = RunForScript(params, inputs, setup.path);
   }
   if (!run.refusal.empty()) Raise(PyExc_ValueError, run.refusal);
-  CsvColumns table;
-  std::string error;
-  if (!table.Feed(run.table, &error)) Raise(PyExc_RuntimeError, "the run's table: " + error);
-  return py::make_tuple(ColumnArrays(table), run.record, PlotArrays(run.plots));
+  const size_t rows = run.table.rows(), columns = run.table.columns();
+  const std::span<const double> values = run.table.values();
+  py::array_t<double> table = Matrix(columns, rows, [&](double* out) {
+    for (size_t c = 0; c < columns; ++c)
+      for (size_t r = 0; r < rows; ++r) out[c * rows + r] = values[r * columns + c];
+  });
+  const size_t samples = static_cast<size_t>(run.plots.sampleCount);
+  py::array_t<double> plots = Matrix(std::size(kPlotSeriesNames), samples, [&](double* out) {
+    for (const PlotSeriesName& series : kPlotSeriesNames) {
+      // Samples are kept from index 1.
+      std::copy_n((run.plots.*series.member).data() + 1, samples, out);
+      out += samples;
+    }
+  });
+  return py::make_tuple(std::move(table), std::move(plots), run.record.stop.code,
+                        run.record.stop.reason, std::move(run.record));
 }
 
-// The scan's lines read into columns as they are written.
-class ColumnsSink : public ByteSink {
- public:
-  bool Open(std::string*) override { return true; }
-  bool Write(std::string_view bytes, std::string* error) override {
-    return columns.Feed(bytes, error);
-  }
-  bool Close(std::string*) override { return true; }
-  std::string Name() const override { return "memory"; }
-  CsvColumns columns;
-};
-
-// The threads of a scan: every usable core for None, else a whole number from 1 to
+// The threads of a scan: for None the CPUs Slurm gives the task, else every usable core
+// (ValueError for a SLURM_CPUS_PER_TASK that is no number), else a whole number from 1 to
 // kMaxJobs (TypeError for another type, ValueError for another number).
 int JobsOf(const py::object& jobs) {
-  if (jobs.is_none()) return UsableProcessors();
+  if (jobs.is_none()) {
+    std::string error;
+    const int n = DefaultJobs(&error);
+    if (n == 0) Raise(PyExc_ValueError, error + " (jobs=N sets the number of jobs)");
+    return n;
+  }
   const std::string takes = "jobs takes a whole number from 1 to " + std::to_string(kMaxJobs);
   if (py::isinstance<py::bool_>(jobs) || !PyIndex_Check(jobs.ptr()))
     Raise(PyExc_TypeError, takes + " or None, not " + TypeName(jobs));
@@ -219,16 +278,15 @@ int JobsOf(const py::object& jobs) {
   return static_cast<int>(value);
 }
 
-// What the columns of a scan's results take in memory, bytes a setup: a number column
-// holds a double as it is read and another in its numpy array; the text column (stop)
-// a std::string as it is read, then a Python str in a list and a field of the numpy
-// array of str (4 bytes a character, as long as the longest stop).
-constexpr uint64_t kNumberCellBytes = 8 + 1 + 8;
+// What the columns of a scan's results take in memory, bytes a setup: a number or integer
+// column its numpy array's element, written as the setup is done; the text column (stop)
+// a std::string as the setup is done, then a Python str in a list and a field of the
+// numpy array of str (4 bytes a character, as long as the longest stop).
+constexpr uint64_t kNumberCellBytes = 8;
 constexpr uint64_t kTextCellBytes = 32 + 80 + 8 + 4 * 24;
 
 uint64_t ScanResultBytes(const ScanGrid& grid) {
-  const std::string header = ScanHeader(grid);
-  const uint64_t columns = static_cast<uint64_t>(std::count(header.begin(), header.end(), ',')) + 1;
+  const uint64_t columns = 1 + grid.axes().size() + ScanOutcomeColumns().size();
   const uint64_t perSetup = (columns - 1) * kNumberCellBytes + kTextCellBytes;
   return grid.size() > UINT64_MAX / perSetup ? UINT64_MAX : grid.size() * perSetup;
 }
@@ -250,8 +308,64 @@ void RefuseResultsBeyondMemory(const ScanGrid& grid) {
             "writes its lines to a file as they come");
 }
 
-py::dict ScanColumns(const Setup& setup, const py::dict& vary, const py::object& jobs,
-                     const py::dict& overrides) {
+// Takes everything and keeps nothing: the lines of a scan whose outcomes come as numbers.
+class NoBytes : public ByteSink {
+ public:
+  bool Open(std::string*) override { return true; }
+  bool Write(std::string_view, std::string*) override { return true; }
+  bool Close(std::string*) override { return true; }
+  std::string Name() const override { return "nothing"; }
+};
+
+// The scan's columns, (name, array) in the scan CSV's order, and its axes, (menu name,
+// values in the menu's unit) in the order given, the first varying slowest.
+// The grid of a scan, kept with the Scan so that sc.figure(path, value) draws the figure
+// that scan --plot draws of the same grid.
+struct ScanFigureSource {
+  ScanGrid grid;
+};
+
+// Draws the figure of the scan's column `value` into `path` (.png, .svg or .pdf) from the
+// scan's columns, (name, array) in the CSV's order, `title` naming it in the figure's
+// title as the command names its file: ValueError for a name of another kind
+// or a column the figure cannot show, the OSError of the system's reason when the file
+// cannot be written.
+void WriteScanFigureOf(const ScanFigureSource& source, const py::handle& path,
+                       const std::string& value, const std::string& title,
+                       const py::list& columns) {
+  const std::string name = PathText(path, "path");
+  const std::string problem = FigureNameProblem("path", name);
+  if (!problem.empty()) Raise(PyExc_ValueError, problem);
+  CsvTable table;
+  py::object asDoubles = py::module_::import("numpy").attr("asarray");
+  for (const py::handle& column : columns) {
+    const auto pair = column.cast<py::tuple>();
+    table.names.push_back(pair[0].cast<std::string>());
+    const py::array values = pair[1].cast<py::array>();
+    if (values.dtype().kind() == 'U') {  // the stop's texts: no number
+      table.columns.emplace_back(static_cast<size_t>(values.size()), NAN);
+      continue;
+    }
+    const auto numbers = asDoubles(values, "dtype"_a = "float64").cast<py::array_t<double>>();
+    table.columns.emplace_back(numbers.data(), numbers.data() + numbers.size());
+  }
+  Figure figure;
+  std::string error;
+  if (!ScanFigure(source.grid, table, value, title, &figure, &error))
+    Raise(PyExc_ValueError, error);
+  bool written;
+  {
+    py::gil_scoped_release release;
+    written = WriteFigure(figure, name, &error);
+  }
+  if (!written) {
+    const int number = FileErrorNumber(name, FileUse::kWrite);
+    RaiseOSError(number != 0 ? number : EIO, error);
+  }
+}
+
+py::tuple ScanColumns(const Setup& setup, const py::dict& vary, const py::object& jobs,
+                      const py::dict& overrides) {
   PinchParameters base = setup.params;
   Apply(SettingTexts(overrides), base);
 
@@ -280,8 +394,36 @@ py::dict ScanColumns(const Setup& setup, const py::dict& vary, const py::object&
   const int threads = JobsOf(jobs);
   RefuseResultsBeyondMemory(grid);
 
-  ColumnsSink sink;
-  if (!sink.Write(ScanHeader(grid), &error)) Raise(PyExc_RuntimeError, error);
+  // The columns, made whole before the scan and written by the threads that run the
+  // setups, each setup its own element: index, the axes, then the outcome's columns.
+  const size_t count = static_cast<size_t>(grid.size());
+  const std::span<const ScanOutcomeColumn> outcomeColumns = ScanOutcomeColumns();
+  py::array_t<int64_t> indexes(static_cast<py::ssize_t>(count));
+  std::vector<py::object> arrays;
+  std::vector<double*> axisValues, numbers;
+  std::vector<int64_t*> integers;
+  for (size_t i = 0; i < grid.axes().size(); ++i) {
+    py::array_t<double> column(static_cast<py::ssize_t>(count));
+    axisValues.push_back(column.mutable_data());
+    arrays.push_back(std::move(column));
+  }
+  for (const ScanOutcomeColumn& column : outcomeColumns) {
+    if (column.kind == ScanOutcomeColumn::Kind::kInteger) {
+      py::array_t<int64_t> values(static_cast<py::ssize_t>(count));
+      integers.push_back(values.mutable_data());
+      arrays.push_back(std::move(values));
+    } else if (column.kind == ScanOutcomeColumn::Kind::kNumber) {
+      py::array_t<double> values(static_cast<py::ssize_t>(count));
+      numbers.push_back(values.mutable_data());
+      arrays.push_back(std::move(values));
+    } else {
+      arrays.push_back(py::none());  // the stop, made from the texts after the scan
+    }
+  }
+  std::vector<std::string> stops(count);
+  int64_t* const indexOut = indexes.mutable_data();
+
+  NoBytes sink;
   const ScanPlan plan{base, grid, ScanShard{}, threads};
   // The scan runs without the interpreter's lock; the thread that writes the lines takes
   // it to look for a signal (Ctrl-C), which then ends the scan and is raised here.
@@ -293,6 +435,29 @@ py::dict ScanColumns(const Setup& setup, const py::dict& vary, const py::object&
     PyErr_Fetch(&type, &value, &traceback);
     return true;
   };
+  const size_t axisCount = grid.axes().size();
+  hooks.outcome = [&](uint64_t index, const double* values, const SetupOutcome& o) {
+    // The whole grid is one shard: the setup's place is its index.
+    indexOut[index] = static_cast<int64_t>(index);
+    for (size_t i = 0; i < axisCount; ++i) axisValues[i][index] = values[i];
+    const bool refused = !o.refusal.empty();
+    size_t integer = 0, number = 0;
+    for (const ScanOutcomeColumn& column : outcomeColumns) {
+      // A setup the model cannot run: stop code 0, the reasons, no values (NaN; 0 for a
+      // count such as its rows, which it has none of).
+      switch (column.kind) {
+        case ScanOutcomeColumn::Kind::kInteger:
+          integers[integer++][index] = refused ? 0 : static_cast<int64_t>(column.value(o));
+          break;
+        case ScanOutcomeColumn::Kind::kNumber:
+          numbers[number++][index] = refused ? NAN : column.value(o);
+          break;
+        case ScanOutcomeColumn::Kind::kText:
+          stops[index] = refused ? ScanRefusalText(o) : o.stopReason;
+          break;
+      }
+    }
+  };
   ScanResult result;
   {
     py::gil_scoped_release release;
@@ -302,9 +467,38 @@ py::dict ScanColumns(const Setup& setup, const py::dict& vary, const py::object&
     PyErr_Restore(type, value, traceback);
     throw py::error_already_set();
   }
-  if (result.end == ScanEnd::kNotWritten)
-    Raise(PyExc_RuntimeError, "the scan's lines: " + result.error);
-  return ColumnArrays(sink.columns);
+  if (result.end != ScanEnd::kDone) Raise(PyExc_RuntimeError, "the scan ended early");
+
+  // The columns by the scan CSV's names, in its order.
+  const std::string header = ScanHeader(grid);
+  std::vector<std::string> names;
+  for (size_t from = 0; from < header.size();) {
+    const size_t to = header.find_first_of(",\n", from);
+    names.push_back(header.substr(from, to - from));
+    from = to + 1;
+  }
+  py::list columns;
+  columns.append(py::make_tuple(names[0], std::move(indexes)));
+  py::object array = py::module_::import("numpy").attr("array");
+  for (size_t i = 0; i < arrays.size(); ++i) {
+    if (arrays[i].is_none()) {
+      py::list texts;
+      for (std::string& stop : stops) {
+        texts.append(py::str(stop));
+        std::string().swap(stop);  // the texts are Python's now
+      }
+      arrays[i] = array(texts, "dtype"_a = "str");
+    }
+    columns.append(py::make_tuple(names[i + 1], std::move(arrays[i])));
+  }
+  py::list axisList;
+  for (const ScanAxis& axis : grid.axes())
+    axisList.append(py::make_tuple(
+        axis.item->name,
+        py::array_t<double>(static_cast<py::ssize_t>(axis.values.size()), axis.values.data())));
+  auto figure = std::make_shared<ScanFigureSource>();
+  figure->grid = std::move(grid);
+  return py::make_tuple(columns, axisList, py::cast(figure));
 }
 
 std::string Shortest(double value) {
@@ -346,11 +540,38 @@ CurrentTrace TraceOfArrays(const py::array_t<double, py::array::forcecast>& time
   return trace;
 }
 
+// What a fit's figure is drawn from, kept with the Fit so that fit.figure(path) draws
+// the figure --plot draws.
+struct FitFigureSource {
+  CurrentTrace trace;
+  FitResult result;
+  std::string traceName;
+};
+
+// Draws the fit's figure into `path` (.png, .svg or .pdf) as --plot does: ValueError for
+// another name, the OSError of the system's reason when the file cannot be written.
+void WriteFitFigure(const FitFigureSource& source, const py::handle& path) {
+  const std::string name = PathText(path, "path");
+  const std::string problem = FigureNameProblem("path", name);
+  if (!problem.empty()) Raise(PyExc_ValueError, problem);
+  std::string error;
+  bool written;
+  {
+    py::gil_scoped_release release;
+    written = WriteFigure(FitFigure(source.trace, source.result, source.traceName), name, &error);
+  }
+  if (!written) {
+    const int number = FileErrorNumber(name, FileUse::kWrite);
+    RaiseOSError(number != 0 ? number : EIO, error);
+  }
+}
+
 // The fit the command line `micropinch fit SETUP ARGUMENTS` makes, of the setup with the
 // overrides applied, and its files written as the command writes them. The trace is the
 // file of --trace among the arguments, or the arrays when times is not None. Returns the
-// report's JSON text, the summary, the warnings, the fitted setup and the window's
-// points (times in s, measured and model current and residuals in A).
+// report's JSON text, the summary, the warnings, the fitted setup, the window's points
+// (times in s, measured and model current and residuals in A) and what its figure is
+// drawn from.
 py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const py::object& times,
                    const py::object& currents, const py::object& unitsText,
                    const py::dict& overrides) {
@@ -377,11 +598,24 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
                           currents.cast<py::array_t<double, py::array::forcecast>>(),
                           unitsText.cast<std::string>());
   } else {
+    TraceUnits units;
+    if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &units, &error))
+      Raise(PyExc_ValueError, error);
+    // The units are good: a failure is the file's, or a line's in it. A file that cannot
+    // be opened, or a folder, is told before.
+    const int unusable = FileErrorNumber(cl.tracePath, FileUse::kRead);
+    if (unusable != 0)
+      RaiseOSError(unusable,
+                   "cannot read the trace " + cl.tracePath + ": " + std::strerror(unusable));
     // The reading holds the interpreter's lock and looks for a signal (Ctrl-C) as it goes.
     const TraceRead read = ReadFitTrace(
         cl, [] { return PyErr_CheckSignals() != 0; }, &trace, &error);
     if (read == TraceRead::kInterrupted) throw py::error_already_set();
-    if (read == TraceRead::kRefused) Raise(PyExc_ValueError, error);
+    if (read == TraceRead::kRefused) {
+      const int number = FileErrorNumber(cl.tracePath, FileUse::kRead);
+      if (number != 0) RaiseOSError(number, error);
+      Raise(PyExc_ValueError, error);
+    }
   }
   FitOptions options;
   FitInputs inputs;
@@ -411,12 +645,16 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   std::vector<std::string> failures;
   {
     py::gil_scoped_release release;
-    failures = WriteFitFiles(cl, inputs, result);
+    failures = WriteFitFiles(cl, inputs, trace, result);
   }
   if (!failures.empty()) {
     std::string message;
     for (const std::string& line : failures) message += (message.empty() ? "" : "\n") + line;
-    Raise(PyExc_OSError, message);
+    // The kind of the first file that cannot be written.
+    int number = 0;
+    for (const std::string* path : {&cl.outputPath, &cl.reportPath, &cl.plotPath})
+      if (number == 0 && !path->empty()) number = FileErrorNumber(*path, FileUse::kWrite);
+    RaiseOSError(number != 0 ? number : EIO, message);
   }
 
   // The fitted setup, and the settings that make it of the one given.
@@ -430,9 +668,16 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   // The warnings as the command writes them, with the notes that go with --output.
   std::vector<std::string> warnings = FitWarnings(result);
   for (const std::string& note : FittedSetupNotes(cl, result)) warnings.push_back(note);
-  return py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result), warnings,
-                        fitted, array(result.times), array(result.measuredCurrents),
-                        array(result.modelCurrents), array(result.residuals));
+  auto figure = std::make_shared<FitFigureSource>();
+  figure->traceName = cl.tracePath;
+  py::tuple fitTuple =
+      py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result), warnings,
+                     fitted, array(result.times), array(result.measuredCurrents),
+                     array(result.modelCurrents), array(result.residuals), py::none());
+  figure->trace = std::move(trace);
+  figure->result = std::move(result);
+  fitTuple[8] = py::cast(figure);
+  return fitTuple;
 }
 
 }  // namespace
@@ -474,11 +719,12 @@ PYBIND11_MODULE(_core, m) {
           [](const Setup& s, const py::object& path) {
             const std::string name = PathText(path, "path");
             std::string error;
-            if (!SaveDefaults(name, s.params, &error)) Raise(PyExc_OSError, error);
+            if (!SaveDefaults(name, s.params, &error)) RaiseFileError(name, FileUse::kWrite, error);
           },
           "path"_a,
           "Writes the setup file as the menu's save and fit --output write it (setup41.pz's "
-          "format), its path a str or an os.PathLike. OSError when it cannot be written.")
+          "format), its path a str or an os.PathLike. OSError when it cannot be written "
+          "(FileNotFoundError for a missing folder, PermissionError, IsADirectoryError, ...).")
       .def("__repr__", [](const Setup& s) {
         std::string text = "<micropinch.Setup " + s.path;
         for (const std::string& setting : s.settings) text += " " + setting;
@@ -487,7 +733,8 @@ PYBIND11_MODULE(_core, m) {
 
   m.def("load_setup", &LoadSetupFile, "path"_a,
         "Reads a setup file (setup41.pz), its path a str or an os.PathLike. OSError when it "
-        "cannot be read; TypeError for a path of another type, ValueError for a NUL in it; a "
+        "cannot be read (FileNotFoundError, PermissionError, IsADirectoryError, ...); TypeError "
+        "for a path of another type, ValueError for a NUL in it; a "
         "value no field can hold is set to zero with a warning, as the command line does.");
   m.def(
       "_csv_columns",
@@ -497,9 +744,34 @@ PYBIND11_MODULE(_core, m) {
         if (!table.Feed(text, &error)) Raise(PyExc_ValueError, error);
         return ColumnArrays(table);
       },
-      "text"_a, "The columns of a CSV text as run and scan read their tables.");
+      "text"_a, "The columns of a CSV text of the program's, read back into numbers.");
+  py::class_<ScriptRecord>(m, "_RunRecord", "What a run's record is made from.")
+      .def("json", &ScriptRecordJson, "The record's JSON text, FILE.json's bytes.");
   m.def("_run", &RunTable, "setup"_a, "overrides"_a);
+  m.def(
+      "_run_columns",
+      [] {
+        std::vector<std::string> names;
+        for (const CsvColumn& column : ResultsCsvColumns()) names.push_back(column.name);
+        return names;
+      },
+      "The names of the run table's columns, the CSV's header.");
+  m.def(
+      "_plot_series",
+      [] {
+        std::vector<std::pair<std::string, std::string>> names;
+        for (const PlotSeriesName& series : kPlotSeriesNames)
+          names.emplace_back(series.name, series.plotName);
+        return names;
+      },
+      "The plot series a run gives, (name, the plot's own name), in their order.");
   m.def("_scan", &ScanColumns, "setup"_a, "vary"_a, "jobs"_a, "overrides"_a);
+  py::class_<ScanFigureSource, std::shared_ptr<ScanFigureSource>>(m, "_ScanFigure")
+      .def("write", &WriteScanFigureOf, "path"_a, "value"_a, "title"_a, "columns"_a,
+           "Draws the figure of the scan's column value into path as scan --plot does.");
+  py::class_<FitFigureSource, std::shared_ptr<FitFigureSource>>(m, "_FitFigure")
+      .def("write", &WriteFitFigure, "path"_a,
+           "Draws the fit's figure into path (.png, .svg or .pdf) as --plot does.");
   m.def("_fit", &FitTrace, "setup"_a, "arguments"_a, "times"_a, "currents"_a, "trace_units"_a,
         "overrides"_a);
   m.def("_path_text", &PathText, "path"_a, "what"_a,

@@ -6,6 +6,7 @@ program and MICROPINCH_SOURCE_DIR the source tree.
 
 import contextlib
 import csv
+import errno
 import json
 import locale
 import os
@@ -15,6 +16,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -151,9 +153,30 @@ class CommandLineComparison(unittest.TestCase):
         for name in expected:
             self.assertSameBits(actual[name], expected[name], name)
 
+    def assertSameScan(self, scan, expected):
+        """The scan's columns hold the command's numbers: integers as int64 (a setup that
+        cannot run, whose fields are empty, has 0 rows and 0 trapped), the others the
+        same doubles, the stop as str."""
+        self.assertEqual(list(scan), list(expected))
+        refused = np.asarray(expected["stop_code"]) == 0
+        for name in expected:
+            if name in ("index", "stop_code", "rows", "trapped"):
+                self.assertEqual(scan[name].dtype, np.int64, name)
+                values = np.where(refused, 0, expected[name]) if name in (
+                    "rows", "trapped") else np.asarray(expected[name])
+                self.assertEqual(scan[name].tolist(), values.astype(np.int64).tolist(), name)
+                self.assertTrue(np.array_equal(scan[name], values), name)
+            elif name == "stop":
+                self.assertEqual(scan[name].dtype.kind, "U")
+                self.assertEqual(scan[name].tolist(), expected[name])
+            else:
+                self.assertSameBits(scan[name], expected[name], name)
+
     def assertSameRun(self, run, table, record):
         self.assertSameColumns(run.rows, table)
-        self.assertEqual(run.parameters, record["parameters"])
+        self.assertEqual(run.parameters, {p["name"]: p["value"] for p in record["parameters"]})
+        self.assertEqual(list(run.parameters), [p["name"] for p in record["parameters"]])
+        self.assertEqual(run.units, {p["name"]: p["unit"] for p in record["parameters"]})
         self.assertEqual(run.derived, record["derived"])
         self.assertEqual(run.summary, record["summary"])
         self.assertEqual((run.stop_code, run.stop),
@@ -172,6 +195,32 @@ class RunTest(CommandLineComparison):
                 # A plot sample per row, from the same state.
                 self.assertSameBits(run.plots["Radius"], table["radius_cm"], "Radius")
                 self.assertSameBits(run.plots["Cur"], table["current_A"], "Cur")
+                self.assertSamePlotNames(run, table)
+
+    def assertSamePlotNames(self, run, table):
+        """The plot series by the CSV's names hold the CSV's doubles; the powers of the
+        neck, which the CSV has per cm, are in W; the plot's own names find the same."""
+        plot_names = {"time_us": "time", "radius_cm": "Radius", "Te_eV": "Te",
+                      "Ne_per_cm3": "Ne", "Ni_per_cm": "Ni", "current_A": "Cur",
+                      "Qcoul_W": "Qcoul", "Qan_W": "Qan", "Qmag_W": "Qmag",
+                      "Qouf_W": "Qoutf", "Qrad_W": "Qrad",
+                      "netau_interval_s_per_cm3": "nedtInterval", "C_over_A": "Ca",
+                      "beta": "beta", "optical_depth": "tau"}
+        self.assertEqual(list(run.plots), list(plot_names))
+        for name, plot in plot_names.items():
+            self.assertIs(run.plots[plot], run.plots[name], plot)
+            self.assertIn(plot, run.plots)
+            self.assertIs(run.plots.get(plot), run.plots[name])
+            if name.endswith("_W"):
+                per_cm = table[name + "_per_cm"]
+                neck = run.parameters["ALF"] * np.asarray(table["radius_cm"])
+                self.assertSameBits(run.plots[name], np.asarray(per_cm) * neck, name)
+            else:
+                self.assertSameBits(run.plots[name], table[name], name)
+        self.assertNotIn("Radius_cm", run.plots)
+        self.assertIsNone(run.plots.get("Radius_cm"))
+        with self.assertRaises(KeyError):
+            run.plots["Radius_cm"]
 
     def test_overrides_as_set_options(self):
         setup = micropinch.load_setup(example("iron-vacuum-spark"))
@@ -255,9 +304,18 @@ class RunTest(CommandLineComparison):
         missing = os.path.join(self.work.name, "missing.pz")
         code, _, err = command("--batch", missing, cwd=self.work.name)
         self.assertEqual(code, 2)
-        with self.assertRaises(OSError) as raised:
+        with self.assertRaises(FileNotFoundError) as raised:
             micropinch.load_setup(missing)
         self.assertEqual("micropinch: %s\n" % raised.exception, err)
+        self.assertEqual(raised.exception.errno, errno.ENOENT)
+        # A folder, and a path through a file.
+        for path, kind in ((self.work.name, IsADirectoryError),
+                           (os.path.join(FIT_SETUP, "x.pz"), NotADirectoryError)):
+            with self.subTest(path=path):
+                code, _, err = command("--batch", path, cwd=self.work.name)
+                with self.assertRaises(kind) as raised:
+                    micropinch.load_setup(path)
+                self.assertEqual("micropinch: %s\n" % raised.exception, err)
 
     def test_a_value_no_field_can_hold(self):
         with open(example("deuterium-focus"), "rb") as f:
@@ -310,6 +368,48 @@ class RunTest(CommandLineComparison):
         self.assertEqual(os.listdir(self.work.name), [])
 
 
+class PandasTest(unittest.TestCase):
+    """The rows of a run and the columns of a scan as pandas DataFrames, when pandas is
+    installed; a clear ImportError when it is not."""
+
+    def setUp(self):
+        self.setup = micropinch.load_setup(example("deuterium-focus"))
+
+    def test_without_pandas_a_clear_import_error(self):
+        run = micropinch.run(self.setup)
+        scan = micropinch.scan(self.setup, vary={"P": [2, 3]}, jobs=1)
+        saved = sys.modules.get("pandas")
+        sys.modules["pandas"] = None  # import pandas now raises ImportError
+        try:
+            for what, call in (("Run", run.to_pandas), ("Scan", scan.to_pandas)):
+                with self.subTest(what=what):
+                    with self.assertRaises(ImportError) as raised:
+                        call()
+                    self.assertIn("%s.to_pandas() needs pandas" % what, str(raised.exception))
+                    self.assertIn("python3-pandas", str(raised.exception))
+        finally:
+            if saved is None:
+                del sys.modules["pandas"]
+            else:
+                sys.modules["pandas"] = saved
+
+    def test_data_frames(self):
+        try:
+            import pandas  # noqa: F401
+        except ImportError:
+            self.skipTest("pandas is not installed (python3-pandas)")
+        run = micropinch.run(self.setup)
+        frame = run.to_pandas()
+        self.assertEqual(list(frame.columns), list(run.rows))
+        self.assertTrue(np.array_equal(frame["radius_cm"].to_numpy().view(np.uint64),
+                                       run.rows["radius_cm"].view(np.uint64)))
+        scan = micropinch.scan(self.setup, vary={"P": [2, 3], "U": [20, 25]}, jobs=1)
+        frame = scan.to_pandas()
+        self.assertEqual(list(frame.columns), list(scan))
+        self.assertEqual(frame["rows"].dtype, np.int64)
+        self.assertEqual(frame["stop"].tolist(), scan["stop"].tolist())
+
+
 class ScanTest(CommandLineComparison):
     def command_scan(self, setup_path, varies, settings=()):
         args = ["scan", setup_path]
@@ -332,8 +432,59 @@ class ScanTest(CommandLineComparison):
                 columns = micropinch.scan(
                     setup, vary={"P": "0.5:20:7:log", "L": [0, 40], "ksi2": (0, 0.02)},
                     jobs=jobs, U=22)
-                self.assertSameColumns(columns, expected)
+                self.assertSameScan(columns, expected)
         self.assertIn(0.0, list(expected["stop_code"]))
+
+    def test_the_columns_shaped_like_the_grid(self):
+        # Three axes of 3, 2 and 4 values, the first varying slowest, as the index says.
+        setup = micropinch.load_setup(example("iron-vacuum-spark"))
+        scan = micropinch.scan(setup, vary={"P": "1:3:3", "ksi2": [0, 0.02], "L": [0, 30, 40, 50]},
+                               jobs=2)
+        self.assertEqual(list(scan.axes), ["P", "ksi2", "L"])
+        self.assertEqual(scan.shape, (3, 2, 4))
+        self.assertEqual(scan.axes["P"].tolist(), [1, 2, 3])
+        self.assertEqual(scan.axes["L"].tolist(), [0, 30, 40, 50])
+        for name in ("peak_current_A", "index", "stop", "P_torr", "L_nH"):
+            self.assertEqual(scan.grid(name).shape, (3, 2, 4), name)
+        grid = scan.grid("index")
+        for i, j, k in np.ndindex(3, 2, 4):
+            n = grid[i, j, k]
+            self.assertEqual(n, (i * 2 + j) * 4 + k)
+            self.assertEqual((scan["P_torr"][n], scan["ksi2"][n], scan["L_nH"][n]),
+                             (scan.axes["P"][i], scan.axes["ksi2"][j], scan.axes["L"][k]))
+            self.assertEqual(scan.grid("peak_current_A")[i, j, k].tobytes(),
+                             scan["peak_current_A"][n].tobytes())
+            self.assertEqual(scan.grid("stop")[i, j, k], scan["stop"][n])
+        # L = 0 cannot run: stop code 0, no rows, NaN for its numbers.
+        self.assertTrue((scan.grid("stop_code")[:, :, 0] == 0).all())
+        self.assertTrue(all(s.startswith("cannot run: ") for s in scan.grid("stop")[:, :, 0].flat))
+        self.assertTrue((scan.grid("rows")[:, :, 0] == 0).all())
+        self.assertTrue(np.isnan(scan.grid("max_Te_eV")[:, :, 0]).all())
+        self.assertTrue((scan.grid("rows")[:, :, 1:] > 0).all())
+        self.assertIsInstance(scan["stop"][0], str)
+        # Still the dict of columns that scripts take it as.
+        self.assertIsInstance(scan, dict)
+        self.assertIs(dict(scan)["rows"], scan["rows"])
+
+    def test_the_scans_figure_as_the_command_draws_it(self):
+        varies = ["P=0.5:20:6:log", "L=0,40,60"]
+        code, _, err = command("scan", example("iron-vacuum-spark"), "--vary", varies[0],
+                               "--vary", varies[1], "--output", "scan.csv", "--plot", "cmd.png",
+                               "--plot-value", "max_Te_eV", cwd=self.work.name)
+        self.assertEqual(code, 0, err)
+        scan = micropinch.scan(micropinch.load_setup(example("iron-vacuum-spark")),
+                               vary={"P": "0.5:20:6:log", "L": [0, 40, 60]}, jobs=2)
+        scan.figure(pathlib.Path(self.work.name) / "py.png", "max_Te_eV", name="scan.csv")
+        with open(os.path.join(self.work.name, "cmd.png"), "rb") as f:
+            drawn = f.read()
+        with open(os.path.join(self.work.name, "py.png"), "rb") as f:
+            self.assertEqual(f.read(), drawn)
+        with self.assertRaises(ValueError):
+            scan.figure(os.path.join(self.work.name, "f.png"), "no_such_column")
+        with self.assertRaises(ValueError):
+            scan.figure(os.path.join(self.work.name, "f.gif"))
+        with self.assertRaises(FileNotFoundError):
+            scan.figure(os.path.join(self.work.name, "no-such-folder", "f.png"))
 
     def test_varied_values_the_command_refuses(self):
         setup = micropinch.load_setup(example("iron-vacuum-spark"))
@@ -429,6 +580,26 @@ class ArgumentTest(unittest.TestCase):
             os.chdir(before)
         self.assertEqual(os.listdir(self.work.name), [])
 
+    def test_a_slurm_cpus_per_task_that_is_no_number_is_refused_without_jobs(self):
+        setup = micropinch.load_setup(FIT_SETUP)
+        before = os.environ.get("SLURM_CPUS_PER_TASK")
+        os.environ["SLURM_CPUS_PER_TASK"] = "eight"
+        try:
+            words = 'SLURM_CPUS_PER_TASK is "eight", not a whole number of CPUs'
+            for call in (lambda: micropinch.scan(setup, vary={"P": [1]}),
+                         lambda: micropinch.fit(setup, FIT_TRACE, ["L"], starts=1)):
+                with self.assertRaises(ValueError) as raised:
+                    call()
+                self.assertIn(words, str(raised.exception))
+            # A number of jobs given needs no default.
+            self.assertEqual(list(micropinch.scan(setup, vary={"P": [1, 2]}, jobs=2)["P_torr"]),
+                             [1.0, 2.0])
+        finally:
+            if before is None:
+                del os.environ["SLURM_CPUS_PER_TASK"]
+            else:
+                os.environ["SLURM_CPUS_PER_TASK"] = before
+
     def test_a_nul_in_a_path(self):
         setup = micropinch.load_setup(FIT_SETUP)
         cut = self.in_work("cut")
@@ -454,6 +625,56 @@ class ArgumentTest(unittest.TestCase):
                                 str(raised.exception))
                 self.assertIn("holds a NUL character", str(raised.exception))
         self.assertEqual(os.listdir(self.work.name), [])
+
+    def test_files_it_cannot_write_or_read_by_their_kind(self):
+        setup = micropinch.load_setup(FIT_SETUP)
+        cases = [(lambda: setup.save(self.in_work("missing/s.pz")), FileNotFoundError),
+                 (lambda: setup.save(self.work.name), IsADirectoryError),
+                 (lambda: setup.save(os.path.join(FIT_SETUP, "s.pz")), NotADirectoryError)]
+        for call, kind in cases:
+            with self.subTest(kind=kind.__name__):
+                with self.assertRaises(kind) as raised:
+                    call()
+                self.assertIsInstance(raised.exception.errno, int)
+                # The program's words, with the system's.
+                self.assertTrue(str(raised.exception).startswith("Cannot save the defaults to "),
+                                str(raised.exception))
+        # A file the user may not read or write: PermissionError (as another user than
+        # root, who may do either; a child process gives up root to try).
+        locked = self.in_work("locked.pz")
+        shutil.copy(FIT_SETUP, locked)
+        os.chmod(locked, 0)
+        os.chmod(self.work.name, 0o755)
+
+        def try_as_user():
+            results = []
+            for call in (lambda: micropinch.load_setup(locked), lambda: setup.save(locked),
+                         lambda: micropinch.fit(setup, locked, ["L"])):
+                try:
+                    call()
+                    results.append("none")
+                except Exception as error:  # noqa: the kind is the result
+                    results.append(type(error).__name__)
+            return results
+
+        if os.geteuid() != 0:
+            results = try_as_user()
+        else:
+            read, write = os.pipe()
+            child = os.fork()
+            if child == 0:
+                try:
+                    os.close(read)
+                    os.setgid(65534)
+                    os.setuid(65534)
+                    os.write(write, ",".join(try_as_user()).encode())
+                finally:
+                    os._exit(0)
+            os.close(write)
+            with os.fdopen(read) as f:
+                results = f.read().split(",")
+            os.waitpid(child, 0)
+        self.assertEqual(results, ["PermissionError"] * 3)
 
     def test_paths_as_path_objects(self):
         work = pathlib.Path(self.work.name)
@@ -494,7 +715,10 @@ class FitTest(CommandLineComparison):
 
     def assertSameFit(self, fit, report, fitted_bytes, summary, warnings):
         self.assertEqual(fit.report, report)
-        self.assertEqual(fit.summary, summary)
+        # The summary's lines, and its text as printed.
+        self.assertEqual(fit.summary, summary.splitlines())
+        self.assertEqual(str(fit.summary), summary)
+        self.assertEqual(fit.summary_text, summary)
         self.assertEqual(fit.warnings, warnings)
         self.assertEqual(fit.values, {p["name"]: p["value"] for p in report["free"]})
         self.assertEqual(fit.rms, report["rms_A"])
@@ -504,6 +728,18 @@ class FitTest(CommandLineComparison):
         # The window's points: the residual is the measured minus the model current.
         self.assertEqual(fit.times.shape, (report["trace"]["points_in_window"],))
         self.assertSameBits(fit.residuals, fit.currents - fit.model_current, "residuals")
+        # The times in us as the program makes them from seconds, for the window's unit.
+        self.assertSameBits(fit.times_us, fit.times * 1e6, "times_us")
+        # The correlation labelled by the free names, the report's matrix.
+        names = [p["name"] for p in report["free"]]
+        self.assertEqual(list(fit.correlation), names)
+        for a, row in zip(names, report["correlation"]):
+            self.assertEqual(list(fit.correlation[a]), names)
+            for b, value in zip(names, row):
+                if value is None:
+                    self.assertTrue(np.isnan(fit.correlation[a][b]))
+                else:
+                    self.assertEqual(fit.correlation[a][b], value)
 
     def test_the_example_as_the_fit_command(self):
         report, fitted, picture, summary, warnings = self.command_fit(
@@ -520,6 +756,14 @@ class FitTest(CommandLineComparison):
                 self.assertEqual(json.loads(self.read("py.json")), report)
                 self.assertEqual(self.read("py.png"), picture)
                 self.assertEqual(set(fit.uncertainties), {"L", "P", "shift"})
+        # The figure drawn afterwards is the one --plot drew; a name of another kind and a
+        # folder that does not exist are refused with their own errors.
+        fit.figure(pathlib.Path(self.work.name) / "later.png")
+        self.assertEqual(self.read("later.png"), picture)
+        with self.assertRaises(ValueError):
+            fit.figure(os.path.join(self.work.name, "later.jpg"))
+        with self.assertRaises(FileNotFoundError):
+            fit.figure(os.path.join(self.work.name, "no-such-folder", "f.png"))
         # The fitted setup's settings make it of the one given.
         again = micropinch.load_setup(FIT_SETUP)
         self.assertEqual([s.split("=")[0] for s in fit.fitted_setup.settings], ["L", "P"])
@@ -660,9 +904,37 @@ class FitTest(CommandLineComparison):
         code, _, err = command("fit", FIT_SETUP, "--trace", FIT_TRACE, "--free", "L",
                                "--starts", "2", "--report", missing, cwd=self.work.name)
         self.assertEqual(code, 3)
-        with self.assertRaises(OSError) as raised:
+        with self.assertRaises(FileNotFoundError) as raised:
             micropinch.fit(FIT_SETUP, FIT_TRACE, ["L"], starts=2, report=missing)
         self.assertEqual(err.splitlines()[-1], "micropinch: %s" % raised.exception)
+        # A folder where the setup is to go.
+        with self.assertRaises(IsADirectoryError):
+            micropinch.fit(FIT_SETUP, FIT_TRACE, ["L"], starts=2, output=self.work.name)
+
+    def test_a_trace_that_cannot_be_read(self):
+        # The file's failure is an OSError of its kind, the command's words its text; a
+        # line of the file that is wrong, or units, a ValueError.
+        missing = os.path.join(self.work.name, "missing.csv")
+        for trace, kind, units in ((missing, FileNotFoundError, None),
+                                   (self.work.name, IsADirectoryError, None),
+                                   (os.path.join(FIT_TRACE, "x"), NotADirectoryError, None),
+                                   (missing, ValueError, "us,kV")):
+            with self.subTest(trace=trace, units=units):
+                with self.assertRaises(kind) as raised:
+                    micropinch.fit(FIT_SETUP, trace, ["L"], trace_units=units)
+                self.assertIs(type(raised.exception), kind)
+                if kind is IsADirectoryError:
+                    # The command stops on a folder at its first read (its stream throws).
+                    self.assertEqual(str(raised.exception),
+                                     "cannot read the trace %s: Is a directory" % trace)
+                    continue
+                args = ["--trace-units", units] if units else []
+                code, _, err = command("fit", FIT_SETUP, "--trace", trace, "--free", "L", *args,
+                                       cwd=self.work.name)
+                self.assertEqual(code, 2)
+                self.assertEqual(err.splitlines()[0], "micropinch: %s" % raised.exception)
+        with self.assertRaises(FileNotFoundError):
+            micropinch.fit(os.path.join(self.work.name, "missing.pz"), FIT_TRACE, ["L"])
 
     def test_the_fit_lets_other_threads_run_and_ends_at_ctrl_c(self):
         # As the scan: a fit that held the interpreter's lock would run its many starts
@@ -708,15 +980,18 @@ class LocaleTest(CommandLineComparison):
             got = everything("de-")
         fit, refusals, run, scan, contents = got
         self.assertEqual(fit.summary, expected[0].summary)
-        self.assertRegex(fit.summary, r"L += \d+\.\d+ \+- \d\.\d+ nH")
+        self.assertRegex(fit.summary_text, r"L += \d+\.\d+ \+- \d\.\d+ nH")
         self.assertEqual(fit.warnings, expected[0].warnings)
         self.assertEqual(fit.report, expected[0].report)
         self.assertEqual(refusals, expected[1])
         self.assertEqual(run.record, expected[2].record)
         self.assertSameColumns(run.rows, expected[2].rows)
-        self.assertSameColumns(scan, expected[3])
+        self.assertEqual(list(scan), list(expected[3]))
+        for name in scan:
+            self.assertEqual(scan[name].dtype, expected[3][name].dtype, name)
+            self.assertEqual(scan[name].tobytes(), expected[3][name].tobytes(), name)
         self.assertEqual(contents, expected[4])
-        for text in [fit.summary, *fit.warnings, *refusals, *scan["stop"]]:
+        for text in [*fit.summary, *fit.warnings, *refusals, *scan["stop"]]:
             self.assertNotRegex(text, r"\d,\d", text)
 
     def in_work(self, name):

@@ -23,7 +23,8 @@ std::string Mismatch(const CommandLine& cl) {
     if (cl.parts.empty()) return "merge needs the parts of a scan: merge PART... [--output FILE]";
     if (cl.batch || cl.list || !cl.overrides.empty() || !cl.varies.empty() || cl.jobs > 0 ||
         !cl.shard.empty() || !cl.resumePath.empty() || !cl.csvPath.empty() ||
-        !cl.plotsDir.empty() || !cl.printer.empty() || !cl.testCardPath.empty())
+        !cl.plotsDir.empty() || !cl.printer.empty() || !cl.testCardPath.empty() ||
+        !cl.plotPath.empty() || !cl.plotValue.empty())
       return "merge takes only the parts and --output";
     return "";
   }
@@ -32,12 +33,19 @@ std::string Mismatch(const CommandLine& cl) {
     if (cl.batch || cl.list) return "scan does not take --batch or --list";
     if (!cl.csvPath.empty() || !cl.plotsDir.empty() || !cl.printer.empty() ||
         !cl.testCardPath.empty())
-      return "scan takes only a setup, --vary, --set, --output, --resume, --jobs and --shard";
+      return "scan takes only a setup, --vary, --set, --output, --resume, --jobs, --shard, "
+             "--plot and --plot-value";
     if (!cl.outputPath.empty() && !cl.resumePath.empty())
       return "--resume FILE continues the scan in FILE: give --output or --resume, not both";
+    if (!cl.plotPath.empty() && cl.outputPath.empty() && cl.resumePath.empty())
+      return "--plot draws the scan from its file: give --output FILE (or --resume FILE)";
+    if (cl.plotPath.empty() && !cl.plotValue.empty())
+      return "--plot-value NAME chooses what --plot FIGURE shows: give --plot too";
     return "";
   }
   if (!cl.resumePath.empty()) return "--resume belongs to scan";
+  if (!cl.plotPath.empty() || !cl.plotValue.empty())
+    return "--plot and --plot-value belong to scan (--plots DIR writes a run's pictures)";
   if (!cl.varies.empty() || !cl.outputPath.empty() || cl.jobs > 0 || !cl.shard.empty())
     return "--vary, --output, --jobs and --shard belong to scan";
   if (cl.batch && cl.list) return "--batch and --list do not go together";
@@ -57,6 +65,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     // The fit command reads its own arguments.
     cl.fit = true;
     cl.fitArguments.assign(argv + 2, argv + argc);
+    return cl;
+  }
+  if (argc > 1 && std::string_view(argv[1]) == "plot") {
+    // So does the plot command.
+    cl.plot = true;
+    cl.plotArguments.assign(argv + 2, argv + argc);
     return cl;
   }
   if (argc > 1 && std::string_view(argv[1]) == "scan") {
@@ -119,6 +133,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       once(&cl.outputPath, "a file name");
     } else if (a == "--resume") {
       once(&cl.resumePath, "a file name");
+    } else if (a == "--plot") {
+      once(&cl.plotPath, "a file name");
+    } else if (a == "--plot-value") {
+      once(&cl.plotValue, "a column of the scan");
     } else if (a == "--shard") {
       once(&cl.shard, "K/N or slurm");
     } else if (a == "--jobs") {
@@ -154,9 +172,11 @@ std::string UsageText() {
          "       micropinch --list [SETUP] [--set NAME=VALUE]...\n"
          "       micropinch scan [SETUP] --vary NAME=VALUES... [--set NAME=VALUE]...\n"
          "                  [--output FILE | --resume FILE] [--jobs N] [--shard K/N]\n"
+         "                  [--plot FIGURE [--plot-value NAME]]\n"
          "       micropinch merge PART... [--output FILE]\n"
          "       micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... [OPTIONS]\n"
          "                  (micropinch fit --help for its options)\n"
+         "       micropinch plot RUN.csv --columns NAME,... --output FIGURE\n"
          "\n"
          "Simulates the radial compression of a plasma column in a Z-pinch-like discharge.\n"
          "Without --batch the program asks for its parameters on a three-page menu,\n"
@@ -182,12 +202,19 @@ std::string UsageText() {
          "                    range FROM:TO:COUNT, or FROM:TO:COUNT:log\n"
          "  --output FILE     the scan's CSV into FILE instead of standard output, and\n"
          "                    its record (which scan it is) into FILE.json\n"
-         "  --jobs N          setups run at once (default: every usable core)\n"
+         "  --jobs N          setups run at once (default: SLURM_CPUS_PER_TASK in a Slurm\n"
+         "                    job, else every usable core)\n"
          "  --resume FILE     continue the scan that FILE holds (cut short), or start it\n"
          "  --shard K/N       only the K-th of N interleaved parts of the grid; slurm:\n"
          "                    the part of this task of a Slurm job array\n"
+         "  --plot FIGURE     after the scan, its figure (PNG, SVG or PDF by the name's\n"
+         "                    extension) from its --output FILE: a line for one varied\n"
+         "                    parameter, a map for two, a map for each value of a third\n"
+         "  --plot-value NAME the column of the scan that the figure shows\n"
+         "                    (default peak_current_A)\n"
          "  merge PART...     the parts of a scan (--shard) into the whole scan, checked\n"
          "  fit [SETUP]       fit parameters of the setup to a measured current trace\n"
+         "  plot RUN.csv      the columns of a run's --csv file against time, as a figure\n"
          "  --test-card FILE  draw the graphics test card into the PNG file FILE, and the\n"
          "                    axes card beside it (FILE.png gives FILE-axes.png), and end\n"
          "  --help            show this text and end\n"

@@ -22,13 +22,17 @@ struct CommandLine {
   bool scan = false;                   // scan [SETUP]: one CSV line per setup of a grid
   std::vector<std::string> varies;     // scan --vary NAME=VALUES, in order
   std::string outputPath;              // scan --output FILE; empty: standard output
-  int jobs = 0;                        // scan --jobs N; 0: every usable core
+  int jobs = 0;                        // scan --jobs N; 0: DefaultJobs
   std::string shard;                   // scan --shard K/N or slurm; empty: the whole grid
   std::string resumePath;              // scan --resume FILE: continue the scan in FILE
+  std::string plotPath;                // scan --plot FIGURE: the scan's figure (.png .svg .pdf)
+  std::string plotValue;               // scan --plot-value NAME: the column it shows
   bool merge = false;                  // merge PART...: the parts of a scan into one
   std::vector<std::string> parts;      // merge's PART files
   bool fit = false;                    // fit ...: the arguments after "fit" (app/fit_command.h)
   std::vector<std::string> fitArguments;
+  bool plot = false;  // plot ...: the arguments after "plot" (app/plot_command.h)
+  std::vector<std::string> plotArguments;
   bool help = false;
   bool version = false;
   std::string error;  // set when the command line cannot be understood

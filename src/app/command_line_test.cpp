@@ -95,7 +95,8 @@ TEST(CommandLine, OptionsOutsideTheirCommandAreNamed) {
   const std::pair<std::vector<const char*>, const char*> cases[] = {
       {{"scan"}, "scan needs --vary NAME=VALUES"},
       {{"scan", "--vary", "P=1", "--csv", "x"},
-       "scan takes only a setup, --vary, --set, --output, --resume, --jobs and --shard"},
+       "scan takes only a setup, --vary, --set, --output, --resume, --jobs, --shard, --plot and "
+       "--plot-value"},
       {{"scan", "--vary", "P=1", "--output", "a.csv", "--output", "b.csv"},
        "--output is given twice"},
       {{"scan", "--vary", "P=1", "--shard", "1/2", "--shard", "2/2"}, "--shard is given twice"},
@@ -124,6 +125,15 @@ TEST(CommandLine, OptionsOutsideTheirCommandAreNamed) {
       {{"--set", "P=1"}, "--set works with --batch, --list and scan"},
       {{"--batch", "--list"}, "--batch and --list do not go together"},
       {{"--list", "--csv", "x.csv"}, "--csv needs a run, not --list"},
+      {{"scan", "--vary", "P=1", "--plot", "s.png"},
+       "--plot draws the scan from its file: give --output FILE (or --resume FILE)"},
+      {{"scan", "--vary", "P=1", "--output", "s.csv", "--plot-value", "rows"},
+       "--plot-value NAME chooses what --plot FIGURE shows: give --plot too"},
+      {{"scan", "--vary", "P=1", "--output", "s.csv", "--plot", "a.png", "--plot", "b.png"},
+       "--plot is given twice"},
+      {{"--batch", "--plot", "a.png"},
+       "--plot and --plot-value belong to scan (--plots DIR writes a run's pictures)"},
+      {{"merge", "a.csv", "--plot", "a.png"}, "merge takes only the parts and --output"},
   };
   for (const auto& [args, error] : cases) {
     std::vector<const char*> argv = {"micropinch"};

@@ -9,8 +9,11 @@
 #include "app/command_line.h"
 #include "app/exit_codes.h"
 #include "console/number_format.h"
+#include "figures/draw_figure.h"
+#include "figures/fit_figure.h"
 #include "graphics/picture_key_source.h"
 #include "graphics/presenter_choice.h"
+#include "host/default_jobs.h"
 #include "host/file_replace.h"
 #include "host/interrupt_signals.h"
 #include "host/program_exit.h"
@@ -267,6 +270,8 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
     cl.error = "fit needs --trace FILE";
   } else if (cl.free.empty()) {
     cl.error = "fit needs at least one --free NAME[=LO:HI]";
+  } else if (!cl.plotPath.empty()) {
+    cl.error = FigureNameProblem("--plot", cl.plotPath);
   }
   return cl;
 }
@@ -277,7 +282,7 @@ std::string FitUsageText() {
          "                      [--trace-kind current|didt] [--calibration FACTOR]\n"
          "                      [--baseline FROM:TO|auto] [--columns T,I] [--sort]\n"
          "                      [--decimal-comma|--decimal-point]\n"
-         "                      [--output FITTED.pz] [--report FILE.json] [--plot FILE.png]\n"
+         "                      [--output FITTED.pz] [--report FILE.json] [--plot FIGURE]\n"
          "                      [--jobs N] [--starts N] [--short-circuit]\n"
          "       micropinch fit [SETUP] --synthetic-trace FILE [--set NAME=VALUE]...\n"
          "                      [--points N] [--noise SHARE] [--seed N] [--shift US] [--window "
@@ -317,10 +322,13 @@ std::string FitUsageText() {
          "                    the fixed shift\n"
          "  --output FILE     the fitted setup, in the format of setup41.pz\n"
          "  --report FILE     the JSON report: values, uncertainties, RMS, peaks, model runs\n"
-         "  --plot FILE.png   the measured and the fitted current, and the residual\n"
-         "  --show            show that picture in the picture window (with a display)\n"
-         "                    until a key is pressed in it\n"
-         "  --jobs N          threads (default: every usable core); the result is the same\n"
+         "  --plot FIGURE     the figure of the fit, PNG, SVG or PDF by the name's\n"
+         "                    extension: the record, the window, the fitted current, the\n"
+         "                    dip and the model's stop, the residual, the fitted values\n"
+         "  --show            show the measured and the fitted current on the program's\n"
+         "                    picture screen (with a display) until a key is pressed in it\n"
+         "  --jobs N          threads (default: SLURM_CPUS_PER_TASK in a Slurm job, else\n"
+         "                    every usable core); the result is the same\n"
          "  --starts N        starting points: the start and N-1 points spread over the\n"
          "                    bounds (default 16)\n"
          "  --short-circuit   a short-circuit shot (electrodes shorted, no plasma): fit the\n"
@@ -463,7 +471,12 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
   }
   options->starts = cl.starts;
   options->shortCircuit = cl.shortCircuit;
-  options->jobs = cl.jobs > 0 ? cl.jobs : UsableProcessors();
+  // Without --jobs: the CPUs Slurm gives the task, else the usable cores.
+  options->jobs = cl.jobs > 0 ? cl.jobs : DefaultJobs(error);
+  if (options->jobs == 0) {
+    *error += " (--jobs N sets the number of jobs)";
+    return false;
+  }
 
   *inputs = FitInputs{};
   inputs->setupPath = cl.setupPath;
@@ -476,7 +489,7 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
 }
 
 std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
-                                       const FitResult& result) {
+                                       const CurrentTrace& trace, const FitResult& result) {
   std::vector<std::string> failures;
   std::string error;
   if (!cl.outputPath.empty() &&
@@ -485,8 +498,9 @@ std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs
   if (!cl.reportPath.empty() &&
       !ReplaceFileContents(cl.reportPath, FitReportJson(inputs, result), &error))
     failures.push_back("cannot write the report " + cl.reportPath + ": " + error);
-  if (!cl.plotPath.empty() && !WriteFitPicture(cl.plotPath, result, "", &error))
-    failures.push_back("cannot write the picture " + cl.plotPath + ": " + error);
+  if (!cl.plotPath.empty() &&
+      !WriteFigure(FitFigure(trace, result, cl.tracePath), cl.plotPath, &error))
+    failures.push_back("cannot write the figure " + cl.plotPath + ": " + error);
   return failures;
 }
 
@@ -570,7 +584,7 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
 
   int code = kExitDone;
-  for (const std::string& line : WriteFitFiles(cl, inputs, result)) {
+  for (const std::string& line : WriteFitFiles(cl, inputs, trace, result)) {
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
     code = kExitNotWritten;
   }

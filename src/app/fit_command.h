@@ -37,7 +37,7 @@ struct FitCommandLine {
   std::string plotPath;                // --plot FILE.png
   bool show = false;                   // --show: the picture in the picture window
   bool shortCircuit = false;           // --short-circuit: the bank alone, no plasma
-  int jobs = 0;                        // --jobs N; 0: every usable core
+  int jobs = 0;                        // --jobs N; 0: DefaultJobs
   int starts = 16;                     // --starts N
   // --synthetic-trace FILE: writes the model's current of the setup as a trace instead
   // of fitting, with --points N, --noise SHARE, --seed N, --shift US, --window FROM:TO.
@@ -83,7 +83,7 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
 // --set R0=7.9 when it is run"; empty without --output or without such an item.
 std::vector<std::string> FittedSetupNotes(const FitCommandLine& cl, const FitResult& result);
 std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
-                                       const FitResult& result);
+                                       const CurrentTrace& trace, const FitResult& result);
 
 // micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... : fits the free parameters
 // of the setup (SETUP, default setup41.pz, with its --set overrides) to the measured

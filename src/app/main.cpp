@@ -14,6 +14,7 @@
 #include "app/merge_command.h"
 #include "app/output_names.h"
 #include "app/picture_screen.h"
+#include "app/plot_command.h"
 #include "app/program.h"
 #include "app/scan_command.h"
 #include "app/setup_list.h"
@@ -49,6 +50,7 @@ int RunProgram(int argc, char** argv) {
     return 2;
   }
   if (cl.fit) return RunFitCommand(cl.fitArguments, stdout, stderr);
+  if (cl.plot) return RunPlotCommand(cl.plotArguments, stdout, stderr);
   if (cl.help) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
@@ -91,6 +93,12 @@ int RunProgram(int argc, char** argv) {
   KeySource* keys = nullptr;
   ScreenSink* sink = nullptr;
   if (!cl.batch) {
+    if (!TerminalBuiltIn() && ::isatty(STDOUT_FILENO)) {
+      std::fprintf(stderr,
+                   "micropinch: this program was built without a terminal (ncurses), so its "
+                   "menu cannot run here; --batch, scan, fit and merge work without one\n");
+      return 1;
+    }
     std::string why;
     terminal = Terminal::Open(&why);
     if (!why.empty())

@@ -95,11 +95,16 @@ RunEnd RunSimulation(RunContext& run) {
     if (s.stopCode == kStopUndefinedState) break;
 
     const double bennett = BennettRatio(s);
+    // A row's text is formatted only when someone reads it: not for a stream without a
+    // target and no channel's copy (a program that embeds the run and takes the rows
+    // from the observer).
     RowText row;
-    TextStream rowStream(&row);
-    WriteTableRow(rowStream, s, bennett);
-    run.out.Write(row.text());
-    run.out.EndLine();
+    if (run.out.target() != nullptr || run.channels.SelectedChannel() != OutputTarget::kConsole) {
+      TextStream rowStream(&row);
+      WriteTableRow(rowStream, s, bennett);
+      run.out.Write(row.text());
+      run.out.EndLine();
+    }
     if (run.rowObserver) run.rowObserver->Row(s, bennett);
     if (!RecordPlotSample(run.plots, s, run.params)) {
       run.out.EndLine();

@@ -1,5 +1,6 @@
 #include "app/scan_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,9 @@
 
 #include "app/exit_codes.h"
 #include "app/scan_record.h"
+#include "figures/draw_figure.h"
+#include "figures/scan_figure.h"
+#include "host/default_jobs.h"
 #include "host/file_replace.h"
 #include "host/held_file.h"
 #include "host/interrupt_signals.h"
@@ -208,6 +212,16 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
   }
   ScanGrid grid;
   if (!ScanGrid::Make(std::move(axes), &grid, &error)) return refuse(error);
+  // The figure's name and column are checked before the first setup runs.
+  const std::string plotValue = cl.plotValue.empty() ? kDefaultScanFigureValue : cl.plotValue;
+  if (!cl.plotPath.empty()) {
+    const std::string problem = FigureNameProblem("--plot", cl.plotPath);
+    if (!problem.empty()) return refuse(problem);
+    const std::vector<std::string> values = ScanFigureValues(grid);
+    if (std::find(values.begin(), values.end(), plotValue) == values.end())
+      return refuse("--plot-value " + plotValue +
+                    " is not a column of the scan; its figure shows one of " + JoinNames(values));
+  }
   ScanShard shard;
   if (cl.shard == "slurm") {
     if (!SlurmArrayShard(std::getenv("SLURM_ARRAY_TASK_ID"), std::getenv("SLURM_ARRAY_TASK_COUNT"),
@@ -217,6 +231,9 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
   } else if (!cl.shard.empty() && !ParseScanShard(cl.shard, &shard, &error)) {
     return refuse(error);
   }
+  // Without --jobs: the CPUs Slurm gives the task, else the usable cores.
+  const int jobs = cl.jobs > 0 ? cl.jobs : DefaultJobs(&error);
+  if (jobs == 0) return refuse(error + " (--jobs N sets the number of jobs)");
   const ScanIdentity id = IdentifyScan(base, grid, shard, MICROPINCH_VERSION);
   const uint64_t total = grid.ShardSize(shard);
   auto interrupted = [&](uint64_t lines) {
@@ -242,7 +259,7 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
   }
   ByteSink& lines = file.sink ? *file.sink : *out;
 
-  const ScanPlan plan{base, grid, shard, cl.jobs > 0 ? cl.jobs : UsableProcessors(), 0, start};
+  const ScanPlan plan{base, grid, shard, jobs, 0, start};
   const bool showProgress = StandardErrorIsTerminal();
   const auto startTime = std::chrono::steady_clock::now();
   ScanHooks hooks;
@@ -287,6 +304,16 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
     std::fprintf(errors, "micropinch: cannot write the scan to %s: %s\n", lines.Name().c_str(),
                  closeError.c_str());
     return kExitNotWritten;
+  }
+  // The figure, from the whole file (a resumed scan's earlier lines too); the scan's
+  // file is written whatever becomes of it.
+  if (!cl.plotPath.empty()) {
+    const std::string& path = cl.resumePath.empty() ? cl.outputPath : cl.resumePath;
+    if (!WriteScanFigure(grid, path, plotValue, cl.plotPath, &error)) {
+      std::fprintf(errors, "micropinch: cannot write the figure %s: %s\n", cl.plotPath.c_str(),
+                   error.c_str());
+      return kExitNotWritten;
+    }
   }
   return kExitDone;
 }

@@ -2,13 +2,11 @@
 
 #include <optional>
 
-#include "app/results_csv.h"
 #include "console/console.h"
 #include "console/output_channels.h"
 #include "console/text_stream.h"
 #include "host/byte_sink.h"
 #include "host/screen_sink.h"
-#include "host/string_sink.h"
 #include "host/transcript.h"
 #include "model/initial_conditions.h"
 
@@ -34,43 +32,50 @@ std::string SetupRefusalText(const std::string& setupName,
   return text;
 }
 
+std::string ScriptRecordJson(const ScriptRecord& record) {
+  return RunRecordJson(record.inputs, "", record.params, record.state, record.stop, record.rows,
+                       record.energy ? &*record.energy : nullptr);
+}
+
 ScriptRun RunForScript(const PinchParameters& params, const RunInputs& inputs,
                        const std::string& setupName) {
   ScriptRun r;
-  r.params = params;
-  const std::vector<ParameterProblem> problems = ValidateParameters(r.params);
+  ScriptRecord& record = r.record;
+  record.inputs = inputs;
+  record.params = params;
+  const std::vector<ParameterProblem> problems = ValidateParameters(record.params);
   if (!problems.empty()) {
     r.refusal = SetupRefusalText(setupName, problems);
     return r;
   }
 
   // The batch run's sequence (Program::RunBatch and RunAndReport), with the console's text
-  // and the output channels' copies going nowhere.
+  // and the output channels' copies going nowhere: the text stream is left without a
+  // target, and the run is made with Out 0 (the screen only), so that no copy of a row is
+  // formatted for nobody; Out chooses nothing but where the text goes, and the record
+  // keeps the set's own.
+  const int16_t out = record.params.Out;
+  record.params.Out = 0;
   NoKeys keys;
   ScreenSink screen;
   Console console(keys, screen);
-  TextStream out;
+  TextStream text;
   NoSink printer, resultsFile;
-  OutputChannels channels(r.params, out, &console, printer, resultsFile);
+  OutputChannels channels(record.params, text, &console, printer, resultsFile);
   AllocatePlotSeries(r.plots);
-  channels.AttachScreen();
-  ComputeEscapeLogFactor(r.state);
-  DeriveMixtureAndCircuit(r.params, r.state);
+  ComputeEscapeLogFactor(record.state);
+  DeriveMixtureAndCircuit(record.params, record.state);
 
-  StringSink tableSink(r.table);
-  ResultsCsv table(tableSink);
-  std::string ignored;  // the sink in memory does not fail
-  table.Begin(&ignored);
-  InitializeState(r.params, r.state);
-  RunContext run{r.params, r.state, console, out, channels, r.plots, 0, {}, &table};
+  // A row for every plot sample, and the one that finds the plot store full.
+  r.table = ResultsColumns(kPlotSeriesCapacity + 1);
+  InitializeState(record.params, record.state);
+  RunContext run{record.params, record.state, console, text, channels, r.plots, 0, {}, &r.table};
   r.end = RunSimulation(run);
-  table.Finish(&ignored);
-  r.stop = DescribeRunEnd(r.state, r.end, run.undefinedState);
+  record.params.Out = out;
+  record.stop = DescribeRunEnd(record.state, r.end, run.undefinedState);
   // As RunRecord::Finish makes it, for no file.
-  std::optional<RunEnergy> energy;
-  if (table.rows() > 0) energy = RunEnergy{table.lastBalance(), table.energy()};
-  r.record = RunRecordJson(inputs, "", r.params, r.state, r.stop, table.rows(),
-                           energy ? &*energy : nullptr);
+  record.rows = static_cast<int>(r.table.rows());
+  if (record.rows > 0) record.energy = RunEnergy{r.table.lastBalance(), r.table.energy()};
   return r;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/results_columns.h"
 #include "app/run_record.h"
 #include "app/run_simulation.h"
 #include "model/parameter_validation.h"
@@ -16,8 +18,9 @@ namespace micropinch {
 // already read (a setup file with its --set settings applied), checked as the batch mode
 // checks it and run through the program's run loop, so that every row is the one a batch
 // run of the same set writes, bit for bit. The console text goes nowhere; the table comes
-// back as the --csv file holds it and the record as FILE.json holds it, in memory, so that
-// whatever columns and fields these gain the embedding program sees too.
+// back as the doubles of the --csv file's columns (ResultsColumns) and the record as what
+// FILE.json is made from, so that whatever columns and fields these gain the embedding
+// program sees too. No number goes through a text on the way.
 
 // The lines that refuse a set the model cannot run, as the batch mode writes them after
 // "micropinch: ": "the setup setup41.pz cannot be run:", then each reason on a line of its
@@ -25,15 +28,26 @@ namespace micropinch {
 std::string SetupRefusalText(const std::string& setupName,
                              const std::vector<ParameterProblem>& problems);
 
+// What FILE.json of a run is made from; kept apart from the table and the samples, so
+// that an embedding program may keep it and make the text only when it is asked for.
+struct ScriptRecord {
+  RunInputs inputs;
+  PinchParameters params;  // as the run left them
+  PinchState state;        // after the last step
+  RunStop stop;
+  int rows = 0;                     // table rows
+  std::optional<RunEnergy> energy;  // none without rows
+};
+
+// FILE.json's bytes, with an empty "csv".
+std::string ScriptRecordJson(const ScriptRecord& record);
+
 struct ScriptRun {
   std::string refusal;  // not empty: the set was refused (SetupRefusalText), nothing ran
   RunEnd end = RunEnd::kStopped;
-  RunStop stop;
-  std::string table;       // the --csv file's bytes
-  std::string record;      // FILE.json's bytes, with an empty "csv"
-  PinchParameters params;  // as the run left them
-  PinchState state;        // after the last step
-  PlotSeries plots;        // a sample per row
+  ScriptRecord record;
+  ResultsColumns table{0};  // the --csv file's rows, as doubles
+  PlotSeries plots;         // a sample per row
 };
 
 // Runs `params` as `micropinch --batch` runs the setup `inputs` names with its overrides,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "console/number_format.h"
 #include "host/termination_handlers.h"
 #include "params/parameter_overrides.h"
 #include "support/memory_byte_sink.h"
@@ -51,6 +52,22 @@ std::string Example(const char* name) {
   return std::string(MICROPINCH_SOURCE_DIR) + "/examples/" + name + "/setup41.pz";
 }
 
+// The CSV text of the table's doubles, as ResultsCsv writes them: equal texts hold equal
+// doubles, the shortest decimal being the double's alone.
+std::string CsvText(const ResultsColumns& table) {
+  std::string text = ResultsCsvHeader() + "\n";
+  char number[kShortestMaxLength + 1];
+  for (size_t r = 0; r < table.rows(); ++r) {
+    for (size_t c = 0; c < table.columns(); ++c) {
+      if (c > 0) text += ',';
+      const double value = table.values()[r * table.columns() + c];
+      text.append(number, static_cast<size_t>(FormatShortest(number, sizeof number, value)));
+    }
+    text += '\n';
+  }
+  return text;
+}
+
 // The same bits: a sample array over the samples of the run.
 bool SameSamples(const std::vector<double>& a, const std::vector<double>& b, int count) {
   return std::memcmp(a.data() + 1, b.data() + 1, sizeof(double) * count) == 0;
@@ -69,13 +86,14 @@ TEST(ScriptRun, TheBatchRunsTableRecordAndSamples) {
     const RunInputs inputs{Example(name), overrides};
     const ScriptRun run = RunForScript(params, inputs, Example(name));
     EXPECT_EQ(run.refusal, "");
-    EXPECT_EQ(run.table, batch.table);
+    EXPECT_EQ(CsvText(run.table), batch.table);
+    EXPECT_EQ(run.table.columns(), ResultsCsvColumns().size());
     // The record says the same but for the file it names.
     std::string record = batch.record;
     const std::string named = "\"csv\": \"" + batch.folder.File("run.csv") + "\"";
     ASSERT_NE(record.find(named), std::string::npos);
     record.replace(record.find(named), named.size(), "\"csv\": \"\"");
-    EXPECT_EQ(run.record, record);
+    EXPECT_EQ(ScriptRecordJson(run.record), record);
     const int rows = batch.plots.sampleCount;
     ASSERT_EQ(run.plots.sampleCount, batch.plots.sampleCount);
     EXPECT_TRUE(SameSamples(run.plots.Radius, batch.plots.Radius, rows));
@@ -93,7 +111,7 @@ TEST(ScriptRun, RefusesASetAsTheBatchRunDoes) {
     ASSERT_TRUE(LoadSetup(Example("deuterium-focus"), overrides, params).ok);
     const ScriptRun run = RunForScript(params, {}, Example("deuterium-focus"));
     EXPECT_EQ("micropinch: " + run.refusal + "\n", batch.errors);
-    EXPECT_EQ(run.table, "");
+    EXPECT_EQ(run.table.rows(), 0u);
     EXPECT_EQ(run.plots.sampleCount, 0);
   }
 }

@@ -60,5 +60,61 @@ TEST(TickLabel, NeverShowsANegativeZero) {
   EXPECT_EQ(TickLabel(-1.0, 1), "-1.0");
 }
 
+TEST(ScaleAxisWithPrefix, ResidualsInTheCurrentsUnit) {
+  const AxisScale s = ScaleAxisWithPrefix(-40, 40, "A", 1);  // 40 A of a current in kA
+  EXPECT_EQ(s.unit, "kA");
+  EXPECT_EQ(s.labels, (std::vector<std::string>{"-0.04", "-0.02", "0.00", "0.02", "0.04"}));
+}
+
+TEST(TrimToData, EndsAtTheDataWithItsMarginAndKeepsTheTicksInside) {
+  AxisScale s = ScaleAxis(-2600, 155962, "A");  // ticks -50 ... 200 kA
+  TrimToData(&s, -2600, 155962, 0);
+  EXPECT_DOUBLE_EQ(s.low, -2.6);
+  EXPECT_DOUBLE_EQ(s.high, 155.962);
+  EXPECT_EQ(s.labels, (std::vector<std::string>{"0", "50", "100", "150"}));
+  // Too few ticks left: made again with more.
+  const AxisScale more =
+      ScaleToData([](int n) { return ScaleAxis(0.0015, 0.014, "", n); }, 0.0015, 0.014, 0, 6);
+  EXPECT_GE(more.ticks.size(), 3u);
+}
+
+TEST(ScaleLogAxis, DecadesOrTheirTwosAndFives) {
+  std::vector<double> minor;
+  const AxisScale wide = ScaleLogAxis(0.5, 2000, &minor);
+  EXPECT_EQ(wide.labels, (std::vector<std::string>{"1", "10", "100", "1000"}));
+  EXPECT_EQ(minor.front(), 0.5);
+  EXPECT_EQ(minor.back(), 2000);
+  EXPECT_EQ(ScaleLogAxis(1, 10).labels, (std::vector<std::string>{"1", "2", "5", "10"}));
+  EXPECT_EQ(ScaleLogAxis(0.02, 0.3).labels,
+            (std::vector<std::string>{"0.02", "0.05", "0.1", "0.2"}));
+  // Less than a factor 2.5: linear ticks on the logarithmic axis.
+  EXPECT_GE(ScaleLogAxis(3, 4).ticks.size(), 2u);
+}
+
+TEST(ScaleAxisInDecades, APowerOfTenInTheUnitForLargeOrSmallValues) {
+  EXPECT_EQ(ScaleAxisInDecades(0, 1.5e20, "cm\u207b\u00b3").unit, "10\u00b2\u2070 cm\u207b\u00b3");
+  EXPECT_EQ(ScaleAxisInDecades(0, 0.004, "").unit, "10\u207b\u00b3");
+  const AxisScale plain = ScaleAxisInDecades(0, 2, "cm");
+  EXPECT_EQ(plain.unit, "cm");
+  EXPECT_EQ(plain.factor, 1);
+}
+
+TEST(SignificantText, FixedInTheMiddleScientificBeyondInTheCLocale) {
+  EXPECT_EQ(SignificantText(1573.58, 3), "1570");
+  EXPECT_EQ(SignificantText(1.0134, 3), "1.01");
+  EXPECT_EQ(SignificantText(0.5, 3), "0.5");
+  EXPECT_EQ(SignificantText(-0.0, 3), "0");
+  EXPECT_EQ(SignificantText(2.5e7, 2), "2.5e+07");
+  EXPECT_EQ(FigureUnitText("us"), "\u00b5s");
+  EXPECT_EQ(FigureUnitText("torr"), "torr");
+  EXPECT_EQ(AxisTitle("time", "us"), "time (\u00b5s)");
+  EXPECT_EQ(AxisTitle("ksi2", ""), "ksi2");
+  EXPECT_EQ(TitleName("/data/shots/shot-17.csv"), "shot-17.csv");
+  EXPECT_EQ(TitleName("a-very-long-name-of-a-trace-file-from-the-scope.csv", 20),
+            "a-very-lo...cope.csv");
+  EXPECT_EQ(TitleName("\u00b5\u00b5\u00b5\u00b5\u00b5\u00b5\u00b5\u00b5", 7),
+            "\u00b5\u00b5...\u00b5\u00b5");
+}
+
 }  // namespace
 }  // namespace micropinch

@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "graphics/png_presenter.h"
+#if MICROPINCH_HAVE_WINDOW
 #include "graphics/sdl_window.h"
+#endif
 
 namespace micropinch {
 
@@ -43,6 +45,16 @@ class WindowAndFiles : public PicturePresenter {
   std::unique_ptr<PicturePresenter> files_;
 };
 
+// SDL's picture window, or null with *error; none in a program built without SDL2.
+std::unique_ptr<PicturePresenter> OpenSdlWindow(std::string* error) {
+#if MICROPINCH_HAVE_WINDOW
+  return SdlWindowPresenter::Create(error);
+#else
+  *error = "this program was built without SDL2";
+  return nullptr;
+#endif
+}
+
 bool Named(const char* variable) {
   const char* value = std::getenv(variable);
   return value && *value;
@@ -60,7 +72,7 @@ PresenterChoice ChoosePresenter(const PresenterOptions& options) {
   std::unique_ptr<PicturePresenter> window;
   if (options.windowAllowed && options.displayAvailable) {
     std::string error;
-    window = options.openWindow ? options.openWindow(&error) : SdlWindowPresenter::Create(&error);
+    window = options.openWindow ? options.openWindow(&error) : OpenSdlWindow(&error);
     if (!window) why = "No picture window (" + error + ")";
   }
   if (window) {

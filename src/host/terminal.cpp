@@ -12,6 +12,10 @@
 
 namespace micropinch {
 
+bool TerminalBuiltIn() {
+  return true;
+}
+
 namespace {
 
 // What a signal handler needs to give the terminal back: prepared while the program

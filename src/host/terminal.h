@@ -52,6 +52,10 @@ class Terminal : public KeySource, public ScreenSink {
   ScreenView lastView_;  // what was presented last, to draw again after a resize
 };
 
+// False in a program built without ncurses (MICROPINCH_TERMINAL=OFF, host/terminal_absent.cpp):
+// Open then never gives a terminal, and the interactive program has no screen to run on.
+bool TerminalBuiltIn();
+
 // Maps one ncurses key code to a PC key, or nothing for a code without a PC key.
 std::optional<PcKey> PcKeyFromCurses(int ch);
 

@@ -122,6 +122,20 @@ inline double SafeExp(double x) {
   return v.rounded * std::bit_cast<double>(scale);
 }
 
+// n / d, without the divider where the quotient is known: a zero over a positive d
+// (+infinity included) is that zero itself, +0 or -0 as n is. The same double as n / d
+// for every n and d.
+inline double ZeroOrQuotient(double n, double d) {
+  if (n == 0.0 && d > 0.0) return n;
+  return n / d;
+}
+
+// Whether a and b are the same double, bit for bit (-0 and +0 differ, a NaN is the same
+// as itself): then any operation gives the same result for either.
+inline bool SameDouble(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 // a if a > b, otherwise b (so MaxReal(NaN, b) is b).
 inline double MaxReal(double a, double b) {
 #ifdef __clang__

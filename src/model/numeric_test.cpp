@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -118,6 +119,42 @@ TEST(MaxMinReal, TakeTheFirstArgumentOnlyWhenItIsStrictlyBeyond) {
   EXPECT_FALSE(std::signbit(MaxReal(-0.0, 0.0)));
   EXPECT_TRUE(std::signbit(MinReal(0.0, -0.0)));
   EXPECT_FALSE(std::signbit(MinReal(-0.0, 0.0)));
+}
+
+// The operands whose quotient, product or root a shortcut of the step must give bit for
+// bit as the operation would: zeros of both signs, the extremes, infinities and NaN.
+namespace {
+
+constexpr double kEdgeValues[] = {0.0,     -0.0,     1.0,     -1.0,     3.7,       1e-310, -1e-310,
+                                  DBL_MAX, -DBL_MAX, DBL_MIN, INFINITY, -INFINITY, NAN,    -NAN};
+
+uint64_t Bits(double v) {
+  return std::bit_cast<uint64_t>(v);
+}
+
+}  // namespace
+
+TEST(ZeroOrQuotient, IsTheQuotientBitForBitForEveryOperands) {
+  for (double n : kEdgeValues) {
+    for (double d : kEdgeValues) {
+      EXPECT_EQ(Bits(ZeroOrQuotient(n, d)), Bits(n / d)) << n << " / " << d;
+    }
+  }
+}
+
+TEST(SameDouble, TellsZerosOfEitherSignApartAndKnowsANaNItself) {
+  EXPECT_TRUE(SameDouble(3.7, 3.7));
+  EXPECT_FALSE(SameDouble(0.0, -0.0));
+  EXPECT_TRUE(SameDouble(NAN, NAN));
+  EXPECT_FALSE(SameDouble(1.0, std::nextafter(1.0, 2.0)));
+  // Where it holds, a root of either is the root of the other.
+  for (double a : kEdgeValues) {
+    for (double b : kEdgeValues) {
+      if (SameDouble(a, b)) {
+        EXPECT_EQ(Bits(std::sqrt(a)), Bits(std::sqrt(b)));
+      }
+    }
+  }
 }
 
 }  // namespace micropinch

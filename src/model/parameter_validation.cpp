@@ -280,8 +280,8 @@ bool CheckLineDensity(const PinchState& s, Problems& problems) {
 }
 
 // Checks on the constants and the initial state made from a set whose single values are
-// sound, each named with the inputs it comes from, and then the first step; `state` is a
-// scratch record. Stops at the first problem: the later values are made from it.
+// sound, each named with the inputs it comes from; `state` is a scratch record, left as
+// the run begins from it. Stops at the first problem: the later values are made from it.
 void CheckDerived(const PinchParameters& p, PinchState& state, Problems& problems) {
   ComputeEscapeLogFactor(state);
   DeriveMixtureAndCircuit(p, state);
@@ -355,22 +355,26 @@ void CheckDerived(const PinchParameters& p, PinchState& state, Problems& problem
   }
   if (!CheckGasDensity(p, state, problems)) return;
   if (!CheckLineDensity(state, problems)) return;
-  // Last: the first row of the run, tried on the scratch record as the run steps it. A
-  // set whose run cannot write a single row is refused.
+}
+
+// The first row of the run, tried on the scratch record as the run steps it. A set whose
+// run cannot write a single row is refused.
+void CheckFirstRow(const PinchParameters& p, PinchState& state, Problems& problems) {
   const PinchState start = state;
-  StepStatus status = StepInterval(p, state, 1);
-  if (!status.ok()) {
-    problems.Add(DiagnoseFirstStep(p, start, state, status));
-    return;
-  }
-  if (state.stopCode > 0) return;
-  status = StepInterval(p, state, p.im - 1);
-  if (!status.ok()) problems.Add(DiagnoseFirstRow(p, state.stepInInterval + 1, status));
+  const StepStatus status = StepInterval(p, state, p.im);
+  if (!status.ok()) problems.Add(FirstRowProblem(p, start, state, status));
 }
 
 }  // namespace
 
-std::vector<ParameterProblem> ValidateParameters(const PinchParameters& params) {
+ParameterProblem FirstRowProblem(const PinchParameters& params, const PinchState& start,
+                                 const PinchState& after, const StepStatus& status) {
+  if (after.stepInInterval <= 1) return DiagnoseFirstStep(params, start, after, status);
+  return DiagnoseFirstRow(params, after.stepInInterval, status);
+}
+
+std::vector<ParameterProblem> ValidateParametersBeforeTheRun(const PinchParameters& params,
+                                                             PinchState* start) {
   std::vector<ParameterProblem> list;
   Problems problems(params, list);
   CheckSingleValues(params, problems);
@@ -378,6 +382,16 @@ std::vector<ParameterProblem> ValidateParameters(const PinchParameters& params) 
   if (!problems.empty()) return list;
   PinchState scratch;
   CheckDerived(params, scratch, problems);
+  if (list.empty()) *start = scratch;
+  return list;
+}
+
+std::vector<ParameterProblem> ValidateParameters(const PinchParameters& params) {
+  PinchState scratch;
+  std::vector<ParameterProblem> list = ValidateParametersBeforeTheRun(params, &scratch);
+  if (!list.empty()) return list;
+  Problems problems(params, list);
+  CheckFirstRow(params, scratch, problems);
   return list;
 }
 

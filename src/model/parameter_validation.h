@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "model/pinch_parameters.h"
+#include "model/pinch_state.h"
+#include "model/step_status.h"
 
 namespace micropinch {
 
@@ -28,5 +30,19 @@ struct ParameterProblem {
 // that are physically odd but computable pass. Out and the window limits T1low ...
 // T2up are not checked: any value of theirs leaves the model defined.
 std::vector<ParameterProblem> ValidateParameters(const PinchParameters& params);
+
+// ValidateParameters without its last check, the first row, for a caller that steps the
+// run itself (the fit's model runs), so that the first row's steps are made once: when
+// the list is empty, *start is the state the run begins from (the escape factor, the
+// derived constants, the initial state), and a step of the run's first row that fails
+// is named by FirstRowProblem as ValidateParameters names it.
+std::vector<ParameterProblem> ValidateParametersBeforeTheRun(const PinchParameters& params,
+                                                             PinchState* start);
+
+// The problem of a set whose run failed in its first row: `start` is the state the run
+// began from, `after` the state that the failed step (after.stepInInterval, counted
+// from 1 in the row) left, `status` its failure. REQUIRES: !status.ok().
+ParameterProblem FirstRowProblem(const PinchParameters& params, const PinchState& start,
+                                 const PinchState& after, const StepStatus& status);
 
 }  // namespace micropinch

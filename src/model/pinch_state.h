@@ -126,6 +126,17 @@ struct PinchState {
   double photonPath = 0;      // cm, photon mean free path
   double escapeRadius = 0;    // cm
   double boundElectrons = 0;  // Z minus the mean charge
+
+  // T / tNe of each component as the last pass of the temperature iteration formed it
+  // (its mean charge below the Ne-like temperature), with the T and tNe it is of: the
+  // line photon energy of the next step needs the same quotient. Not results; a
+  // quotient is used only where its T and tNe are the state's, bit for bit.
+  struct NeLikeRatio {
+    bool formed = false;
+    double T = 0, tNe = 0;  // eV
+    double ratio = 0;       // T / tNe
+  };
+  NeLikeRatio neLikeRatio1, neLikeRatio2;
 };
 
 }  // namespace micropinch

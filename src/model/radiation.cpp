@@ -7,9 +7,13 @@
 namespace micropinch {
 
 double LinePhotonEnergy(double T, double tNe, double Z) {
+  return LinePhotonEnergy(T, tNe, Z, nullptr);
+}
+
+double LinePhotonEnergy(double T, double tNe, double Z, const double* ratio) {
   double e;
   if (T < 0.5 * tNe) {
-    e = 2.0 * T * (1.0 - T / tNe);
+    e = 2.0 * T * (1.0 - (ratio ? *ratio : T / tNe));
   } else if (T < tNe) {
     e = 2.0 * (T * T) / tNe;
   } else if (T < 2.0 * tNe) {
@@ -46,15 +50,16 @@ struct ComponentData {
   double caSwitchTemperature;  // eV
   double neLikeTemperature;    // eV
   double liLikeTemperature;    // eV
+  const PinchState::NeLikeRatio& neLikeRatio;
 };
 
 ComponentData DataFor(const PinchParameters& params, const PinchState& state, double Z) {
   if (std::fabs(Z - params.Z1nuc) < 1.0) {
     return {state.meanCharge1, state.caSwitchTemperature1, state.neLikeTemperature1,
-            state.liLikeTemperature1};
+            state.liLikeTemperature1, state.neLikeRatio1};
   }
   return {state.meanCharge2, state.caSwitchTemperature2, state.neLikeTemperature2,
-          state.liLikeTemperature2};
+          state.liLikeTemperature2, state.neLikeRatio2};
 }
 
 }  // namespace
@@ -95,7 +100,11 @@ double ComponentRadiation(const PinchParameters& params, PinchState& state, doub
   double xa = x;  // fraction of the atoms that absorb line photons
   if (state.boundElectrons < 1.0) xa = MinReal(1.0, 5.0 * c.liLikeTemperature / T) * x;
 
-  const double e = LinePhotonEnergy(T, c.neLikeTemperature, Z);
+  // T / tNe as the temperature iteration formed it, where it is of this T and tNe.
+  const PinchState::NeLikeRatio& known = c.neLikeRatio;
+  const bool reuse =
+      known.formed && SameDouble(known.T, T) && SameDouble(known.tNe, c.neLikeTemperature);
+  const double e = LinePhotonEnergy(T, c.neLikeTemperature, Z, reuse ? &known.ratio : nullptr);
   state.lineEnergy = e;
 
   const double z3 = z2 * Z;

@@ -9,6 +9,9 @@ namespace micropinch {
 // temperature tNe (eV > 0) at temperature T (eV), capped at 10 Z^2. The pieces join
 // continuously at 0.5, 1, 2, 4 and 6 tNe.
 double LinePhotonEnergy(double T, double tNe, double Z);
+// The same with T / tNe as formed before (the temperature iteration's), or nullptr.
+// REQUIRES: *ratio is T / tNe.
+double LinePhotonEnergy(double T, double tNe, double Z, const double* ratio);
 
 // cm: radius out to which line photons are trapped in a layer between rs and r (cm)
 // that is tau photon paths of length photonPath (cm) thick, with the collisional

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <ostream>
 
+#include "model/example_setups.h"
+#include "model/initial_conditions.h"
+#include "model/time_step.h"
+
 namespace micropinch {
 
 namespace {
@@ -273,6 +277,41 @@ TEST_F(ComponentRadiationTest, NuclearChargeWithinOneOfZ1nucTakesComponent1Data)
   EXPECT_DOUBLE_EQ(s_.bremsPower, 1.5e8 * 400 * std::sqrt(1000.0) * 0.01 * 2);
   Radiate(27, 1);  // |27 - 26| = 1 is not below 1
   EXPECT_DOUBLE_EQ(s_.bremsPower, 1.5e8 * 25 * std::sqrt(1000.0) * 0.01 * 2);
+}
+
+// The line photon energy takes T / tNe from the temperature iteration of the step before
+// only where it is of the state's T and tNe: the iron of the vacuum spark, below half its
+// Ne-like temperature, as the step leaves it, then with T or tNe changed since.
+TEST(ComponentRadiationReuse, TakesTheIterationsQuotientOnlyForItsOwnTAndTNe) {
+  const PinchParameters params = IronVacuumSparkSetup();
+  PinchState s;
+  ComputeEscapeLogFactor(s);
+  DeriveMixtureAndCircuit(params, s);
+  InitializeState(params, s);
+  ASSERT_TRUE(AdvanceStep(params, s).ok());
+  ASSERT_LT(s.temperature, 0.5 * s.neLikeTemperature2);
+  ASSERT_TRUE(s.neLikeRatio2.formed);
+  EXPECT_EQ(s.neLikeRatio2.ratio, s.temperature / s.neLikeTemperature2);
+  const auto lineEnergy = [&](PinchState state) {
+    const double vT = std::sqrt(3e7 * 16.0 * state.temperature / state.meanAtomMass);
+    ComponentRadiation(params, state, params.Z2nuc, state.atomFraction2, vT);
+    return state.lineEnergy;
+  };
+  const auto without = [](PinchState state) {
+    state.neLikeRatio1 = state.neLikeRatio2 = {};
+    return state;
+  };
+  EXPECT_EQ(lineEnergy(s), lineEnergy(without(s)));
+  // A quotient that is not of this T or tNe is not taken; a wrong one would show.
+  PinchState changed = s;
+  changed.neLikeRatio2.ratio = 0.25;
+  EXPECT_NE(lineEnergy(changed), lineEnergy(without(s)));
+  changed.temperature = std::nextafter(s.temperature, 0.0);
+  EXPECT_EQ(lineEnergy(changed), lineEnergy(without(changed)));
+  changed = s;
+  changed.neLikeRatio2.ratio = 0.25;
+  changed.neLikeTemperature2 *= 2.0;
+  EXPECT_EQ(lineEnergy(changed), lineEnergy(without(changed)));
 }
 
 }  // namespace

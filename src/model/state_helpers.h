@@ -11,7 +11,20 @@ namespace micropinch {
 // 1e20 cm^-3: density of the neutral gas at radius r (cm), falling off as exp(-r/Rdist)
 // from the axis.
 inline double GasDensity(const PinchParameters& params, const PinchState& state, double r) {
-  return state.axisDensity * SafeExp(-r / params.Rdist);
+  return state.axisDensity * SafeExp(ZeroOrQuotient(-r, params.Rdist));
+}
+
+// cm/s: the speed of the shell's front, -cs * sqrt(ni / frontDensity) * keep (keep 1 in
+// the shell stage, 0 in the column stage), without the division and the root where
+// keep is 0 and -cs * root is known to be finite: it is then -cs * keep bit for bit
+// (root is positive or +0), a zero of the sign of -cs * keep.
+inline double ShellFrontSpeed(double cs, double ni, double frontDensity, double keep) {
+  // |cs| below 2^500 and the root below 2^510: ni / frontDensity is below 2^1000, or
+  // frontDensity above 2^23 and the quotient below ni / 2^23; the product is finite.
+  if (keep == 0.0 && std::fabs(cs) < 0x1p500 && ni > 0.0 && ni < frontDensity * 0x1p1000) {
+    return -cs * keep;
+  }
+  return -cs * std::sqrt(ni / frontDensity) * keep;
 }
 
 // cm^2: cross-section of the ionized plasma, the annulus between shellRadius and radius

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 namespace micropinch {
 
@@ -50,6 +53,33 @@ TEST(MixtureAverage, WeighsByTheAtomFractions) {
   state.atomFraction1 = 1.0;
   state.atomFraction2 = 0.0;
   EXPECT_EQ(MixtureAverage(state, 0.9, 1e6), 0.9);
+}
+
+// The shell front's speed is -cs * sqrt(ni / frontDensity) * keep bit for bit, for
+// every cs, ni and frontDensity, in the column stage (keep 0) as in the shell stage;
+// among them a cs and a root so large that their product overflows (NaN times 0).
+TEST(ShellFrontSpeed, IsTheFormulasDoubleBitForBit) {
+  const double values[] = {0.0,   -0.0,    1e-300, 1e-20,   0.3,    1.0,      7.5,       1e20,
+                           1e300, DBL_MAX, -2.0,   DBL_MIN, 1e-310, INFINITY, -INFINITY, NAN};
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  for (double keep : {0.0, -0.0, 1.0}) {
+    for (double cs : values) {
+      for (double ni : values) {
+        for (double front : values) {
+          const double exact = -cs * std::sqrt(ni / front) * keep;
+          const double speed = ShellFrontSpeed(cs, ni, front, keep);
+          // A NaN's sign and payload come from the operand order that the compiler
+          // chooses for a product of two NaNs, here as in the step: NaN is NaN.
+          if (std::isnan(exact)) {
+            EXPECT_TRUE(std::isnan(speed));
+            continue;
+          }
+          EXPECT_EQ(bits(speed), bits(exact))
+              << "cs " << cs << ", ni " << ni << ", front density " << front << ", keep " << keep;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

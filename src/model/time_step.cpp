@@ -15,6 +15,16 @@ bool IsPositiveFinite(double v) {
   return v > 0.0 && std::isfinite(v);
 }
 
+// BennettRatio(s) * 0: a zero when the ratio is finite, NaN when it is not. The ratio is
+// a quotient a / b; with |a| below 2^100 and |b| above 2^-900 (an infinite b included)
+// it is below 2^1000 in magnitude, finite, and needs no division to be told so.
+double BennettRatioProbe(const PinchState& s) {
+  const double a = 3.12e-11 * (s.current * s.current);
+  const double b = (s.linearIonDensity + s.linearElectronDensity) * s.temperature;
+  if (std::fabs(a) < 0x1p100 && std::fabs(b) > 0x1p-900) return 0.0;
+  return a / b * 0.0;
+}
+
 // The run-summary accumulators, kept to be put back when a step fails.
 struct SummaryAccumulators {
   double neTauInterval, neTau1, neTau2, windowTime1, windowTime2, radEnergy1, radEnergy2;
@@ -56,13 +66,15 @@ StepStatus CheckStateDefined(const PinchState& s) {
   const double time = s.time * 1e6;
   const double ne = s.electronDensity * 1e20;
   const double ni = s.linearIonDensity * 1e20;
-  const double bennett = BennettRatio(s);
-  // x * 0 is 0 for every finite x and NaN for an infinity or NaN: one sum tells whether
-  // all of them are finite, without a branch for each in every step.
-  const double probe = time * 0.0 + ne * 0.0 + ni * 0.0 + bennett * 0.0 + s.velocity * 0.0 +
-                       s.opticalDepth * 0.0 + s.Qcoul * 0.0 + s.Qan * 0.0 + s.Qmag * 0.0 +
-                       s.Qouf * 0.0 + s.Qrad * 0.0 + s.radEnergy1 * 0.0 + s.radEnergy2 * 0.0 +
-                       s.neTau1 * 0.0 + s.neTau2 * 0.0;
+  // x * 0 is +0 or -0 for every finite x and NaN for an infinity or NaN, so every term
+  // below is a zero or NaN: a sum of them is NaN when one is and a zero otherwise, added
+  // in any order (a sum of zeros cannot overflow). One sum tells whether all are finite,
+  // without a branch for each in every step, and as a tree it is four additions deep.
+  const double probe =
+      (((time * 0.0 + ne * 0.0) + (ni * 0.0 + BennettRatioProbe(s))) +
+       ((s.velocity * 0.0 + s.opticalDepth * 0.0) + (s.Qcoul * 0.0 + s.Qan * 0.0))) +
+      (((s.Qmag * 0.0 + s.Qouf * 0.0) + (s.Qrad * 0.0 + s.radEnergy1 * 0.0)) +
+       ((s.radEnergy2 * 0.0 + s.neTau1 * 0.0) + s.neTau2 * 0.0));
   if (probe == 0.0) return StepStatus::Fine();
   const struct {
     StepFailure failure;
@@ -71,7 +83,7 @@ StepStatus CheckStateDefined(const PinchState& s) {
       {F::kTimeNotFinite, time},
       {F::kElectronDensityNotFinite, ne},
       {F::kIonLineDensityNotFinite, ni},
-      {F::kBennettRatioNotFinite, bennett},
+      {F::kBennettRatioNotFinite, BennettRatio(s)},
       {F::kVelocityNotFinite, -s.velocity},
       {F::kOpticalDepthNotFinite, s.opticalDepth},
       {F::kCoulombHeatingNotFinite, s.Qcoul},
@@ -103,21 +115,34 @@ namespace {
   double z1 = s.meanCharge1;
   double z2 = s.meanCharge2;
   double tNew = s.temperature;
+  const bool bothLight = params.Z1nuc < 10.0 && params.Z2nuc < 10.0;
+  // The quotients T / tNe of the last pass, where it formed them.
+  PinchState::NeLikeRatio ratio1, ratio2;
   const auto leave = [&](int passes, StepStatus status) {
     s.temperaturePasses = passes;
     s.temperature = tNew;
     s.meanCharge1 = z1;
     s.meanCharge2 = z2;
+    s.neLikeRatio1 = ratio1;
+    s.neLikeRatio2 = ratio2;
     return status;
   };
   for (int pass = 1; pass <= kMaxTemperaturePasses; ++pass) {
     const double T = tNew;
     tNew = thermal / (ions * (MixtureAverage(s, z1, z2) + 1.0));
+    ratio1 = ratio2 = {};
     if (!IsPositiveFinite(tNew)) {
       return leave(pass, StepStatus::Failed(StepFailure::kTemperatureNotPositiveFinite, tNew));
     }
-    z1 = MeanCharge(tNew, s.neLikeTemperature1, s.liLikeTemperature1, params.Z1nuc);
-    z2 = MeanCharge(tNew, s.neLikeTemperature2, s.liLikeTemperature2, params.Z2nuc);
+    if (bothLight) {
+      // 1 / T once for both.
+      const double inverseT = 1.0 / tNew;
+      z1 = LightMeanCharge(inverseT, params.Z1nuc);
+      z2 = LightMeanCharge(inverseT, params.Z2nuc);
+    } else {
+      z1 = MeanCharge(tNew, s.neLikeTemperature1, s.liLikeTemperature1, params.Z1nuc, &ratio1);
+      z2 = MeanCharge(tNew, s.neLikeTemperature2, s.liLikeTemperature2, params.Z2nuc, &ratio2);
+    }
     if (std::fabs(tNew - T) < 0.001 * T) return leave(pass, StepStatus::Fine());
   }
   return leave(kMaxTemperaturePasses,
@@ -167,18 +192,23 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   s.thermalSpeed = vT;
   s.soundSpeed = cs;
   s.axialLossRate = 2.0 * cs / params.H;
-  s.neckLossRate = 2.0 * st * cs / (params.ALF * r0);
+  s.neckLossRate = ZeroOrQuotient(2.0 * st * cs, params.ALF * r0);  // 0 in the shell stage
   double nu = s.axialLossRate + s.neckLossRate;
   if (s.stage == 0) nu = nu * ((r0 * r0 - rs0 * rs0) / (r0 * r0));
   s.lossRate = nu;
   const double frontDensity = GasDensity(params, s, rs0);  // 1e20 cm^-3, at the shell edge
-  const double dRs = -cs * std::sqrt(ni / frontDensity) * (1.0 - st);
+  const double dRs = ShellFrontSpeed(cs, ni, frontDensity, 1.0 - st);
   s.shellFrontSpeed = dRs;
   const double I = s.current;
   const double u = I / (16.0 * s.linearElectronDensity * vT);
   s.driftRatio = u;
-  const double nuAn = kAnomalousSwitch * (u * u) * 1000.0 * I / (r0 * m) *
-                      (std::sqrt(s.atomMass1 * z1) * x1 + std::sqrt(s.atomMass2 * z2) * x2);
+  const double charged1 = s.atomMass1 * z1;
+  const double charged2 = s.atomMass2 * z2;
+  const double root1 = std::sqrt(charged1);
+  // Two components of the same element at the same charge: the same root.
+  const double root2 = SameDouble(charged2, charged1) ? root1 : std::sqrt(charged2);
+  const double nuAn =
+      kAnomalousSwitch * (u * u) * 1000.0 * I / (r0 * m) * (root1 * x1 + root2 * x2);
   const double nuC = 2e15 * ni * MixtureSquareAverage(s, z1, z2) / (sqrtT * T);
   s.anomalousRate = nuAn;
   s.coulombRate = nuC;
@@ -188,7 +218,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   const double E = 90.0 * I / (ShellArea(s) * sigma);  // V/cm
   s.electricField = E;
   double dt = 1.2 * s.timeStep;
-  s.axialField = s.bzFlux / (r0 * r0);
+  s.axialField = ZeroOrQuotient(s.bzFlux, r0 * r0);  // 0 without an axial field
   const double F = 0.01 * (I * I) / r0 - 0.25 * r0 * (s.axialField * s.axialField);
   s.magneticForce = F;
   const double p = T * 16.0 * (ne + ni);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <ostream>
 #include <string>
 
 #include "model/initial_conditions.h"
 #include "model/mean_charge.h"
+#include "model/state_helpers.h"
 
 namespace micropinch {
 
@@ -392,6 +394,107 @@ TEST(CheckStateDefined, NamesEveryPrintedValueThatIsNotFinite) {
       EXPECT_EQ(status.value, c.shown) << c.name;
     }
     EXPECT_NE(status.Message(), "") << c.name;
+  }
+}
+
+// The check's one sum of the printed values times 0 against the values one by one:
+// every pair of them spoilt with each kind of value that is not finite, or with the
+// largest finite ones, whose sum would overflow; and the Bennett ratio from operands
+// around the bounds within which its quotient is known to be finite.
+TEST(CheckStateDefined, GivesTheVerdictOfEachPrintedValueAlone) {
+  PinchState fine;
+  fine.timeStep = 1e-9, fine.time = 2e-6, fine.radius = 0.5, fine.temperature = 100;
+  fine.linearIonDensity = 1, fine.linearElectronDensity = 1, fine.electronDensity = 3;
+  fine.current = 1e5, fine.energy = 10, fine.velocity = -1e6, fine.opticalDepth = 2;
+  // The fifteen values in the check's order (the densities and the time as stored).
+  using Field = double PinchState::*;
+  const Field fields[] = {&PinchState::time,
+                          &PinchState::electronDensity,
+                          &PinchState::linearIonDensity,
+                          &PinchState::current,
+                          &PinchState::velocity,
+                          &PinchState::opticalDepth,
+                          &PinchState::Qcoul,
+                          &PinchState::Qan,
+                          &PinchState::Qmag,
+                          &PinchState::Qouf,
+                          &PinchState::Qrad,
+                          &PinchState::radEnergy1,
+                          &PinchState::radEnergy2,
+                          &PinchState::neTau1,
+                          &PinchState::neTau2};
+  const StepFailure failures[] = {StepFailure::kTimeNotFinite,
+                                  StepFailure::kElectronDensityNotFinite,
+                                  StepFailure::kIonLineDensityNotFinite,
+                                  StepFailure::kBennettRatioNotFinite,
+                                  StepFailure::kVelocityNotFinite,
+                                  StepFailure::kOpticalDepthNotFinite,
+                                  StepFailure::kCoulombHeatingNotFinite,
+                                  StepFailure::kAnomalousHeatingNotFinite,
+                                  StepFailure::kMagneticWorkNotFinite,
+                                  StepFailure::kOutflowNotFinite,
+                                  StepFailure::kRadiationNotFinite,
+                                  StepFailure::kRadiatedEnergy1NotFinite,
+                                  StepFailure::kRadiatedEnergy2NotFinite,
+                                  StepFailure::kNeTau1NotFinite,
+                                  StepFailure::kNeTau2NotFinite};
+  // What the check must say: the first printed value, as printed, that is not finite.
+  const auto expected = [&](const PinchState& s) {
+    const double shown[] = {s.time * 1e6,
+                            s.electronDensity * 1e20,
+                            s.linearIonDensity * 1e20,
+                            BennettRatio(s),
+                            s.velocity,
+                            s.opticalDepth,
+                            s.Qcoul,
+                            s.Qan,
+                            s.Qmag,
+                            s.Qouf,
+                            s.Qrad,
+                            s.radEnergy1,
+                            s.radEnergy2,
+                            s.neTau1,
+                            s.neTau2};
+    for (size_t i = 0; i < std::size(shown); ++i) {
+      if (!std::isfinite(shown[i])) return failures[i];
+    }
+    return StepFailure::kNone;
+  };
+  const double spoilers[] = {INFINITY, -INFINITY, NAN, DBL_MAX, -DBL_MAX, 1e300, -0.0};
+  int defined = 0, undefined = 0;
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    for (size_t j = i; j < std::size(fields); ++j) {
+      for (double a : spoilers) {
+        for (double b : spoilers) {
+          PinchState s = fine;
+          s.*fields[i] = a;
+          s.*fields[j] = b;
+          if (!(s.linearIonDensity > 0.0)) s.linearElectronDensity = 1;  // free electrons
+          if (!(s.linearElectronDensity > 0.0)) continue;
+          if (!std::isfinite(s.current)) continue;  // the current's own check comes first
+          const StepStatus status = CheckStateDefined(s);
+          EXPECT_EQ(status.failure, expected(s))
+              << "field " << i << " = " << a << ", field " << j << " = " << b;
+          ++(status.ok() ? defined : undefined);
+        }
+      }
+    }
+  }
+  EXPECT_GT(defined, 100);
+  EXPECT_GT(undefined, 100);
+  // The Bennett ratio 3.12e-11 I^2 / ((Ni + Ne) T) around 2^100 over 2^-900 and beyond.
+  const double currents[] = {0.0, 1e5, 0x1p64, 0x1p66, 0x1p500, 0x1p511, 0x1p512, DBL_MAX};
+  const double temperatures[] = {DBL_MIN, 0x1p-901, 0x1p-899, 0x1p-600, 1e-300,
+                                 1.0,     1e300,    DBL_MAX,  INFINITY, 1e-310};
+  for (double current : currents) {
+    for (double T : temperatures) {
+      PinchState s = fine;
+      s.current = current;
+      s.temperature = T;
+      s.linearIonDensity = s.linearElectronDensity = 0.5;
+      if (!std::isfinite(T)) continue;  // the temperature's own check comes first
+      EXPECT_EQ(CheckStateDefined(s).failure, expected(s)) << "I " << current << ", T " << T;
+    }
   }
 }
 

@@ -16,6 +16,16 @@ namespace {
 
 constexpr double kNoCurrent = std::numeric_limits<double>::quiet_NaN();
 
+// The reasons of a refused setup, "; " between them, into *refusal when given.
+void Refuse(const std::vector<ParameterProblem>& problems, std::string* refusal) {
+  if (!refusal) return;
+  refusal->clear();
+  for (const ParameterProblem& p : problems) {
+    if (!refusal->empty()) *refusal += "; ";
+    *refusal += p.message;
+  }
+}
+
 }  // namespace
 
 bool ModelCurrent::Run(const PinchParameters& params, std::string* refusal) {
@@ -24,21 +34,14 @@ bool ModelCurrent::Run(const PinchParameters& params, std::string* refusal) {
   ran_ = false;
   stopCode_ = 0;
   stopReason_.clear();
-  const std::vector<ParameterProblem> problems = ValidateParameters(params);
+  // The checks of a batch run but for its first row, which is this run's own first row:
+  // a setup that fails there is refused as ValidateParameters refuses it.
+  PinchState s;
+  const std::vector<ParameterProblem> problems = ValidateParametersBeforeTheRun(params, &s);
   if (!problems.empty()) {
-    if (refusal) {
-      refusal->clear();
-      for (const ParameterProblem& p : problems) {
-        if (!refusal->empty()) *refusal += "; ";
-        *refusal += p.message;
-      }
-    }
+    Refuse(problems, refusal);
     return false;
   }
-  PinchState s;
-  ComputeEscapeLogFactor(s);
-  DeriveMixtureAndCircuit(params, s);
-  InitializeState(params, s);
   t0_ = params.t0;
   currentMax_ = s.currentMax;
   omega_ = s.omega;
@@ -57,6 +60,14 @@ bool ModelCurrent::Run(const PinchParameters& params, std::string* refusal) {
   StepStatus status = StepStatus::Fine();
   do {
     status = StepInterval(params, s, params.im, record);
+    if (rows == 0 && !status.ok()) {
+      PinchState start;  // made again: only a refused setup needs it
+      ValidateParametersBeforeTheRun(params, &start);
+      Refuse({FirstRowProblem(params, start, s, status)}, refusal);
+      times_.clear();
+      currents_.clear();
+      return false;
+    }
     if (s.stopCode == kStopUndefinedState) break;
     ++rows;
     if (rows > kPlotSeriesCapacity) break;  // the row the plot store has no room for

@@ -7,6 +7,7 @@
 
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
+#include "model/parameter_validation.h"
 #include "model/pinch_state.h"
 #include "studies/setup_outcome.h"
 
@@ -109,6 +110,40 @@ TEST(ModelCurrent, ARefusedSetupHasNoCurrent) {
   // The buffers are reused: a good run after a refused one is whole.
   EXPECT_TRUE(m.Run(DeuteriumFocusSetup()));
   EXPECT_EQ(m.times().front(), 0);
+}
+
+// The run's first row is the one the checks of a batch run try, made once: a setup that
+// fails there (in its first step or a later one) is refused with the reasons that
+// ValidateParameters gives, and one that fails before it as well.
+TEST(ModelCurrent, RefusesAsTheBatchRunsChecksDo) {
+  const struct {
+    const char* name;
+    void (*change)(PinchParameters&);
+  } cases[] = {
+      {"an inductance of 0", [](PinchParameters& p) { p.L = 0; }},
+      {"the first step: a gap too small for the numbers", [](PinchParameters& p) { p.H = 5e-324; }},
+      {"the first step: the axial field", [](PinchParameters& p) { p.Bz = 1e6; }},
+      {"the first step: a gas lighter than hydrogen",
+       [](PinchParameters& p) { p.A1 = 1e-5, p.t0 = 1.5e-6; }},
+      {"a later step of the first row", [](PinchParameters& p) { p.C = 1e-300; }},
+      {"a later step of a longer first row", [](PinchParameters& p) { p.C = 1e-300, p.im = 50; }},
+  };
+  for (const auto& c : cases) {
+    PinchParameters setup = DeuteriumFocusSetup();
+    c.change(setup);
+    std::string expected;
+    for (const ParameterProblem& p : ValidateParameters(setup)) {
+      expected += (expected.empty() ? "" : "; ") + p.message;
+    }
+    ASSERT_NE(expected, "") << c.name;
+    ModelCurrent m;
+    std::string refusal;
+    EXPECT_FALSE(m.Run(setup, &refusal)) << c.name;
+    EXPECT_EQ(refusal, expected) << c.name;
+    EXPECT_FALSE(m.ran()) << c.name;
+    EXPECT_EQ(m.times().size(), 0u) << c.name;
+    EXPECT_TRUE(std::isnan(m.At(1e-7))) << c.name;
+  }
 }
 
 }  // namespace

@@ -35,7 +35,47 @@ void Text(std::string* line, std::string_view text) {
   line->push_back('"');
 }
 
+constexpr ScanOutcomeColumn kOutcomeColumns[] = {
+    {"stop_code", ScanOutcomeColumn::Kind::kInteger,
+     [](const SetupOutcome& o) { return static_cast<double>(o.stopCode); }},
+    {"stop", ScanOutcomeColumn::Kind::kText, nullptr},
+    {"rows", ScanOutcomeColumn::Kind::kInteger,
+     [](const SetupOutcome& o) { return static_cast<double>(o.rows); }},
+    {"final_time_us", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.finalTime * 1e6; }},
+    {"peak_current_A", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.peakCurrent; }},
+    {"min_radius_cm", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.minRadius; }},
+    {"min_radius_time_us", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.minRadiusTime * 1e6; }},
+    {"max_Te_eV", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.maxTemperature; }},
+    {"max_Ne_per_cm3", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.maxElectronDensity; }},
+    {"max_Ni_per_cm", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.maxLinearIonDensity; }},
+    {"trapped", ScanOutcomeColumn::Kind::kInteger,
+     [](const SetupOutcome& o) { return o.trapped ? 1.0 : 0.0; }},
+    {"Qrad_T1_J", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.radEnergy1; }},
+    {"netau_T1_s_per_cm3", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.neTau1; }},
+    {"Qrad_T2_J", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.radEnergy2; }},
+    {"netau_T2_s_per_cm3", ScanOutcomeColumn::Kind::kNumber,
+     [](const SetupOutcome& o) { return o.neTau2; }},
+};
+
 }  // namespace
+
+std::span<const ScanOutcomeColumn> ScanOutcomeColumns() {
+  return kOutcomeColumns;
+}
+
+std::string ScanRefusalText(const SetupOutcome& outcome) {
+  return "cannot run: " + outcome.refusal;
+}
 
 std::string ScanHeader(const ScanGrid& grid) {
   std::string header = "index";
@@ -47,10 +87,11 @@ std::string ScanHeader(const ScanGrid& grid) {
       header += axis.item->unit;
     }
   }
-  header +=
-      ",stop_code,stop,rows,final_time_us,peak_current_A,min_radius_cm,min_radius_time_us,"
-      "max_Te_eV,max_Ne_per_cm3,max_Ni_per_cm,trapped,Qrad_T1_J,netau_T1_s_per_cm3,Qrad_T2_J,"
-      "netau_T2_s_per_cm3\n";
+  for (const ScanOutcomeColumn& column : kOutcomeColumns) {
+    header += ',';
+    header += column.name;
+  }
+  header += '\n';
   return header;
 }
 
@@ -62,30 +103,27 @@ void FormatScanLine(uint64_t index, const double* values, const ScanGrid& grid,
     line->push_back(',');
     Number(line, values[i]);
   }
-  line->push_back(',');
   if (!o.refusal.empty()) {
-    line->append("0,");
-    Text(line, "cannot run: " + o.refusal);
-    line->append(13, ',');  // the 13 outcome columns after it, empty
+    // Stop code 0 and the reasons; the columns after the stop empty.
+    line->append(",0,");
+    Text(line, ScanRefusalText(o));
+    line->append(std::size(kOutcomeColumns) - 2, ',');
     line->push_back('\n');
     return;
   }
-  Integer(line, static_cast<uint64_t>(o.stopCode));
-  line->push_back(',');
-  Text(line, o.stopReason);
-  line->push_back(',');
-  Integer(line, static_cast<uint64_t>(o.rows));
-  const double numbers[] = {o.finalTime * 1e6,     o.peakCurrent,    o.minRadius,
-                            o.minRadiusTime * 1e6, o.maxTemperature, o.maxElectronDensity,
-                            o.maxLinearIonDensity};
-  for (double v : numbers) {
+  for (const ScanOutcomeColumn& column : kOutcomeColumns) {
     line->push_back(',');
-    Number(line, v);
-  }
-  line->append(o.trapped ? ",1" : ",0");
-  for (double v : {o.radEnergy1, o.neTau1, o.radEnergy2, o.neTau2}) {
-    line->push_back(',');
-    Number(line, v);
+    switch (column.kind) {
+      case ScanOutcomeColumn::Kind::kInteger:
+        Integer(line, static_cast<uint64_t>(column.value(o)));
+        break;
+      case ScanOutcomeColumn::Kind::kNumber:
+        Number(line, column.value(o));
+        break;
+      case ScanOutcomeColumn::Kind::kText:
+        Text(line, o.stopReason);
+        break;
+    }
   }
   line->push_back('\n');
 }

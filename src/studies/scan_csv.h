@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,22 @@ namespace micropinch {
 // Numbers are the shortest decimals that read back as the same doubles.
 
 std::string ScanHeader(const ScanGrid& grid);  // with its line end
+
+// A column of the lines after the varied parameters' (the one place that defines them):
+// its name, what it holds, and its value for an outcome that ran (an integer's value is
+// a whole number; the text column's is its outcome's stopReason). A setup the model
+// cannot run has stop code 0, the stop "cannot run: " and its reasons, and no value in
+// the columns after the stop.
+struct ScanOutcomeColumn {
+  enum class Kind { kInteger, kNumber, kText };
+  const char* name;
+  Kind kind;
+  double (*value)(const SetupOutcome& outcome);  // null for the text column
+};
+std::span<const ScanOutcomeColumn> ScanOutcomeColumns();
+
+// The stop text of a setup the model cannot run.
+std::string ScanRefusalText(const SetupOutcome& outcome);
 
 // The line of setup `index` with the axis values `values` (with its line end), into *line.
 void FormatScanLine(uint64_t index, const double* values, const ScanGrid& grid,

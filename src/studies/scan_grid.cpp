@@ -130,6 +130,8 @@ bool ParseScanAxis(std::string_view text, ScanAxis* axis, std::string* error) {
     if (problem.empty()) {
       axis->item = item;
       axis->values = std::move(values);
+      axis->logarithmic = valuesText.size() > 4 && valuesText.find(':') != std::string_view::npos &&
+                          valuesText.substr(valuesText.size() - 4) == ":log";
       return true;
     }
   }

@@ -19,6 +19,7 @@ inline constexpr int kMaxAxisValues = 1000000;
 struct ScanAxis {
   const ParameterItem* item = nullptr;
   std::vector<double> values;  // in the item's unit, in grid order
+  bool logarithmic = false;    // a range FROM:TO:COUNT:log (a figure's axis then is one)
 };
 
 // Reads one axis: "NAME=V1,V2,..." (a list, in its order) or "NAME=FROM:TO:COUNT" (COUNT

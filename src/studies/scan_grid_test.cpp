@@ -56,6 +56,10 @@ TEST(ScanGrid, LogarithmicRangesHaveOneRatio) {
   EXPECT_EQ(negative.values.front(), -1);
   EXPECT_NEAR(negative.values[1], -10, 1e-12);
   EXPECT_EQ(negative.values.back(), -100);
+  // A figure draws the axis of a logarithmic range on a logarithmic scale, no other.
+  EXPECT_TRUE(axis.logarithmic);
+  EXPECT_FALSE(Axis("P=0.5:20:40").logarithmic);
+  EXPECT_FALSE(Axis("P=1,10,100").logarithmic);
 }
 
 TEST(ScanGrid, ARangeOfOnePoint) {

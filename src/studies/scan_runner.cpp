@@ -19,8 +19,9 @@ using Clock = std::chrono::steady_clock;
 
 class ScanRun {
  public:
-  ScanRun(const ScanPlan& plan, uint64_t total)
+  ScanRun(const ScanPlan& plan, const ScanHooks& hooks, uint64_t total)
       : plan_(plan),
+        hooks_(hooks),
         total_(total),
         window_(plan.window > 0 ? plan.window
                                 : std::max<size_t>(64, 16 * static_cast<size_t>(plan.jobs))),
@@ -28,7 +29,8 @@ class ScanRun {
         next_(std::min(plan.start, total)),
         written_(next_) {}
 
-  ScanResult Run(ByteSink& out, const ScanHooks& hooks) {
+  ScanResult Run(ByteSink& out) {
+    const ScanHooks& hooks = hooks_;
     const uint64_t start = written_;
     const int jobs = static_cast<int>(std::min<uint64_t>(std::max(plan_.jobs, 1), total_ - start));
     std::vector<std::thread> workers;
@@ -74,7 +76,11 @@ class ScanRun {
         StoreItem(params, *plan_.grid.axes()[i].item, values[i], &ignored);
       const SetupOutcome outcome = RunSetup(params, cancel_);
       if (outcome.interrupted) return;
-      FormatScanLine(index, values, plan_.grid, outcome, &line);
+      if (hooks_.outcome) {
+        hooks_.outcome(index, values, outcome);  // the slot's line stays empty
+      } else {
+        FormatScanLine(index, values, plan_.grid, outcome, &line);
+      }
       bool wake;
       {
         std::lock_guard lock(mutex_);
@@ -134,6 +140,7 @@ class ScanRun {
   }
 
   const ScanPlan& plan_;
+  const ScanHooks& hooks_;
   const uint64_t total_;
   const size_t window_;
   std::vector<Slot> slots_;
@@ -150,8 +157,8 @@ class ScanRun {
 }  // namespace
 
 ScanResult RunScanLines(const ScanPlan& plan, ByteSink& out, const ScanHooks& hooks) {
-  ScanRun run(plan, plan.grid.ShardSize(plan.shard));
-  return run.Run(out, hooks);
+  ScanRun run(plan, hooks, plan.grid.ShardSize(plan.shard));
+  return run.Run(out);
 }
 
 }  // namespace micropinch

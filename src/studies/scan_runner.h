@@ -7,6 +7,7 @@
 #include "host/byte_sink.h"
 #include "model/pinch_parameters.h"
 #include "studies/scan_grid.h"
+#include "studies/setup_outcome.h"
 
 namespace micropinch {
 
@@ -30,6 +31,11 @@ struct ScanHooks {
   // Lines written so far and in all (of the shard, counting those before plan.start), at
   // most every 100 ms and once at the end.
   std::function<void(uint64_t written, uint64_t total)> progress = [](uint64_t, uint64_t) {};
+  // When set, the outcome of each setup comes here instead of its line, on the thread that
+  // ran it: the grid index, the axis values and the outcome, once for every setup, calls
+  // for different setups at the same time; `out` then gets no bytes. For a program that
+  // keeps the results in memory as numbers.
+  std::function<void(uint64_t index, const double* values, const SetupOutcome& outcome)> outcome;
 };
 
 enum class ScanEnd { kDone, kInterrupted, kNotWritten };

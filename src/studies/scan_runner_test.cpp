@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,32 @@ TEST(ScanRunner, EachLineIsTheOutcomeOfItsSetup) {
   // L = 0 cannot be run: its line says why, and the scan goes on.
   EXPECT_EQ(lines[0].rfind("0,15,0,0,cannot run: L = 0 nH", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("1,15,50,3,T > 50 keV,", 0), 0u) << lines[1];
+}
+
+TEST(ScanRunner, OutcomesInsteadOfLinesAreTheLinesNumbers) {
+  // Every setup's outcome comes once, with its axis values, from any of the threads; the
+  // lines it makes are the lines the scan writes otherwise, and nothing is written.
+  const ScanGrid grid = GridOf({"U=15:25:6", "L=0,40", "ksi2=0,0.01"});
+  const Scan lines(grid, 1);
+  std::mutex mutex;
+  std::vector<std::string> made(grid.size());
+  std::vector<int> calls(grid.size());
+  ScanHooks hooks;
+  hooks.outcome = [&](uint64_t index, const double* values, const SetupOutcome& outcome) {
+    std::string line;
+    FormatScanLine(index, values, grid, outcome, &line);
+    std::lock_guard lock(mutex);
+    made[index] = line;
+    ++calls[index];
+  };
+  const Scan outcomes(grid, 3, {}, 0, hooks);
+  EXPECT_EQ(outcomes.result.end, ScanEnd::kDone);
+  EXPECT_EQ(outcomes.result.lines, grid.size());
+  EXPECT_EQ(outcomes.out.bytes, "");
+  EXPECT_EQ(calls, std::vector<int>(grid.size(), 1));
+  std::string joined;
+  for (const std::string& line : made) joined += line;
+  EXPECT_EQ(joined, lines.out.bytes);
 }
 
 TEST(ScanRunner, ShardsMergedByIndexAreTheWholeScan) {

@@ -3,6 +3,16 @@
 # micropinch binary.
 set -euo pipefail
 
+# A feature that this build left out (CMake sets MICROPINCH_BUILT_WITHOUT, ",terminal,"
+# for example): a test that drives it (its screens in tmux, its window under Xvfb) is
+# skipped with the reason.
+case "${MICROPINCH_BUILT_WITHOUT:-}" in *,terminal,*)
+  ! grep -q 'start_program' "$0" || { echo "SKIP: this build has no terminal (ncurses)"; exit 77; } ;;
+esac
+case "${MICROPINCH_BUILT_WITHOUT:-}" in *,window,*)
+  ! grep -qi 'xvfb' "$0" || { echo "SKIP: this build has no picture window (SDL2)"; exit 77; } ;;
+esac
+
 BIN=$(readlink -f "$1")
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/micropinch-e2e.XXXXXX")
 SOCKET="micropinch-e2e-$$-1"

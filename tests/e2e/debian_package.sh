@@ -20,7 +20,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
 [ -n "$(field Version)" ] || fail "no Version"
 depends=$(field Depends)
-for dependency in libc6 libsdl2-2.0-0 libnlopt0 hershey-fonts-data; do
+for dependency in libc6 libsdl2-2.0-0 libnlopt0 hershey-fonts-data plplot-driver-cairo libplplotcxx15; do
   grep -qE "(^|, )$dependency( |,|$)" <<< "$depends" || fail "Depends lacks $dependency: $depends"
 done
 if [ -d "$BUILD/python/micropinch" ]; then
@@ -31,7 +31,8 @@ fi
 
 # The contents.
 dpkg-deb -c "$deb" | awk '{print $NF}' > "$WORK/contents.txt"
-for path in ./usr/bin/micropinch ./usr/share/man/man1/micropinch.1.gz \
+for path in ./usr/bin/micropinch ./usr/lib/micropinch/libmicropinch-figures.so \
+    ./usr/share/man/man1/micropinch.1.gz \
     ./usr/share/micropinch/examples/deuterium-focus/setup41.pz ./usr/share/doc/micropinch/copyright \
     ./usr/share/doc/micropinch/README.md ./usr/share/doc/micropinch/doc/session.md; do
   grep -qxF "$path" "$WORK/contents.txt" || fail "the package lacks $path"

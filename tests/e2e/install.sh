@@ -35,6 +35,13 @@ for f in transcript.txt run.csv PZ41.OUT; do
   cmp -s "$WORK/installed/$f" "$WORK/built/$f" || fail "$f of the installed program differs"
 done
 
+# The installed program draws a figure with its installed plug-in.
+[ -f "$root/lib/micropinch/libmicropinch-figures.so" ] || fail "no figures' plug-in in lib/micropinch/"
+(cd "$WORK/installed" && "$root/bin/micropinch" plot run.csv --columns radius_cm,current_A \
+  --output run.png 2> plot-errors.txt) || fail "the installed program draws no figure: $(cat "$WORK/installed/plot-errors.txt")"
+[ "$(head -c 4 "$WORK/installed/run.png" | od -An -c | tr -d ' ')" = "211PNG" ] \
+  || fail "the installed program's figure is no PNG"
+
 # The manual page: formats without a warning, and names every command, option,
 # environment variable and exit code of the program.
 page="$root/share/man/man1/micropinch.1.gz"
@@ -43,7 +50,7 @@ MANWIDTH=80 man -l "$page" > "$WORK/page.txt" 2> "$WORK/page-errors.txt" || fail
 MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null | grep . && fail "the manual page has warnings"
 grep -q "^NAME" "$WORK/page.txt" && grep -q "micropinch - simulate" "$WORK/page.txt" \
   || fail "the manual page has no NAME line"
-for word in $(usage_options) "micropinch scan" "micropinch merge" "micropinch fit" \
+for word in $(usage_options) "micropinch scan" "micropinch merge" "micropinch fit" "micropinch plot" \
     "--shard slurm" MICROPINCH_PRINTER TERM SLURM_ARRAY_TASK_ID setup41.pz PZ41.OUT LPT1.PRN; do
   grep -qF -- "$word" "$WORK/page.txt" || fail "the manual page does not name $word"
 done

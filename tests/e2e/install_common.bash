@@ -16,5 +16,7 @@ restore_manifest() {
 }
 trap 'restore_manifest; cleanup' EXIT
 
-# The options of the usage texts, the program's and fit's: --batch ... --version.
-usage_options() { { "$BIN" --help; "$BIN" fit --help; } | grep -oE -- '--[a-z][a-z-]*' | sort -u; }
+# The options of the usage texts, the program's, fit's and plot's: --batch ... --version.
+usage_options() {
+  { "$BIN" --help; "$BIN" fit --help; "$BIN" plot --help; } | grep -oE -- '--[a-z][a-z-]*' | sort -u
+}

@@ -6,6 +6,11 @@
 # exits 77, which CTest reports as a skip.
 set -euo pipefail
 binary_dir="$(dirname "$1")"
+# A build without the window (CMake's MICROPINCH_BUILT_WITHOUT) has none of its tests.
+case "${MICROPINCH_BUILT_WITHOUT:-}" in *,window,*)
+  echo "SKIPPED: this build has no picture window (SDL2)"
+  exit 77 ;;
+esac
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "SKIPPED: xvfb-run is not installed (scripts/deps installs it)"
   exit 77  # CTest's skip code for the end-to-end tests

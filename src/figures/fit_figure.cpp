@@ -1,0 +1,243 @@
+#include "figures/fit_figure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "console/word_wrap.h"
+#include "figures/axis_scale.h"
+#include "figures/series_thinning.h"
+#include "studies/model_current.h"
+
+namespace micropinch {
+
+namespace {
+
+constexpr size_t kThinBins = 1500;
+constexpr int kLegendWidth = 30;  // characters of a legend line before it wraps
+
+// With a minor tick halfway between the ticks.
+FigureAxis AxisOf(const AxisScale& s, const std::string& title, bool labelled = true) {
+  std::vector<double> minor;
+  for (size_t k = 0; k + 1 < s.ticks.size(); ++k)
+    minor.push_back((s.ticks[k] + s.ticks[k + 1]) / 2);
+  return FigureAxisOf(s, title, labelled, std::move(minor));
+}
+
+void Scale(std::vector<double>& values, double factor) {
+  for (double& v : values) v /= factor;
+}
+
+// The model's current over the record, on the trace's time axis (s): at the trace's
+// times, the model's own steps inside the record and an even grid, merged in order.
+void ModelOverRecord(const CurrentTrace& trace, const FitResult& result, const ModelCurrent& model,
+                     std::vector<double>* t, std::vector<double>* current) {
+  const double shift = result.shift * 1e-6;
+  const double first = trace.times.front(), last = trace.times.back();
+  std::vector<double> times(trace.times);
+  for (double s : model.times()) {
+    if (s + shift >= first && s + shift <= last) times.push_back(s + shift);
+  }
+  constexpr int kGrid = 2000;
+  for (int k = 0; k <= kGrid; ++k) times.push_back(first + (last - first) * k / kGrid);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  std::vector<double> values(times.size());
+  for (size_t i = 0; i < times.size(); ++i) values[i] = model.At(times[i] - shift);
+  ThinSeries(times, values, kThinBins, t, current);
+}
+
+void Add(FigureLegend& legend, FigureLegendEntry::Sample sample, FigureColour colour,
+         const std::string& text) {
+  const bool withSample = sample != FigureLegendEntry::Sample::kNone;
+  const std::vector<std::string> lines =
+      WrapAtWords(text, withSample ? kLegendWidth - 5 : kLegendWidth, withSample ? 0 : 4);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    legend.entries.push_back({k == 0 ? sample : FigureLegendEntry::Sample::kNone, colour, lines[k],
+                              k > 0 && withSample});
+  }
+}
+
+}  // namespace
+
+std::string FittedValueText(const FittedParameter& p) {
+  const std::string unit = p.free.Unit().empty() ? "" : " " + FigureUnitText(p.free.Unit());
+  std::string text = p.free.name + " = ";
+  if (std::isfinite(p.uncertainty) && p.uncertainty > 0) {
+    const int decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(p.uncertainty))));
+    const double sigma =
+        std::round(p.uncertainty * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+    text += TickLabel(p.value, decimals) + " \u00b1 " + TickLabel(sigma, decimals) + unit;
+  } else {
+    text += SignificantText(p.value, 6) + unit + " (sigma not determined)";
+  }
+  if (p.atBound) text += " (on a bound)";
+  return text;
+}
+
+Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::string& traceName) {
+  Figure f;
+  const std::string name = TitleName(traceName);
+  f.title = (name.empty() ? std::string("trace") : name) + ": measured current and fitted model";
+
+  // The record, the model over it, the residuals where the model has a current.
+  ModelCurrent model;
+  model.Run(r.fitted);
+  std::vector<double> modelT, modelI;
+  ModelOverRecord(trace, r, model, &modelT, &modelI);
+  const double windowFrom = r.times.empty() ? trace.times.front() : r.times.front();
+  const double windowTo = r.times.empty() ? trace.times.back() : r.times.back();
+  std::vector<double> inT, inR, outT, outR;
+  double largestResidual = 0;
+  for (size_t i = 0; i < trace.times.size(); ++i) {
+    const double t = trace.times[i];
+    const double m = model.At(t - r.shift * 1e-6);
+    if (!std::isfinite(m)) continue;
+    const double residual = trace.currents[i] - m;
+    const bool inside = t >= windowFrom && t <= windowTo;
+    (inside ? inT : outT).push_back(t);
+    (inside ? inR : outR).push_back(residual);
+    if (inside) largestResidual = std::max(largestResidual, std::fabs(residual));
+  }
+
+  // The axes: time over the record, current over the record and the model, from zero.
+  const AxisScale time = ScaleAxis(trace.times.front(), trace.times.back(), "s", 8);
+  double low = 0, high = 0;
+  for (double c : trace.currents) {
+    low = std::min(low, c);
+    high = std::max(high, c);
+  }
+  for (double c : modelI) {
+    if (std::isfinite(c)) {
+      low = std::min(low, c);
+      high = std::max(high, c);
+    }
+  }
+  const AxisScale current =
+      ScaleToData([&](int ticks) { return ScaleAxis(low, high, "A", ticks); }, low, high, 0.04, 6);
+  const int currentPower = PrefixPower(std::max(std::fabs(low), std::fabs(high)));
+  const AxisScale residual = ScaleToData(
+      [&](int ticks) {
+        return ScaleAxisWithPrefix(-largestResidual, largestResidual, "A", currentPower, ticks);
+      },
+      -largestResidual, largestResidual, 0.08, 4);
+  // The time axis ends at the record's ends, not at a round tick beyond them.
+  const double timeLow = trace.times.front() / time.factor,
+               timeHigh = trace.times.back() / time.factor;
+
+  FigurePanel upper;
+  upper.left = 0.1;
+  upper.right = 0.695;
+  upper.bottom = 0.36;
+  upper.top = 0.92;
+  upper.x = AxisOf(time, "", false);
+  upper.x.low = timeLow;
+  upper.x.high = timeHigh;
+  upper.y = AxisOf(current, AxisTitle("current", current.unit));
+  upper.grid = true;
+  FigurePanel lower = upper;
+  lower.bottom = 0.085;
+  lower.top = 0.33;
+  lower.x = AxisOf(time, AxisTitle("time", time.unit));
+  lower.x.low = timeLow;
+  lower.x.high = timeHigh;
+  lower.y = AxisOf(residual, AxisTitle("measured \u2212 model", residual.unit));
+  lower.zeroLine = true;
+
+  const FigureBand window{windowFrom / time.factor, windowTo / time.factor, kWindowColour};
+  upper.bands.push_back(window);
+  lower.bands.push_back(window);
+
+  FigureLine measured;
+  ThinSeries(trace.times, trace.currents, kThinBins, &measured.x, &measured.y);
+  Scale(measured.x, time.factor);
+  Scale(measured.y, current.factor);
+  measured.colour = kMeasuredColour;
+  measured.width = 1;
+  measured.points = measured.x.size() <= 2500;
+  upper.lines.push_back(measured);
+  FigureLine fitted;
+  fitted.x = modelT;
+  fitted.y = modelI;
+  Scale(fitted.x, time.factor);
+  Scale(fitted.y, current.factor);
+  fitted.colour = kModelColour;
+  fitted.width = 2;
+  upper.lines.push_back(fitted);
+
+  for (auto [t, v, colour] :
+       {std::tuple{&outT, &outR, kOutsideColour}, std::tuple{&inT, &inR, kMeasuredColour}}) {
+    FigureLine points;
+    ThinSeries(*t, *v, kThinBins, &points.x, &points.y);
+    Scale(points.x, time.factor);
+    Scale(points.y, residual.factor);
+    points.colour = colour;
+    points.line = false;
+    points.points = true;
+    lower.lines.push_back(points);
+  }
+
+  // Times in the time axis' unit.
+  const auto timeText = [&](double us) {
+    return SignificantText(us * 1e-6 / time.factor, 4) + " " + FigureUnitText(time.unit);
+  };
+  FigureLegend& legend = f.legend;
+  legend.left = 0.715;
+  legend.right = 0.99;
+  legend.top = 0.92;
+  Add(legend, FigureLegendEntry::Sample::kPoints, kMeasuredColour,
+      "measured, " + std::to_string(trace.times.size()) + " points");
+  Add(legend, FigureLegendEntry::Sample::kLine, kModelColour, "model, fitted");
+  Add(legend, FigureLegendEntry::Sample::kBand, kWindowColour,
+      "fit window " + SignificantText(windowFrom / time.factor, 4) + " to " +
+          timeText(windowTo * 1e6) + ", " + std::to_string(r.points) + " points");
+  // The record's dip, found as the fit finds the window's (current_fit.h); the fit's own
+  // when the window is the whole record (the running mean costs a pass over 2 % of the
+  // points for every point).
+  CurrentFeatures record = r.measured;
+  if (r.times.size() != trace.times.size()) {
+    std::vector<double> recordUs(trace.times);
+    for (double& t : recordUs) t *= 1e6;
+    record =
+        FindCurrentFeatures(recordUs, RunningMean(trace.currents, trace.currents.size() / 100));
+  }
+  if (record.hasDip) {
+    const FigureMark dip{record.dipTime * 1e-6 / time.factor, kDipColour, true};
+    upper.marks.push_back(dip);
+    lower.marks.push_back(dip);
+    Add(legend, FigureLegendEntry::Sample::kMark, kDipColour,
+        "measured dip at " + timeText(record.dipTime));
+  }
+  if (r.runnable) {
+    const double stop = r.stopTime * 1e-6;
+    if (stop >= trace.times.front() && stop <= trace.times.back()) {
+      const FigureMark mark{stop / time.factor, kStopColour, true};
+      upper.marks.push_back(mark);
+      lower.marks.push_back(mark);
+    }
+    Add(legend, FigureLegendEntry::Sample::kMark, kStopColour,
+        "model stops at " + timeText(r.stopTime) + ": " + r.stopReason);
+  } else {
+    Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk,
+        "the fitted setup cannot run: " + r.refusal);
+  }
+  if (r.pointsAfterEnd > 0) {
+    Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk,
+        std::to_string(r.pointsAfterEnd) +
+            " window points after the model's stop count as misses by their whole current");
+  }
+  legend.entries.push_back({});
+  Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk, "fitted, 1 sigma:");
+  for (const FittedParameter& p : r.parameters)
+    Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk, "  " + FittedValueText(p));
+  const AxisScale rmsUnit = ScaleAxis(0, r.rms, "A");
+  Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk,
+      "  RMS " + SignificantText(r.rms / rmsUnit.factor, 3) + " " + rmsUnit.unit + ", " +
+          SignificantText(r.rmsShare * 100, 3) + " % of the peak");
+
+  f.panels.push_back(std::move(upper));
+  f.panels.push_back(std::move(lower));
+  return f;
+}
+
+}  // namespace micropinch

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "figures/figure.h"
+#include "studies/current_fit.h"
+#include "studies/current_trace.h"
+
+namespace micropinch {
+
+// The figure of a fit, for a notebook or a paper. Above: the whole measured record as
+// dots on a thin line, the fit's window shaded, the fitted model's current over the
+// record (its run again, the model's time moved by the fitted shift), the measured dip
+// and the model's stop (its pinch) as dashed lines. Below, sharing the time axis: the
+// residual, measured minus model, at every point where the model has a current, in the
+// current axis' unit (the window's points in colour, the others grey); its scale spans
+// the window's residuals. Beside them the legend: what each line is, the fitted values
+// with their 1-sigma uncertainties, the RMS. The title names the trace's file. Axes in
+// prefixed units (kA, µs) with round ticks. Series longer than a few thousand points
+// are thinned (series_thinning.h).
+//
+// `traceName` is the file's name as the title shows it (its last component is taken).
+Figure FitFigure(const CurrentTrace& trace, const FitResult& result, const std::string& traceName);
+
+// A fitted value with its uncertainty to two significant digits of the uncertainty:
+// "L = 120.03 ± 0.17 nH"; "(sigma not determined)" without one, "(on a bound)" at one.
+std::string FittedValueText(const FittedParameter& p);
+
+}  // namespace micropinch

@@ -1,0 +1,201 @@
+#include "figures/fit_figure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "figures/draw_figure.h"
+#include "model/example_setups.h"
+#include "params/parameter_items.h"
+#include "studies/model_current.h"
+#include "studies/synthetic_trace.h"
+#include "support/figure_pixels.h"
+#include "support/temp_directory.h"
+
+namespace micropinch {
+
+namespace {
+
+// A fit as the fit command hands it over: the deuterium focus' own current as the
+// record (the model's time zero at 0.2 us of the trace), the fitted setup the one that
+// made it, the window the record's first 60 %.
+struct FitFixture {
+  CurrentTrace trace;
+  FitResult result;
+
+  FitFixture() {
+    SyntheticTraceOptions o;
+    o.points = 400;
+    o.shiftUs = 0.2;
+    std::string error;
+    EXPECT_TRUE(MakeSyntheticTrace(DeuteriumFocusSetup(), o, &trace, &error)) << error;
+    FitResult& r = result;
+    r.fitted = DeuteriumFocusSetup();
+    r.shift = 0.2;
+    ModelCurrent model;
+    model.Run(r.fitted);
+    const size_t window = trace.times.size() * 6 / 10;
+    for (size_t i = 0; i < window; ++i) {
+      r.times.push_back(trace.times[i]);
+      r.measuredCurrents.push_back(trace.currents[i]);
+      r.modelCurrents.push_back(model.At(trace.times[i] - 0.2e-6));
+      r.residuals.push_back(r.measuredCurrents.back() - r.modelCurrents.back());
+    }
+    r.points = window;
+    r.rms = 1234.5;
+    r.rmsShare = 0.0079;
+    r.runnable = true;
+    r.stopCode = model.stopCode();
+    r.stopReason = model.stopReason();
+    r.stopTime = model.endTime() * 1e6 + 0.2;
+    FittedParameter l;
+    l.free.name = "L";
+    l.free.item = FindParameterItem("L");
+    l.value = 110.0213;
+    l.uncertainty = 0.1687;
+    FittedParameter shift;
+    shift.free.name = "shift";
+    shift.value = 0.200347;
+    shift.uncertainty = 0.00123515;
+    r.parameters = {l, shift};
+  }
+};
+
+// The legend's text, its lines joined by single blanks (a long line is wrapped).
+bool LegendHas(const Figure& f, const std::string& text) {
+  std::string all;
+  for (const FigureLegendEntry& e : f.legend.entries) all += " " + e.text;
+  std::string joined;
+  for (char c : all) {
+    if (c != ' ' || joined.empty() || joined.back() != ' ') joined += c;
+  }
+  return joined.find(text) != std::string::npos;
+}
+
+TEST(FitFigure, ShowsTheWholeRecordTheWindowTheModelAndTheFittedValues) {
+  FitFixture fit;
+  const Figure f = FitFigure(fit.trace, fit.result, "/data/shots/shot-17.csv");
+  EXPECT_EQ(f.title, "shot-17.csv: measured current and fitted model");
+  ASSERT_EQ(f.panels.size(), 2u);
+  const FigurePanel &upper = f.panels[0], &lower = f.panels[1];
+  // The time axis spans the record, not only the window; the record ends at 0.69 us, so
+  // the axis shows ns, without a multiplier.
+  EXPECT_EQ(lower.x.title, "time (ns)");
+  EXPECT_DOUBLE_EQ(upper.x.low, fit.trace.times.front() * 1e9);
+  EXPECT_DOUBLE_EQ(upper.x.high, fit.trace.times.back() * 1e9);
+  EXPECT_TRUE(upper.x.labels.empty()) << "the upper panel shares the lower one's time labels";
+  // The window is shaded in both panels, from its first to its last point.
+  ASSERT_EQ(upper.bands.size(), 1u);
+  EXPECT_DOUBLE_EQ(upper.bands[0].from, fit.result.times.front() * 1e9);
+  EXPECT_DOUBLE_EQ(upper.bands[0].to, fit.result.times.back() * 1e9);
+  EXPECT_EQ(lower.bands.size(), 1u);
+  // The current in kA, the residual in the current's unit.
+  EXPECT_EQ(upper.y.title, "current (kA)");
+  EXPECT_EQ(lower.y.title, "measured \u2212 model (kA)");
+  for (const std::string& label : upper.y.labels) EXPECT_EQ(label.find('e'), std::string::npos);
+  // The measured record and the model over all of it, beyond the window.
+  ASSERT_EQ(upper.lines.size(), 2u);
+  EXPECT_EQ(upper.lines[0].x.size(), fit.trace.times.size());
+  EXPECT_EQ(upper.lines[0].colour, kMeasuredColour);
+  EXPECT_EQ(upper.lines[1].colour, kModelColour);
+  EXPECT_GT(upper.lines[1].x.back(), upper.bands[0].to);
+  // The residuals: the window's in colour, the others grey; here the model made the
+  // trace, so they are zero.
+  ASSERT_EQ(lower.lines.size(), 2u);
+  EXPECT_EQ(lower.lines[1].x.size(), fit.result.times.size());
+  EXPECT_EQ(lower.lines[0].x.size(), fit.trace.times.size() - fit.result.times.size());
+  for (double r : lower.lines[1].y) EXPECT_NEAR(r, 0, 1e-9);
+  // The legend: the fitted values with their sigmas, the RMS, the model's stop.
+  EXPECT_TRUE(LegendHas(f, "L = 110.02 \u00b1 0.17 nH")) << f.legend.entries.size();
+  EXPECT_TRUE(LegendHas(f, "shift = 0.2003 \u00b1 0.0012 \u00b5s"));
+  EXPECT_TRUE(LegendHas(f, "RMS 1.23 kA, 0.79 % of the peak"));
+  EXPECT_TRUE(LegendHas(f, "model stops at"));
+}
+
+TEST(FitFigure, MarksTheRecordsDipAndTheModelsStop) {
+  FitFixture fit;
+  // A dip after the window: the current falls by a third and rises again a little.
+  CurrentTrace& t = fit.trace;
+  const double last = t.times.back(), step = t.times[1] - t.times[0];
+  for (int k = 1; k <= 60; ++k) {
+    t.times.push_back(last + k * step);
+    t.currents.push_back(t.currents.back() * (k < 30 ? 0.985 : 1.005));
+  }
+  const Figure f = FitFigure(t, fit.result, "shot.csv");
+  const FigurePanel& upper = f.panels[0];
+  ASSERT_EQ(upper.marks.size(), 2u);
+  EXPECT_EQ(upper.marks[0].colour, kDipColour);
+  EXPECT_NEAR(upper.marks[0].x, (last + 30 * step) * 1e9, 2 * step * 1e9);
+  EXPECT_EQ(upper.marks[1].colour, kStopColour);
+  EXPECT_NEAR(upper.marks[1].x, fit.result.stopTime * 1e3, 1e-6);
+  EXPECT_TRUE(LegendHas(f, "measured dip at"));
+  EXPECT_FALSE(LegendHas(f, "after the model's stop"));
+  // Window points after the stop are told: the residual panel cannot show them.
+  fit.result.pointsAfterEnd = 12;
+  EXPECT_TRUE(LegendHas(FitFigure(t, fit.result, "shot.csv"),
+                        "12 window points after the model's stop count as misses"));
+}
+
+TEST(FitFigure, FittedValuesAtTheUncertaintysPrecision) {
+  FittedParameter p;
+  p.free.name = "P";
+  p.free.item = FindParameterItem("P");
+  p.value = 4.00359;
+  p.uncertainty = 0.536797;
+  EXPECT_EQ(FittedValueText(p), "P = 4.00 \u00b1 0.54 torr");
+  p.uncertainty = 3.7;
+  EXPECT_EQ(FittedValueText(p), "P = 4.0 \u00b1 3.7 torr");
+  p.uncertainty = 37;
+  EXPECT_EQ(FittedValueText(p), "P = 4 \u00b1 37 torr");
+  p.uncertainty = NAN;
+  p.atBound = true;
+  EXPECT_EQ(FittedValueText(p), "P = 4.00359 torr (sigma not determined) (on a bound)");
+}
+
+// The figure drawn: a white page, nothing cut by its edge, the model's red where the
+// model's current is, the window's shade inside the window only, the measured blue.
+TEST(FitFigure, DrawnItsCurvesLieWhereTheDataIs) {
+  FitFixture fit;
+  const Figure f = FitFigure(fit.trace, fit.result, "shot.csv");
+  TempDirectory dir("fit-figure");
+  std::string error;
+  ASSERT_TRUE(WriteFigure(f, dir.File("fit.png"), &error)) << error;
+  const RgbPng image = ReadRgbPng(dir.File("fit.png"));
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(image.width, f.width);
+  EXPECT_EQ(image.height, f.height);
+  EXPECT_EQ(PixelsOnTheBorder(image), 0) << "something is cut by the page's edge";
+  const FigurePanel& upper = f.panels[0];
+  ModelCurrent model;
+  model.Run(fit.result.fitted);
+  // The model's curve over the record, after the window too.
+  for (double share : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+    const double t =
+        fit.trace.times.front() + share * (fit.trace.times.back() - fit.trace.times.front());
+    const double current = model.At(t - 0.2e-6);
+    const FigurePixel at = PixelOf(f, upper, t * 1e9, current / 1e3);
+    EXPECT_TRUE(ColourNear(image, at, kModelColour, 3)) << "no model red at " << t * 1e9 << " ns";
+  }
+  // The window shaded inside it, not beyond it (above the curves, where only the band is).
+  const FigurePixel inside =
+      PixelOf(f, upper, (upper.bands[0].from + upper.bands[0].to) / 2, upper.y.high * 0.97);
+  const FigurePixel outside =
+      PixelOf(f, upper, (upper.bands[0].to + upper.x.high) / 2, upper.y.high * 0.97);
+  EXPECT_TRUE(ColourNear(image, inside, kWindowColour, 2, 4));
+  EXPECT_FALSE(ColourNear(image, outside, kWindowColour, 0, 4));
+  // The measured points and the window's residuals in blue, the others grey.
+  const FigurePixel topLeft = PixelOf(f, upper, upper.x.low, upper.y.high);
+  const FigurePixel bottomRight = PixelOf(f, upper, upper.x.high, upper.y.low);
+  EXPECT_GT(
+      CountColour(image, kMeasuredColour, topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, 30),
+      50);
+  const FigurePanel& lower = f.panels[1];
+  const FigurePixel zeroInside = PixelOf(f, lower, lower.lines[1].x[10], 0);
+  const FigurePixel zeroOutside = PixelOf(f, lower, lower.lines[0].x[10], 0);
+  EXPECT_TRUE(ColourNear(image, zeroInside, kMeasuredColour, 2, 30));
+  EXPECT_TRUE(ColourNear(image, zeroOutside, kOutsideColour, 2, 20));
+}
+
+}  // namespace
+}  // namespace micropinch
