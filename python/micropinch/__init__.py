@@ -291,6 +291,26 @@ class Fit:
         return "<micropinch.Fit %s, RMS %.6g A>" % (values, self.rms)
 
 
+_file_error_kinds = {}
+
+
+def _file_error(number, line, filename):
+    """The error of a file that could not be used, as Python's own file functions raise
+    it: the OSError subclass of the error number (FileNotFoundError, IsADirectoryError,
+    PermissionError, ...) with errno, strerror and filename; its text is the command
+    line's line ("cannot read the trace d: Is a directory")."""
+    base = type(OSError(number, os.strerror(number)))
+    kind = _file_error_kinds.get(base)
+    if kind is None:
+        kind = type(base.__name__, (base,), {
+            "__str__": lambda self: self.line, "__module__": __name__,
+            "__doc__": base.__doc__})
+        _file_error_kinds[base] = kind
+    error = kind(number, os.strerror(number), filename)
+    error.line = line
+    return error
+
+
 def _whole_text(name, value):
     """The text of a whole-number option (starts, jobs): TypeError for another type."""
     if isinstance(value, bool) or not hasattr(type(value), "__index__"):
@@ -354,12 +374,14 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     take (a path as bytes, trace_units not a str, starts or jobs not a whole number);
     ValueError for a NUL in a path, and, with the command line's words, for an option, a
     setting, a trace line (file and line; for arrays "the trace arrays:N", N the point from
-    1), a setup or a bound the model cannot run, or a window it refuses; OSError when a file
-    cannot be read or written, of the kind the system says (FileNotFoundError for a missing
-    setup, trace or folder, PermissionError, IsADirectoryError, ...), with the command's
-    words. The fit runs on
-    jobs threads with the interpreter's lock released; Ctrl-C ends it with
-    KeyboardInterrupt and writes nothing.
+    1), a setup or a bound the model cannot run, a window it refuses, or an output that
+    would be an input or another output; OSError when a file cannot be read or written, of
+    the kind the system says (FileNotFoundError for a missing setup, trace or folder,
+    PermissionError, IsADirectoryError, ...), with the command's words; when a file to
+    write fails, none of output, report and plot is written: they are written all or none.
+    The fit runs on jobs threads with the interpreter's lock released; Ctrl-C ends it with
+    KeyboardInterrupt and writes nothing, unless it comes once the files are taking their
+    names: then they are all written and the call returns.
     """
     if not isinstance(setup, Setup):
         if not isinstance(setup, (str, os.PathLike)):

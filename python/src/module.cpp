@@ -70,7 +70,19 @@ struct Setup {
 // ENOENT, PermissionError for EACCES and EPERM, IsADirectoryError for EISDIR,
 // NotADirectoryError, ...; OSError for the others), with `message`, the command's words,
 // as its text and the number as its errno. The one place that maps a file's failure.
-[[noreturn]] void RaiseOSError(int errorNumber, const std::string& message) {
+[[noreturn]] void RaiseOSError(int errorNumber, const std::string& message,
+                               const std::string& path = "") {
+  if (!path.empty()) {
+    // With the file's name, as Python's own file functions raise it (filename, strerror),
+    // its text still the command's line.
+    const py::object name = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
+    if (!name) throw py::error_already_set();
+    const py::object error =
+        py::module_::import("micropinch").attr("_file_error")(errorNumber, message, name);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+  }
   // OSError(errno, text) is made as the subclass of that number (PEP 3151).
   const py::object kind = py::reinterpret_borrow<py::object>(PyExc_OSError)(errorNumber, "");
   const py::object type = py::reinterpret_borrow<py::object>(py::type::handle_of(kind));
@@ -86,7 +98,7 @@ struct Setup {
 [[noreturn]] void RaiseFileError(const std::string& path, FileUse use, const std::string& message,
                                  int otherwise = EIO) {
   const int number = FileErrorNumber(path, use);
-  RaiseOSError(number != 0 ? number : otherwise, message);
+  RaiseOSError(number != 0 ? number : otherwise, message, path);
 }
 
 std::string TypeName(const py::handle& value) {
@@ -582,6 +594,7 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   if (!cl.error.empty()) Raise(PyExc_ValueError, cl.error);
   if (arrays) cl.tracePath.clear();
   cl.setupPath = setup.path;
+  if (const std::string clash = FitFileClash(cl); !clash.empty()) Raise(PyExc_ValueError, clash);
   const std::vector<std::string> settings = SettingTexts(overrides);
   cl.overrides = setup.settings;
   cl.overrides.insert(cl.overrides.end(), settings.begin(), settings.end());
@@ -606,14 +619,15 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
     const int unusable = FileErrorNumber(cl.tracePath, FileUse::kRead);
     if (unusable != 0)
       RaiseOSError(unusable,
-                   "cannot read the trace " + cl.tracePath + ": " + std::strerror(unusable));
+                   "cannot read the trace " + cl.tracePath + ": " + std::strerror(unusable),
+                   cl.tracePath);
     // The reading holds the interpreter's lock and looks for a signal (Ctrl-C) as it goes.
     const TraceRead read = ReadFitTrace(
         cl, [] { return PyErr_CheckSignals() != 0; }, &trace, &error);
     if (read == TraceRead::kInterrupted) throw py::error_already_set();
     if (read == TraceRead::kRefused) {
       const int number = FileErrorNumber(cl.tracePath, FileUse::kRead);
-      if (number != 0) RaiseOSError(number, error);
+      if (number != 0) RaiseOSError(number, error, cl.tracePath);
       Raise(PyExc_ValueError, error);
     }
   }
@@ -642,14 +656,26 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   }
   if (!result.error.empty()) Raise(PyExc_ValueError, result.error);
 
-  std::vector<std::string> failures;
+  // The files all or none, as the command writes them: a signal (Ctrl-C) that came
+  // while they were made ready stops them all and is raised here; once they take their
+  // names the call returns as if it had not come.
+  FitFilesWritten files;
   {
     py::gil_scoped_release release;
-    failures = WriteFitFiles(cl, inputs, trace, result);
+    files = WriteFitFiles(cl, inputs, trace, result, [&] {
+      py::gil_scoped_acquire acquire;
+      if (PyErr_CheckSignals() == 0) return false;
+      PyErr_Fetch(&type, &value, &traceback);
+      return true;
+    });
   }
-  if (!failures.empty()) {
+  if (type) {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  }
+  if (!files.failures.empty()) {
     std::string message;
-    for (const std::string& line : failures) message += (message.empty() ? "" : "\n") + line;
+    for (const std::string& line : files.failures) message += (message.empty() ? "" : "\n") + line;
     // The kind of the first file that cannot be written.
     int number = 0;
     for (const std::string* path : {&cl.outputPath, &cl.reportPath, &cl.plotPath})
@@ -677,6 +703,13 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   figure->trace = std::move(trace);
   figure->result = std::move(result);
   fitTuple[8] = py::cast(figure);
+  // A Ctrl-C that came once the files took their names is too late to stop them: the
+  // call returns as the command then ends with 0, so that KeyboardInterrupt out of it
+  // always means that nothing was written. Other signals' handlers keep their say.
+  if (PyErr_CheckSignals() != 0) {
+    if (!PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) throw py::error_already_set();
+    PyErr_Clear();
+  }
   return fitTuple;
 }
 

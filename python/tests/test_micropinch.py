@@ -9,6 +9,7 @@ import csv
 import errno
 import json
 import locale
+import linecache
 import os
 import pathlib
 import re
@@ -899,6 +900,108 @@ class FitTest(CommandLineComparison):
                     micropinch.fit(FIT_SETUP, trace, ["L"], trace_units=units)
                 self.assertIn(message, str(raised.exception))
 
+    def test_a_file_it_cannot_read(self):
+        # As Python's own open(): the OSError of the error number with errno and filename,
+        # and the command's line as its text (a folder once gave a RuntimeError).
+        folder = os.path.join(self.work.name, "folder")
+        os.mkdir(folder)
+        missing = os.path.join(self.work.name, "missing.csv")
+        cases = [
+            (["fit", FIT_SETUP, "--trace", folder, "--free", "L"],
+             lambda: micropinch.fit(FIT_SETUP, folder, ["L"]), IsADirectoryError, folder),
+            (["fit", FIT_SETUP, "--trace", missing, "--free", "L"],
+             lambda: micropinch.fit(FIT_SETUP, missing, ["L"]), FileNotFoundError, missing),
+            (["--batch", folder], lambda: micropinch.load_setup(folder), IsADirectoryError,
+             folder),
+            (["fit", folder, "--trace", FIT_TRACE, "--free", "L"],
+             lambda: micropinch.fit(folder, FIT_TRACE, ["L"]), IsADirectoryError, folder),
+        ]
+        for args, call, kind, name in cases:
+            with self.subTest(args=args):
+                code, _, err = command(*args, cwd=self.work.name)
+                self.assertEqual(code, 2)
+                with self.assertRaises(kind) as raised:
+                    call()
+                self.assertEqual(raised.exception.filename, name)
+                self.assertEqual(raised.exception.errno,
+                                 {IsADirectoryError: errno.EISDIR,
+                                  FileNotFoundError: errno.ENOENT}[kind])
+                self.assertEqual(err.splitlines()[0], "micropinch: %s" % raised.exception)
+
+    def test_outputs_that_are_inputs_or_each_other(self):
+        trace = os.path.join(self.work.name, "trace.csv")
+        setup = os.path.join(self.work.name, "setup41.pz")
+        shutil.copy(FIT_TRACE, trace)
+        shutil.copy(FIT_SETUP, setup)
+        os.symlink(trace, os.path.join(self.work.name, "link.csv"))
+        same = os.path.join(self.work.name, "same")
+        cases = [({"report": trace}, ["--report", trace], "is the trace"),
+                 ({"plot": os.path.join(self.work.name, "link.csv")},
+                  ["--plot", os.path.join(self.work.name, "link.csv")], "is the trace"),
+                 ({"output": setup}, ["--output", setup], "is the setup"),
+                 ({"output": same, "report": same}, ["--output", same, "--report", same],
+                  "is --output"),
+                 ({"plot": ""}, ["--plot", ""], "--plot needs a file name")]
+        for keywords, args, word in cases:
+            with self.subTest(args=args):
+                code, _, err = command("fit", setup, "--trace", trace, "--free", "L",
+                                       "--starts", "1", *args, cwd=self.work.name)
+                self.assertEqual(code, 2)
+                with self.assertRaises(ValueError) as raised:
+                    micropinch.fit(setup, trace, ["L"], starts=1, **keywords)
+                self.assertEqual(err.splitlines()[0], "micropinch: %s" % raised.exception)
+                self.assertIn(word, str(raised.exception))
+                with open(trace, "rb") as f, open(FIT_TRACE, "rb") as g:
+                    self.assertEqual(f.read(), g.read())
+                with open(setup, "rb") as f, open(FIT_SETUP, "rb") as g:
+                    self.assertEqual(f.read(), g.read())
+                self.assertFalse(os.path.exists(same))
+
+    def test_ctrl_c_at_any_moment_writes_all_or_none(self):
+        # SIGINT at many moments of a short fit: the outputs are all written or none, a
+        # KeyboardInterrupt out of the module's fit leaves every one as it was, and a fit
+        # that returned has written all three. (A KeyboardInterrupt that lands in the
+        # Python after the call is Python's own; one the interpreter raises in the
+        # microseconds between the module's last look and its return would count as the
+        # module's, which one of 300 is allowed.)
+        names = [os.path.join(self.work.name, n) for n in ("f.pz", "r.json", "p.png")]
+        arguments = dict(starts=1, jobs=1, window=(None, 1.5), output=names[0],
+                         report=names[1], plot=names[2])
+        began = time.monotonic()
+        micropinch.fit(FIT_SETUP, FIT_TRACE, ["L"], **arguments)
+        span = time.monotonic() - began  # where to send the signals, not a check
+        late = 0
+        for delay in np.random.default_rng(5).uniform(0, 1.3 * span, 300):
+            for name in names:
+                with open(name, "w") as f:
+                    f.write("before")
+            sender = threading.Timer(delay, os.kill, (os.getpid(), signal.SIGINT))
+            from_module = returned = False
+            try:
+                try:
+                    sender.start()
+                    micropinch.fit(FIT_SETUP, FIT_TRACE, ["L"], **arguments)
+                    returned = True
+                finally:
+                    sender.join()  # the signal is sent before the next round
+            except KeyboardInterrupt as e:
+                tb = e.__traceback__
+                while tb.tb_next:
+                    tb = tb.tb_next
+                from_module = "result = _core._fit(" in linecache.getline(
+                    tb.tb_frame.f_code.co_filename, tb.tb_lineno)
+            kept = []
+            for name in names:
+                with open(name, "rb") as f:
+                    kept.append(f.read() == b"before")
+            self.assertIn(kept, ([True] * 3, [False] * 3), "delay %.4f s" % delay)
+            if returned:
+                self.assertEqual(kept, [False] * 3, "delay %.4f s" % delay)
+            if from_module and not kept[0]:
+                late += 1
+        self.assertLessEqual(late, 1)
+        self.assertEqual([n for n in os.listdir(self.work.name) if ".new-" in n], [])
+
     def test_a_file_it_cannot_write(self):
         missing = os.path.join(self.work.name, "missing", "report.json")
         code, _, err = command("fit", FIT_SETUP, "--trace", FIT_TRACE, "--free", "L",
@@ -922,7 +1025,10 @@ class FitTest(CommandLineComparison):
             with self.subTest(trace=trace, units=units):
                 with self.assertRaises(kind) as raised:
                     micropinch.fit(FIT_SETUP, trace, ["L"], trace_units=units)
-                self.assertIs(type(raised.exception), kind)
+                # The kind itself, or for a file the module's subclass of it that keeps the
+                # command's line as its text beside the file's name.
+                self.assertIs(type(raised.exception).__mro__[type(raised.exception) is not kind],
+                              kind)
                 if kind is IsADirectoryError:
                     # The command stops on a folder at its first read (its stream throws).
                     self.assertEqual(str(raised.exception),

@@ -225,7 +225,8 @@ std::string UsageText() {
          "3 a file asked for (--plots, --csv, scan's output) could not be written;\n"
          "4 a batch run's printer, results file or standard output did not get all\n"
          "of its text;\n"
-         "130 ended with Ctrl-C (143 a scan ended by SIGTERM).\n";
+         "130 ended with Ctrl-C, 143 by SIGTERM (a scan after its last whole line, a fit\n"
+         "with nothing written).\n";
 }
 
 }  // namespace micropinch

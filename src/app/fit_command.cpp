@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/exit_codes.h"
+#include "app/output_names.h"
 #include "console/number_format.h"
 #include "figures/draw_figure.h"
 #include "figures/fit_figure.h"
@@ -87,13 +88,15 @@ class InterruptKeys : public KeySource {
 bool ShowInWindow(const FitResult& result, std::string* note) {
   PresenterOptions options;
   options.windowAllowed = true;
-  options.displayAvailable = DisplayAvailable();
+  options.displayAvailable = DisplayAvailable(&options.displayProblem);
   PresenterChoice choice = ChoosePresenter(options);
   if (!choice.presenter->TakesKeys() && !choice.message.empty()) {
     // A window presents only once graphics is open; the files' presenter means none.
+    const std::string why = options.displayProblem.empty()
+                                ? "no display, or SDL2 could not open one"
+                                : options.displayProblem;
     *note =
-        "--show: there is no picture window here (no display, or SDL2 could not open "
-        "one); --plot FILE.png writes the picture";
+        "--show: there is no picture window here (" + why + "); --plot FILE.png writes the picture";
     return false;
   }
   FramebufferPlot picture;
@@ -166,6 +169,10 @@ int WriteSynthetic(const FitCommandLine& cl, const PinchParameters& setup, std::
           " us of this trace,",
       std::string("Gaussian noise of ") + noise + " % of the peak current, seed " +
           std::to_string(o.seed) + "."};
+  if (InterruptSignals::Received() != 0) {
+    std::fprintf(errors, "micropinch: interrupted; nothing written\n");
+    return 128 + InterruptSignals::Received();
+  }
   if (!ReplaceFileContents(cl.syntheticPath, FormatTrace(trace, note), &error)) {
     std::fprintf(errors, "micropinch: cannot write the trace %s: %s\n", cl.syntheticPath.c_str(),
                  error.c_str());
@@ -178,6 +185,8 @@ int WriteSynthetic(const FitCommandLine& cl, const PinchParameters& setup, std::
 
 FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
   FitCommandLine cl;
+  std::vector<std::string> given;  // the options that take one value, given once
+  bool setupGiven = false;
   for (size_t i = 0; i < args.size() && cl.error.empty(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string* into) {
@@ -188,22 +197,38 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
       *into = args[++i];
       return true;
     };
+    // A value that may be given once and not empty (`what` it must be): a second one
+    // would silently take the place of the first.
+    auto once = [&](std::string* into, const char* what) {
+      if (std::find(given.begin(), given.end(), a) != given.end()) {
+        cl.error = a + " is given twice";
+        return false;
+      }
+      given.push_back(a);
+      if (!value(into)) return false;
+      if (into->empty()) {
+        cl.error = a + " needs " + what;
+        return false;
+      }
+      return true;
+    };
     std::string v;
     if (a == "--help" || a == "-h") {
       cl.help = true;
     } else if (a == "--trace") {
-      value(&cl.tracePath);
+      once(&cl.tracePath, "a file name");
     } else if (a == "--trace-units") {
-      value(&cl.traceUnits);
+      once(&cl.traceUnits, "TIME,CURRENT");
     } else if (a == "--trace-kind") {
-      if (value(&cl.traceKind) && cl.traceKind != "current" && cl.traceKind != "didt")
+      if (once(&cl.traceKind, "current or didt") && cl.traceKind != "current" &&
+          cl.traceKind != "didt")
         cl.error = "--trace-kind needs current or didt, not " + cl.traceKind;
     } else if (a == "--calibration") {
-      value(&cl.calibration);
+      once(&cl.calibration, "a factor with its unit (25mV/kA)");
     } else if (a == "--baseline") {
-      value(&cl.baseline);
+      once(&cl.baseline, "FROM:TO in us or auto");
     } else if (a == "--columns") {
-      value(&cl.columns);
+      once(&cl.columns, "T,I, two column numbers or names");
     } else if (a == "--decimal-comma") {
       cl.decimals = DecimalMark::kComma;
     } else if (a == "--decimal-point") {
@@ -215,43 +240,45 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--set") {
       if (value(&v)) cl.overrides.push_back(v);
     } else if (a == "--window") {
-      value(&cl.window);
+      once(&cl.window, "FROM:TO in us");
     } else if (a == "--shift") {
-      value(&cl.shift);
+      once(&cl.shift, "a number (us)");
     } else if (a == "--output") {
-      value(&cl.outputPath);
+      once(&cl.outputPath, "a file name");
     } else if (a == "--report") {
-      value(&cl.reportPath);
+      once(&cl.reportPath, "a file name");
     } else if (a == "--plot") {
-      value(&cl.plotPath);
+      once(&cl.plotPath, "a file name");
     } else if (a == "--show") {
       cl.show = true;
     } else if (a == "--short-circuit") {
       cl.shortCircuit = true;
     } else if (a == "--synthetic-trace") {
-      value(&cl.syntheticPath);
+      once(&cl.syntheticPath, "a file name");
     } else if (a == "--noise") {
-      value(&cl.noise);
+      once(&cl.noise, "a share of the peak current");
     } else if (a == "--jobs") {
-      if (value(&v) && !WholeNumber(v, 1, kMaxJobs, &cl.jobs))
+      if (once(&v, "a number") && !WholeNumber(v, 1, kMaxJobs, &cl.jobs))
         cl.error =
             "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not " + v;
     } else if (a == "--starts") {
-      if (value(&v) && !WholeNumber(v, 1, kMaxStarts, &cl.starts))
+      if (once(&v, "a number") && !WholeNumber(v, 1, kMaxStarts, &cl.starts))
         cl.error =
             "--starts needs a whole number from 1 to " + std::to_string(kMaxStarts) + ", not " + v;
     } else if (a == "--points") {
-      if (value(&v) && !WholeNumber(v, static_cast<int>(kMinTracePoints),
-                                    static_cast<int>(kMaxTracePoints), &cl.points))
+      if (once(&v, "a number") && !WholeNumber(v, static_cast<int>(kMinTracePoints),
+                                               static_cast<int>(kMaxTracePoints), &cl.points))
         cl.error = "--points needs a whole number from " + std::to_string(kMinTracePoints) +
                    " to " + std::to_string(kMaxTracePoints) + ", not " + v;
     } else if (a == "--seed") {
-      if (value(&v) && !WholeNumber<uint64_t>(v, 0, UINT64_MAX, &cl.seed))
+      if (once(&v, "a number") && !WholeNumber<uint64_t>(v, 0, UINT64_MAX, &cl.seed))
         cl.error = "--seed needs a whole number, not " + v;
     } else if (a.size() > 1 && a[0] == '-') {
       cl.error = "fit: unknown option " + a;
-    } else if (cl.setupPath.empty()) {
+    } else if (cl.setupPath.empty() && !setupGiven) {
       cl.setupPath = a;
+      setupGiven = true;
+      if (a.empty()) cl.error = "fit: the setup needs a file name";
     } else {
       cl.error = "fit: unexpected argument " + a;
     }
@@ -270,8 +297,6 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
     cl.error = "fit needs --trace FILE";
   } else if (cl.free.empty()) {
     cl.error = "fit needs at least one --free NAME[=LO:HI]";
-  } else if (!cl.plotPath.empty()) {
-    cl.error = FigureNameProblem("--plot", cl.plotPath);
   }
   return cl;
 }
@@ -340,7 +365,8 @@ std::string FitUsageText() {
          "                    (default: from t0 to just before the run's end)\n"
          "\n"
          "Exit codes: 0 done; 2 a command line, setup, trace or bound it refuses;\n"
-         "3 an output could not be written; 130 ended with Ctrl-C (nothing written).\n";
+         "3 an output could not be written (then none is); 130 ended with Ctrl-C, 143 by\n"
+         "SIGTERM (nothing written). The outputs are written all or none.\n";
 }
 
 std::string FitProgressText(uint64_t runs, int startsDone, int starts, double bestRms,
@@ -356,6 +382,21 @@ std::string FitProgressText(uint64_t runs, int startsDone, int starts, double be
     text += ", " + TimeLeft(elapsedSeconds * (starts - startsDone) / startsDone);
   }
   return text;
+}
+
+std::string FitFileClash(const FitCommandLine& cl) {
+  const std::vector<NamedFile> outputs = {
+      {cl.outputPath, "--output " + cl.outputPath},
+      {cl.reportPath, "--report " + cl.reportPath},
+      {cl.plotPath, "--plot " + cl.plotPath},
+      {cl.syntheticPath, "--synthetic-trace " + cl.syntheticPath},
+  };
+  const std::vector<NamedFile> inputs = {
+      {cl.setupPath, "the setup " + cl.setupPath},
+      {cl.tracePath, "the trace " + cl.tracePath},
+  };
+  const std::string clash = NameClash(outputs, inputs);
+  return clash.empty() ? clash : "fit: " + clash + ": each output needs a file of its own";
 }
 
 TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& interrupted,
@@ -488,20 +529,38 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
   return true;
 }
 
-std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
-                                       const CurrentTrace& trace, const FitResult& result) {
-  std::vector<std::string> failures;
-  std::string error;
+FitFilesWritten WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
+                              const CurrentTrace& trace, const FitResult& result,
+                              const std::function<bool()>& stop) {
+  // The line that tells a file's failure, by the file's path.
+  auto failure = [&cl](const std::string& path, const std::string& reason) {
+    if (path == cl.outputPath) return "cannot write the fitted setup " + path + ": " + reason;
+    if (path == cl.reportPath) return "cannot write the report " + path + ": " + reason;
+    return "cannot write the figure " + path + ": " + reason;
+  };
+  FitFilesWritten written;
+  FileReplacements files;
+  std::string reason;
   if (!cl.outputPath.empty() &&
-      !ReplaceFileContents(cl.outputPath, DefaultsFileBytes(result.fitted), &error))
-    failures.push_back("cannot write the fitted setup " + cl.outputPath + ": " + error);
-  if (!cl.reportPath.empty() &&
-      !ReplaceFileContents(cl.reportPath, FitReportJson(inputs, result), &error))
-    failures.push_back("cannot write the report " + cl.reportPath + ": " + error);
-  if (!cl.plotPath.empty() &&
-      !WriteFigure(FitFigure(trace, result, cl.tracePath), cl.plotPath, &error))
-    failures.push_back("cannot write the figure " + cl.plotPath + ": " + error);
-  return failures;
+      !files.Stage(cl.outputPath, DefaultsFileBytes(result.fitted), &reason))
+    written.failures.push_back(failure(cl.outputPath, reason));
+  if (!cl.reportPath.empty() && !files.Stage(cl.reportPath, FitReportJson(inputs, result), &reason))
+    written.failures.push_back(failure(cl.reportPath, reason));
+  if (!cl.plotPath.empty()) {
+    std::string figure;
+    if (!FigureBytes(FitFigure(trace, result, cl.tracePath), cl.plotPath, &figure, &reason) ||
+        !files.Stage(cl.plotPath, std::move(figure), &reason))
+      written.failures.push_back(failure(cl.plotPath, reason));
+  }
+  if (!written.failures.empty()) return written;  // none is written
+  if (stop && stop()) {
+    written.stopped = true;
+    return written;
+  }
+  std::vector<std::pair<std::string, std::string>> failed;
+  files.Commit(&failed);
+  for (const auto& [path, why] : failed) written.failures.push_back(failure(path, why));
+  return written;
 }
 
 std::vector<std::string> FittedSetupNotes(const FitCommandLine& cl, const FitResult& result) {
@@ -519,6 +578,9 @@ std::vector<std::string> FittedSetupNotes(const FitCommandLine& cl, const FitRes
 }
 
 int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors) {
+  // First of all, so that a SIGINT or SIGTERM that comes at once still ends the fit
+  // before a file is touched.
+  InterruptSignals signals;
   const FitCommandLine cl = ParseFitCommandLine(arguments);
   auto refuse = [errors](const std::string& why) {
     std::fprintf(errors, "micropinch: %s\n", why.c_str());
@@ -532,6 +594,11 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     std::fputs(FitUsageText().c_str(), out);
     return kExitDone;
   }
+  if (const std::string clash = FitFileClash(cl); !clash.empty()) return refuse(clash);
+  // After the clashes, so that --plot over an input names the clash.
+  if (!cl.plotPath.empty())
+    if (const std::string problem = FigureNameProblem("--plot", cl.plotPath); !problem.empty())
+      return refuse(problem);
   PinchParameters setup;
   const SetupLoad load = LoadSetup(cl.setupPath, SetupOverrides(cl), setup);
   for (const std::string& warning : load.warnings)
@@ -540,7 +607,6 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   if (!cl.syntheticPath.empty()) return WriteSynthetic(cl, setup, errors);
 
   // Ctrl-C ends the reading, the preparing and the search alike, with nothing written.
-  InterruptSignals signals;
   const auto interrupted = [] { return InterruptSignals::Received() != 0; };
   auto stop = [errors] {
     std::fprintf(errors, "micropinch: fit interrupted; nothing written\n");
@@ -576,24 +642,36 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   if (result.interrupted || InterruptSignals::Received() != 0) return stop();
   if (!result.error.empty()) return refuse(result.error);
 
+  // The files all at once, or none: a signal that came while they were made ready stops
+  // them all; once they take their names the fit finishes as if none had come. From the
+  // decision on, signals are ignored (after the window of --show, which Ctrl-C ends), so
+  // that not even a second one ends the program between the renames and its exit.
+  const FitFilesWritten files = WriteFitFiles(cl, inputs, trace, result, [&] {
+    if (InterruptSignals::Received() != 0) return true;
+    if (!cl.show) signals.Settle();
+    return false;
+  });
+  if (files.stopped) return stop();
   std::fputs(FitSummaryText(inputs, result).c_str(), out);
   std::fflush(out);
   for (const std::string& line : FitWarnings(result))
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
   for (const std::string& line : RecordWarnings(inputs, result))
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
-
   int code = kExitDone;
-  for (const std::string& line : WriteFitFiles(cl, inputs, trace, result)) {
+  for (const std::string& line : files.failures) {
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
     code = kExitNotWritten;
   }
-  for (const std::string& line : FittedSetupNotes(cl, result))
-    std::fprintf(errors, "micropinch: %s\n", line.c_str());
+  if (files.failures.empty()) {
+    for (const std::string& line : FittedSetupNotes(cl, result))
+      std::fprintf(errors, "micropinch: %s\n", line.c_str());
+  }
+  // The window waits until a key, its closing or Ctrl-C, which ends it as a key would.
   std::string note;
   if (cl.show && !ShowInWindow(result, &note))
     std::fprintf(errors, "micropinch: %s\n", note.c_str());
-  if (InterruptSignals::Received() != 0) return 128 + InterruptSignals::Received();
+  signals.Settle();
   return code;
 }
 

@@ -54,6 +54,12 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& arguments);
 // The usage of the fit command.
 std::string FitUsageText();
 
+// Whether the files of the command line stay apart: every output (--output, --report,
+// --plot, --synthetic-trace) a file of its own, and none of them the setup or the trace,
+// compared as files (through links and hard links). Empty when they do, else the line
+// that refuses them.
+std::string FitFileClash(const FitCommandLine& cl);
+
 // Reads the trace of --trace, in the units of --trace-units when given, as the command
 // does, polling `interrupted` as TraceReadOptions says. kRefused with the command's line
 // in *error ("trace.csv:14: ...").
@@ -75,15 +81,24 @@ std::vector<std::string> SetupOverrides(const FitCommandLine& cl);
 bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const CurrentTrace& trace,
                 FitOptions* options, FitInputs* inputs, std::string* error);
 
-// Writes the files the command line asks for (--output, --report, --plot) as far as it
-// can; one line for each that could not be written.
-//
 // The lines that go with the fitted setup of --output: one for each extension item of the
 // fitted setup that is not 0, which the file cannot hold, "fitted.pz holds no R0: give
 // --set R0=7.9 when it is run"; empty without --output or without such an item.
 std::vector<std::string> FittedSetupNotes(const FitCommandLine& cl, const FitResult& result);
-std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
-                                       const CurrentTrace& trace, const FitResult& result);
+
+// How the files of a fit ended.
+struct FitFilesWritten {
+  bool stopped = false;               // `stop` asked before any was written: none is
+  std::vector<std::string> failures;  // one line for each file that could not be written
+};
+
+// Writes the files the command line asks for (--output, --report, --plot), all or none:
+// each is first made ready beside its name (FileReplacements). When one cannot be made
+// ready, none is written and the failures say why; when `stop` (if given) returns true
+// once all are ready, none is written and *stopped is set; else every one takes its name.
+FitFilesWritten WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
+                              const CurrentTrace& trace, const FitResult& result,
+                              const std::function<bool()>& stop = {});
 
 // micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... : fits the free parameters
 // of the setup (SETUP, default setup41.pz, with its --set overrides) to the measured
@@ -92,8 +107,9 @@ std::vector<std::string> WriteFitFiles(const FitCommandLine& cl, const FitInputs
 // the picture in the picture window until a key is pressed in it (or it is closed, or
 // Ctrl-C); messages and, on a terminal, the progress line go to `errors`. Returns the exit code: 0
 // done (also when the fit does not reach the trace: a line says so), 2 a command line, setup, trace
-// or bound it refuses, 3 an output it could not write, 130 after SIGINT (143 after SIGTERM), with
-// no output written.
+// or bound it refuses, 3 an output it could not write (then none is written), 130 after SIGINT
+// (143 after SIGTERM), with no output written. A signal that comes once the files take their
+// names is too late to stop them: the fit then ends as if it had not come.
 int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors);
 
 // The progress line: "fit: 1234 model runs, 5/16 starts, best RMS 612 A, about 2 s left".

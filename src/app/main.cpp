@@ -126,7 +126,9 @@ int RunProgram(int argc, char** argv) {
   PresenterOptions presentation;
   presentation.plotsDirectory = cl.plotsDir;
   presentation.windowAllowed = !cl.batch;
-  presentation.displayAvailable = DisplayAvailable();
+  // Asked only where a window may open: a batch run makes no connection to a display.
+  presentation.displayAvailable =
+      presentation.windowAllowed && DisplayAvailable(&presentation.displayProblem);
   PictureScreen pictures(*keys, presentation);
 
   Console console(pictures.keys(), *sink);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "app/output_names.h"
 #include "app/scan_record.h"
 #include "host/file_replace.h"
 #include "host/held_file.h"
@@ -34,6 +35,21 @@ int RunMergeCommand(const CommandLine& cl, std::FILE* errors) {
     std::fprintf(errors, "micropinch: %s\n", why.c_str());
     return code;
   };
+  // The merged file and its record each a file of their own, none a part or a part's
+  // record by any name (a link, a hard link, another spelling).
+  if (!cl.outputPath.empty()) {
+    const std::string record = ScanRecordPath(cl.outputPath);
+    std::vector<NamedFile> inputs;
+    for (const std::string& path : cl.parts) {
+      inputs.push_back({path, "the part " + path});
+      inputs.push_back({ScanRecordPath(path), "the record " + ScanRecordPath(path) + " of a part"});
+    }
+    const std::string clash = NameClash({{cl.outputPath, "the output " + cl.outputPath},
+                                         {record, "the record " + record + " of the output"}},
+                                        inputs);
+    if (!clash.empty())
+      return say(kExitRefused, "merge: " + clash + ": the merged scan needs files of its own");
+  }
   std::vector<ScanPart> parts;
   std::string firstRecord, problem;
   for (const std::string& path : cl.parts) {

@@ -42,10 +42,7 @@ bool IsPictureIn(const std::string& plotsDir, const std::string& path) {
   return SameFile(folder, plotsDir);
 }
 
-struct Named {
-  std::string path;
-  std::string words;  // "the results file PZ41.OUT"
-};
+using Named = NamedFile;
 
 }  // namespace
 
@@ -83,6 +80,20 @@ std::string OutputNameClash(const CommandLine& cl, const RunFiles& files) {
       if (!other.path.empty() && IsPictureIn(cl.plotsDir, other.path))
         return other.words + " is a picture of --plots " + cl.plotsDir +
                ": the pictures need a folder of their own";
+    }
+  }
+  return "";
+}
+
+std::string NameClash(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const NamedFile& mine = outputs[i];
+    if (mine.path.empty()) continue;
+    for (size_t j = 0; j < i; ++j) {
+      if (SameFile(mine.path, outputs[j].path)) return mine.words + " is " + outputs[j].words;
+    }
+    for (const NamedFile& input : inputs) {
+      if (SameFile(mine.path, input.path)) return mine.words + " is " + input.words;
     }
   }
   return "";

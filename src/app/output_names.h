@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 
@@ -25,5 +26,18 @@ RunFiles FilesOfRun(const CommandLine& cl, const std::string& printerTarget);
 // (SameFile), not as texts. Empty when they stay apart, else the one line that
 // refuses them.
 std::string OutputNameClash(const CommandLine& cl, const RunFiles& files);
+
+// A file of a command with the words that name it in a refusal ("--report r.json", "the
+// trace t.csv").
+struct NamedFile {
+  std::string path;  // empty: no file
+  std::string words;
+};
+
+// Whether each of a command's outputs has a file of its own: none of `outputs` is
+// another of them or one of the command's `inputs`, compared as files (SameFile: through
+// links, hard links and other spellings of the name). Empty when they stay apart, else
+// the words for the first clash: "--report t.csv is the trace t.csv".
+std::string NameClash(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
 
 }  // namespace micropinch

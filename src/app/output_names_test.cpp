@@ -100,5 +100,27 @@ TEST_F(OutputNamesTest, NamesApartAreTaken) {
   for (const auto& [args, printer] : cases) EXPECT_EQ(Clash(args, printer), "") << args.back();
 }
 
+// A command's outputs against each other and its inputs, as files: the first output
+// that is an earlier one or an input is named, by the words given.
+TEST_F(OutputNamesTest, AnOutputThatIsAnotherOutputOrAnInputIsNamed) {
+  const std::vector<NamedFile> inputs = {{"setup.pz", "the setup setup.pz"},
+                                         {"out.prn", "the trace out.prn"}};
+  struct Case {
+    std::vector<NamedFile> outputs;
+    std::string clash;
+  };
+  const std::vector<Case> cases = {
+      {{{"out.prn", "--report out.prn"}}, "--report out.prn is the trace out.prn"},
+      {{{"link.prn", "--plot link.prn"}}, "--plot link.prn is the trace out.prn"},       // a link
+      {{{"other.pz", "--output other.pz"}}, "--output other.pz is the setup setup.pz"},  // hard
+      {{{"./pics/../setup.pz", "--output x"}}, "--output x is the setup setup.pz"},
+      {{{"a", "--output a"}, {"pics/../a", "--report pics/../a"}},  // neither made yet
+       "--report pics/../a is --output a"},
+      {{{"", "--output"}, {"b", "--report b"}, {"c", "--plot c"}}, ""},  // none given: apart
+      {{{"/dev/null", "--output /dev/null"}, {"/dev/null", "--report /dev/null"}}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameClash(c.outputs, inputs), c.clash) << c.clash;
+}
+
 }  // namespace
 }  // namespace micropinch

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "app/output_names.h"
 #include "app/scan_record.h"
 #include "figures/draw_figure.h"
 #include "figures/scan_figure.h"
@@ -179,7 +180,10 @@ std::string ScanProgressText(uint64_t done, uint64_t total, double elapsedSecond
   constexpr int kBar = 20;
   const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1;
   const int filled = static_cast<int>(share * kBar);
-  std::string text = "[" + std::string(filled, '#') + std::string(kBar - filled, '-') + "]  ";
+  // Appended to, not "[" + a string: GCC 12's optimiser draws a false -Wrestrict from
+  // the insert at the front that the latter becomes.
+  std::string text(1, '[');
+  text.append(filled, '#').append(kBar - filled, '-').append("]  ");
   text += std::to_string(done) + "/" + std::to_string(total) + " setups  ";
   text += std::to_string(static_cast<int>(share * 100)) + "%";
   if (done > before && done < total) {
@@ -197,6 +201,16 @@ int RunScanCommand(const CommandLine& cl, std::FILE* errors) {
     std::fprintf(errors, "micropinch: %s\n", why.c_str());
     return kExitRefused;
   };
+  const std::string outputFile = cl.resumePath.empty() ? cl.outputPath : cl.resumePath;
+  if (!outputFile.empty()) {
+    const std::string option = cl.resumePath.empty() ? "--output " : "--resume ";
+    const std::string clash =
+        NameClash({{outputFile, option + outputFile},
+                   {ScanRecordPath(outputFile),
+                    "the record " + ScanRecordPath(outputFile) + " of " + outputFile}},
+                  {{cl.setupPath, "the setup " + cl.setupPath}});
+    if (!clash.empty()) return refuse("scan: " + clash + ": the scan needs files of its own");
+  }
   PinchParameters base;
   SetupLoad load = LoadSetup(cl.setupPath, cl.overrides, base);
   for (const std::string& warning : load.warnings)

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "host/file_read.h"
 #include "params/parameter_items.h"
 
 namespace micropinch {
@@ -83,12 +82,11 @@ std::string SealedScanRecordJson(const std::string& text, const ScanFileSeal& se
 }
 
 bool ReadScanRecord(const std::string& path, ScanRecord* record, std::string* problem) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *problem = "cannot read " + path + ": " + std::strerror(errno);
+  std::string bytes, reason;
+  if (!ReadFileContents(path, &bytes, &reason)) {
+    *problem = "cannot read " + path + ": " + reason;
     return false;
   }
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   ScanRecord read;
   try {
     const Json json = Json::parse(bytes);

@@ -46,7 +46,8 @@ TEST(WrapAtWords, KeepsEveryWordWholeWithinTheWidth) {
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_LE(lines[i].size(), static_cast<size_t>(width)) << lines[i];
       EXPECT_NE(lines[i].back(), ' ') << lines[i];
-      joined += i == 0 ? lines[i] : " " + lines[i].substr(4);
+      if (i > 0) joined += ' ';  // appended: " " + a string draws GCC 12's false -Wrestrict
+      joined += i == 0 ? std::string_view(lines[i]) : std::string_view(lines[i]).substr(4);
     }
     EXPECT_EQ(joined, text) << width;
   }

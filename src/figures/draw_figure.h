@@ -16,6 +16,11 @@ const char* FigureDevice(const std::string& path);
 // name came from.
 std::string FigureNameProblem(const std::string& option, const std::string& path);
 
+// The bytes of the figure's file `path`, of the kind its extension names, for a caller
+// that writes them with other files at once. False with the reason in *error.
+bool FigureBytes(const Figure& figure, const std::string& path, std::string* bytes,
+                 std::string* error);
+
 // Draws the figure into the file `path`, of the kind its extension names, and replaces
 // the file's contents in one step (host/file_replace.h): a reader sees the old figure or
 // the new one. False with the reason in *error; the file is then as it was.

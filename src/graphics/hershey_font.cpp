@@ -1,8 +1,8 @@
 #include "graphics/hershey_font.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+
+#include "host/file_read.h"
 
 namespace micropinch {
 
@@ -125,14 +125,12 @@ bool ParseHersheyFont(std::string_view text, HersheyFont* font, std::string* err
 }
 
 bool LoadHersheyFont(const std::string& path, HersheyFont* font, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = path + ": cannot be read";
+  std::string text, reason;
+  if (!ReadFileContents(path, &text, &reason)) {
+    *error = path + ": cannot be read: " + reason;
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!ParseHersheyFont(text.str(), font, error)) {
+  if (!ParseHersheyFont(text, font, error)) {
     *error = path + ": " + *error;
     return false;
   }

@@ -134,7 +134,7 @@ TEST(HersheyFont, MissingFileIsReportedByName) {
   HersheyFont font;
   std::string error;
   EXPECT_FALSE(LoadHersheyFont("/nonexistent/rowmant.jhf", &font, &error));
-  EXPECT_EQ(error, "/nonexistent/rowmant.jhf: cannot be read");
+  EXPECT_EQ(error, "/nonexistent/rowmant.jhf: cannot be read: No such file or directory");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/file_replace.h"
+
 namespace micropinch {
 
 namespace {
@@ -26,11 +28,20 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng's output: appended to the string.
+void AppendBytes(png_structp png, png_bytep data, size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void FlushNothing(png_structp) {}
+
 }  // namespace
 
-bool WritePalettePng(const std::string& path, const PictureView& picture, std::string* error) {
+bool EncodePalettePng(const PictureView& picture, std::string* pngBytes, std::string* error) {
+  pngBytes->clear();
   if (picture.width <= 0 || picture.height <= 0 || !picture.pixels) {
-    *error = path + ": no picture to write";
+    *error = "no picture to write";
     return false;
   }
   // Everything with a destructor is made before setjmp: libpng's errors jump back here.
@@ -56,28 +67,22 @@ bool WritePalettePng(const std::string& path, const PictureView& picture, std::s
                            picture.colours[static_cast<size_t>(i)].b};
   }
 
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
   PngFailure failure;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
-    *error = path + ": out of memory for the PNG encoder";
+    *error = "out of memory for the PNG encoder";
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    *error = path + ": " + failure.message;
+    pngBytes->clear();
+    *error = failure.message;
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, pngBytes, AppendBytes, FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                static_cast<png_uint_32>(picture.height), 4, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -90,8 +95,13 @@ bool WritePalettePng(const std::string& path, const PictureView& picture, std::s
   png_write_image(png, rows.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) {
-    *error = path + ": " + std::strerror(errno);
+  return true;
+}
+
+bool WritePalettePng(const std::string& path, const PictureView& picture, std::string* error) {
+  std::string png, reason;
+  if (!EncodePalettePng(picture, &png, &reason) || !ReplaceFileContents(path, png, &reason)) {
+    *error = path + ": " + reason;
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #if MICROPINCH_HAVE_WINDOW
 #include "graphics/sdl_window.h"
 #endif
+#include "host/display_reach.h"
 
 namespace micropinch {
 
@@ -62,13 +63,28 @@ bool Named(const char* variable) {
 
 }  // namespace
 
-bool DisplayAvailable() {
-  return Named("DISPLAY") || Named("WAYLAND_DISPLAY") || Named("SDL_VIDEODRIVER");
+bool DisplayAvailable(std::string* problem) {
+  if (Named("SDL_VIDEODRIVER")) return true;  // the user's own choice
+  std::string why, problems;
+  if (Named("WAYLAND_DISPLAY")) {
+    const std::string name = std::getenv("WAYLAND_DISPLAY");
+    if (WaylandDisplayAnswers(name, &why)) return true;
+    problems = "the Wayland display " + name + " does not answer (" + why + ")";
+  }
+  if (Named("DISPLAY")) {
+    const std::string name = std::getenv("DISPLAY");
+    if (XDisplayAnswers(name, kDisplayAnswerLimitMs, &why)) return true;
+    if (!problems.empty()) problems += ", ";
+    problems += "the display " + name + " does not answer (" + why + ")";
+  }
+  if (problem) *problem = problems;
+  return false;
 }
 
 PresenterChoice ChoosePresenter(const PresenterOptions& options) {
   PresenterChoice choice;
   std::string why = "No display";
+  if (!options.displayProblem.empty()) why += " (" + options.displayProblem + ")";
   std::unique_ptr<PicturePresenter> window;
   if (options.windowAllowed && options.displayAvailable) {
     std::string error;
@@ -86,9 +102,11 @@ PresenterChoice ChoosePresenter(const PresenterOptions& options) {
   }
   std::string directory = options.plotsDirectory;
   if (directory.empty()) {
+    // Made whole and moved in: assigning the literal to the string draws a false
+    // -Wrestrict from GCC 12's optimiser (a memcpy it imagines overlapping).
     std::error_code ec;
-    directory = std::filesystem::current_path(ec).string();
-    if (ec) directory = ".";
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    directory = ec ? std::string(1, '.') : current.string();
   }
   auto files = std::make_unique<PngPresenter>(directory);
   if (options.plotsDirectory.empty() || options.windowAllowed) {

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include "graphics/sdl_key_map.h"
 #include "host/sdl_library.h"
@@ -29,6 +31,17 @@ std::unique_ptr<SdlWindowPresenter> SdlWindowPresenter::Create(std::string* erro
   sdl->LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
   if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = sdl->GetError();
+    return nullptr;
+  }
+  // Without a display SDL falls back to drivers whose windows nobody sees (offscreen,
+  // dummy): a window there would wait for a key that never comes. They serve only when
+  // the user asks for them by SDL_VIDEODRIVER (the tests do).
+  const char* driver = sdl->GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    *error = std::string("no display: SDL found only its ") + driver + " driver";
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   std::unique_ptr<SdlWindowPresenter> p(new SdlWindowPresenter(*sdl));

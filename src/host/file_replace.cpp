@@ -1,6 +1,8 @@
 #include "host/file_replace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -209,13 +212,16 @@ bool NameUnnamed(int fd, const std::filesystem::path& name, std::string* tempora
   return Fail(EEXIST, reason);
 }
 
-// The new contents in a file beside `name`, flushed to the disk, put in its place.
-bool ReplaceByRename(const std::filesystem::path& name, const struct stat* old,
-                     std::string_view bytes, std::string* reason) {
-  std::string temporary;
+// The new contents in a file beside `name`, flushed to the disk, in *temporary: ready to
+// take the name. The file has no name while it is written where the file system allows
+// (MakeUnnamed), so that a program killed meanwhile leaves nothing beside; nothing is
+// left beside when it fails.
+bool WriteTemporary(const std::filesystem::path& name, const struct stat* old,
+                    std::string_view bytes, std::string* temporary, std::string* reason) {
+  temporary->clear();
   int fd = MakeUnnamed(name);
   const bool unnamed = fd >= 0;
-  if (!unnamed) fd = MakeTemporary(name, &temporary, reason);
+  if (!unnamed) fd = MakeTemporary(name, temporary, reason);
   if (fd < 0) return false;
   bool done = WriteAt(fd, bytes, 0, reason);
   if (done && old) {
@@ -232,28 +238,100 @@ bool ReplaceByRename(const std::filesystem::path& name, const struct stat* old,
     errno = 0;
     done = ::fsync(fd) == 0 || Fail(errno, reason);
   }
-  if (done && unnamed) done = NameUnnamed(fd, name, &temporary, reason);
+  if (done && unnamed) done = NameUnnamed(fd, name, temporary, reason);
   std::string ignored;
   done = CloseName(fd, done ? reason : &ignored) && done;
-  if (done) {
-    errno = 0;
-    done = ::rename(temporary.c_str(), name.c_str()) == 0 || Fail(errno, reason);
-  }
-  if (!done && !temporary.empty()) ::unlink(temporary.c_str());
+  if (!done && !temporary->empty()) ::unlink(temporary->c_str());
   return done;
 }
 
+// Gives the temporary the name; it is removed when it cannot.
+bool RenameInto(const std::string& temporary, const std::filesystem::path& name,
+                std::string* reason) {
+  errno = 0;
+  if (::rename(temporary.c_str(), name.c_str()) == 0) return true;
+  Fail(errno, reason);
+  ::unlink(temporary.c_str());
+  return false;
+}
+
 }  // namespace
+
+// One file of a set: a temporary that takes the name at Commit, or (where none can be
+// made) the bytes that are written to the file then.
+struct FileReplacements::Staged {
+  std::string path;            // as given, for the failures
+  std::filesystem::path name;  // the file the path leads to
+  std::string temporary;       // empty: written at Commit
+  bool exists = false;
+  struct stat info {};
+  std::string bytes;  // for a file written at Commit
+};
+
+FileReplacements::FileReplacements() = default;
+
+FileReplacements::~FileReplacements() {
+  Discard();
+}
+
+bool FileReplacements::Stage(const std::string& path, std::string bytes, std::string* reason) {
+  Staged s;
+  s.path = path;
+  if (!FollowLinks(path, &s.name, &s.info, &s.exists, reason)) return false;
+  if (s.exists && (!S_ISREG(s.info.st_mode) || s.info.st_nlink > 1)) {
+    s.bytes = std::move(bytes);
+  } else if (!WriteTemporary(s.name, s.exists ? &s.info : nullptr, bytes, &s.temporary, reason)) {
+    return false;
+  }
+  staged_.push_back(std::move(s));
+  return true;
+}
+
+bool FileReplacements::Commit(std::vector<std::pair<std::string, std::string>>* failures) {
+  // The signals that end a program wait until every file has its name (a second Ctrl-C
+  // would otherwise end it between two renames); they come when the set is done.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, s);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
+  bool all = true;
+  for (Staged& s : staged_) {
+    std::string reason;
+    bool done;
+    if (!s.temporary.empty()) {
+      done = RenameInto(s.temporary, s.name, &reason);
+      s.temporary.clear();
+    } else if (!S_ISREG(s.info.st_mode)) {
+      done = WriteThroughName(s.name, s.info, s.bytes, &reason);
+    } else {
+      done = RewriteInPlace(s.name, s.bytes, &reason);
+    }
+    if (!done) {
+      all = false;
+      if (failures) failures->emplace_back(s.path, reason);
+    }
+  }
+  staged_.clear();
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return all;
+}
+
+void FileReplacements::Discard() {
+  for (const Staged& s : staged_)
+    if (!s.temporary.empty()) ::unlink(s.temporary.c_str());
+  staged_.clear();
+}
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason) {
   std::filesystem::path name;
   struct stat info {};
   bool exists = false;
   if (!FollowLinks(path, &name, &info, &exists, reason)) return false;
-  if (!exists) return ReplaceByRename(name, nullptr, bytes, reason);
-  if (!S_ISREG(info.st_mode)) return WriteThroughName(name, info, bytes, reason);
-  if (info.st_nlink > 1) return RewriteInPlace(name, bytes, reason);
-  return ReplaceByRename(name, &info, bytes, reason);
+  if (exists && !S_ISREG(info.st_mode)) return WriteThroughName(name, info, bytes, reason);
+  if (exists && info.st_nlink > 1) return RewriteInPlace(name, bytes, reason);
+  std::string temporary;
+  return WriteTemporary(name, exists ? &info : nullptr, bytes, &temporary, reason) &&
+         RenameInto(temporary, name, reason);
 }
 
 }  // namespace micropinch

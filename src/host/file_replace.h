@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace micropinch {
 
@@ -32,5 +34,35 @@ namespace micropinch {
 // device"), when it did not work; the old file is then as it was (but for a write in
 // place) and no file is left beside it.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, std::string* reason);
+
+// Files given their contents together, as ReplaceFileContents gives one its contents, so
+// that a program's outputs are all written or none: Stage makes each file's new contents
+// ready (a regular file's in a flushed temporary beside it), and nothing has its name
+// until Commit gives every staged file its name, in the order staged. A set that goes
+// without Commit leaves every name as it was and no file beside. Only a device, a named
+// pipe, a socket and a file of several names cannot be staged: they are written at
+// Commit, in place (see ReplaceFileContents).
+class FileReplacements {
+ public:
+  FileReplacements();
+  ~FileReplacements();
+  FileReplacements(const FileReplacements&) = delete;
+  FileReplacements& operator=(const FileReplacements&) = delete;
+
+  // Makes `bytes` ready to become the contents of `path`. False, with the system's words
+  // in *reason, when they cannot be: nothing is then left of them.
+  bool Stage(const std::string& path, std::string bytes, std::string* reason);
+  // Gives each staged file its name, with SIGINT, SIGTERM, SIGHUP and SIGQUIT held
+  // until all have theirs. Each that fails (a rename refused, a device that
+  // takes nothing) adds its path and reason to *failures; the others are still given
+  // theirs. True when none failed. The set is empty afterwards.
+  bool Commit(std::vector<std::pair<std::string, std::string>>* failures);
+  // Forgets the staged files: their temporaries are removed, every name stays as it was.
+  void Discard();
+
+ private:
+  struct Staged;
+  std::vector<Staged> staged_;
+};
 
 }  // namespace micropinch

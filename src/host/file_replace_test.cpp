@@ -320,5 +320,74 @@ TEST_F(ReplaceFileTest, EightProgramsStoringAndReadingOneNameAtOnceNeverFail) {
   EXPECT_EQ(Names(dir_), std::set<std::string>{"limits"});
 }
 
+// A set of files given their contents together: until Commit every name keeps its old
+// file (the new ones wait beside it), and after it every name has its new one.
+TEST_F(ReplaceFileTest, ASetOfFilesTakesItsNamesOnlyAtCommit) {
+  WriteWholeFile(dir_.File("setup"), "old setup");
+  WriteWholeFile(dir_.File("report"), "old report");
+  {
+    FileReplacements files;
+    ASSERT_TRUE(files.Stage(dir_.File("setup"), "new setup", &reason_)) << reason_;
+    ASSERT_TRUE(files.Stage(dir_.File("report"), "new report", &reason_)) << reason_;
+    ASSERT_TRUE(files.Stage(dir_.File("picture"), "new picture", &reason_)) << reason_;
+    EXPECT_EQ(Read("setup"), "old setup");
+    EXPECT_EQ(Read("report"), "old report");
+    EXPECT_FALSE(fs::exists(dir_.File("picture")));
+    std::vector<std::pair<std::string, std::string>> failures;
+    EXPECT_TRUE(files.Commit(&failures));
+    EXPECT_TRUE(failures.empty());
+  }
+  EXPECT_EQ(Read("setup"), "new setup");
+  EXPECT_EQ(Read("report"), "new report");
+  EXPECT_EQ(Read("picture"), "new picture");
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"picture", "report", "setup"}));
+}
+
+TEST_F(ReplaceFileTest, ASetThatIsNotCommittedLeavesEveryNameAsItWas) {
+  WriteWholeFile(dir_.File("setup"), "old setup");
+  for (bool discard : {true, false}) {
+    FileReplacements files;
+    ASSERT_TRUE(files.Stage(dir_.File("setup"), "new setup", &reason_)) << reason_;
+    ASSERT_TRUE(files.Stage(dir_.File("report"), "new report", &reason_)) << reason_;
+    if (discard) files.Discard();  // else it goes out of scope
+  }
+  EXPECT_EQ(Read("setup"), "old setup");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"setup"});
+}
+
+TEST_F(ReplaceFileTest, AFileThatCannotBeStagedLeavesNothingOfItself) {
+  WriteWholeFile(dir_.File("setup"), "old setup");
+  const std::string setup = dir_.File("setup"), picture = dir_.File("picture");
+  const std::string outcome = InChild(std::chrono::seconds(5), [&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot limit");
+    FileReplacements files;
+    std::string reason;
+    if (!files.Stage(setup, "new setup", &reason)) return "the small one: " + reason;
+    if (files.Stage(picture, std::string(1000, 'p'), &reason)) return std::string("staged");
+    return reason;  // the set goes without Commit
+  });
+  EXPECT_EQ(outcome, "File too large");
+  EXPECT_EQ(Read("setup"), "old setup");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"setup"});
+}
+
+// Where no temporary can be made (a named pipe), the bytes go at Commit, not at Stage.
+TEST_F(ReplaceFileTest, ANamedPipeOfASetIsWrittenAtCommit) {
+  ASSERT_EQ(::mkfifo(dir_.File("pipe").c_str(), 0600), 0);
+  const int reader = ::open(dir_.File("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  FileReplacements files;
+  ASSERT_TRUE(files.Stage(dir_.File("pipe"), "through", &reason_)) << reason_;
+  char got[16];
+  EXPECT_LE(::read(reader, got, sizeof got), 0);  // nothing yet (no writer, or none ready)
+  ASSERT_TRUE(files.Commit(nullptr));
+  const ssize_t n = ::read(reader, got, sizeof got);
+  ::close(reader);
+  EXPECT_EQ(std::string(got, static_cast<size_t>(std::max<ssize_t>(n, 0))), "through");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"pipe"});
+}
+
 }  // namespace
 }  // namespace micropinch

@@ -17,6 +17,15 @@ class InterruptSignals {
 
   // The signal that came first (SIGINT, SIGTERM), or 0 while none came.
   static int Received();
+
+  // For a command whose outcome is decided (its files have their names): from now on
+  // SIGINT and SIGTERM are ignored until the program ends, also after this object goes,
+  // so that a late one can neither end the program with its exit status nor say that
+  // the command was stopped.
+  void Settle();
+
+ private:
+  bool settled_ = false;
 };
 
 // While an object lives, SIGINT, SIGTERM and SIGHUP wait in the calling thread: for work

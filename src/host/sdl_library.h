@@ -11,7 +11,7 @@ namespace micropinch {
 // clang-format off
 #define MICROPINCH_SDL_FUNCTIONS(X)                                                        \
   X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer) X(DestroyTexture) \
-  X(DestroyWindow) X(FlushEvents) X(GetDesktopDisplayMode) X(GetError) X(GetWindowDisplayIndex)          \
+  X(DestroyWindow) X(FlushEvents) X(GetCurrentVideoDriver) X(GetDesktopDisplayMode) X(GetError) X(GetWindowDisplayIndex)          \
   X(HideWindow) X(InitSubSystem) X(LogSetOutputFunction) X(PollEvent) X(PumpEvents)       \
   X(QuitSubSystem) X(RaiseWindow) X(RenderClear) X(RenderCopy) X(RenderPresent)           \
   X(RenderSetLogicalSize) X(SetHint) X(SetRenderDrawColor) X(SetWindowPosition)           \

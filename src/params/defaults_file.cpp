@@ -96,7 +96,10 @@ DefaultsLoad LoadDefaults(const std::string& fileName, PinchParameters& params) 
     load.opened = !std::ferror(in);
     if (!load.opened) got = 0;
   }
-  if (!load.opened) load.error = std::strerror(errno != 0 ? errno : EIO);
+  if (!load.opened) {
+    load.errorNumber = errno != 0 ? errno : EIO;
+    load.error = std::strerror(load.errorNumber);
+  }
   if (in) std::fclose(in);
   // A part-record at the end is not read.
   for (int i = 0; i < static_cast<int>(got / 8); ++i) {
@@ -162,10 +165,14 @@ std::string DefaultsFileBytes(const PinchParameters& params) {
   return bytes;
 }
 
+std::string SaveDefaultsFailure(const std::string& fileName, const std::string& reason) {
+  return "Cannot save the defaults to " + fileName + ": " + reason + ".";
+}
+
 bool SaveDefaults(const std::string& fileName, const PinchParameters& params, std::string* error) {
   std::string reason;
   if (!ReplaceFileContents(fileName, DefaultsFileBytes(params), &reason)) {
-    *error = "Cannot save the defaults to " + fileName + ": " + reason + ".";
+    *error = SaveDefaultsFailure(fileName, reason);
     return false;
   }
   return true;

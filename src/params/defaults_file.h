@@ -29,6 +29,7 @@ inline constexpr int kDefaultsRecords = 27;
 struct DefaultsLoad {
   bool opened = false;  // the file was opened and read
   std::string error;    // when not: the system's words for why ("No such file or directory")
+  int errorNumber = 0;  // when not: the system's error number for it
   int recordsRead = 0;  // whole records read, 0 to 27
   // One line for each value that could not be used: an integer record that does not
   // fit its 16-bit field, or a number that is not finite. Such a field is set to 0.
@@ -47,6 +48,9 @@ std::string DefaultsFileBytes(const PinchParameters& params);
 // disk, so a failed save leaves the old file as it was. On failure `error` holds one
 // line saying why.
 bool SaveDefaults(const std::string& fileName, const PinchParameters& params, std::string* error);
+
+// The line of a save that failed: "Cannot save the defaults to NAME: REASON."
+std::string SaveDefaultsFailure(const std::string& fileName, const std::string& reason);
 
 // The nearest integer, ties to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), when it fits a
 // 16-bit field; false for values outside -32768..32767 and for non-finite values.

@@ -122,6 +122,7 @@ SetupLoad LoadSetup(const std::string& path, const std::vector<std::string>& ove
   DefaultsLoad file = LoadDefaults(path, params);
   if (!file.opened) {
     load.error = "cannot read the setup " + path + ": " + file.error;
+    load.errorNumber = file.errorNumber;
     return load;
   }
   load.warnings = std::move(file.warnings);

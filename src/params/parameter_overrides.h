@@ -48,7 +48,8 @@ bool ApplyOverrides(const std::vector<std::string>& settings, PinchParameters& p
 struct SetupLoad {
   bool ok = false;
   std::vector<std::string> warnings;  // values of the file no field could hold (set to 0)
-  std::string error;  // when not ok: "cannot read the setup x.pz", "--set P=abc: ..."
+  std::string error;    // when not ok: "cannot read the setup x.pz", "--set P=abc: ..."
+  int errorNumber = 0;  // when the setup file could not be read: the system's error number
 };
 SetupLoad LoadSetup(const std::string& path, const std::vector<std::string>& overrides,
                     PinchParameters& params);

@@ -3,8 +3,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include "host/file_read.h"
 #include "host/file_replace.h"
 #include "params/record_codec.h"
 
@@ -47,16 +47,15 @@ bool StoreScaleValues(const std::string& fileName, const PlotRanges& ranges, std
 
 ScaleValuesLoad LoadScaleValues(const std::string& fileName, PlotRanges& ranges) {
   ScaleValuesLoad load;
-  errno = 0;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) {
-    load.reason = std::strerror(errno != 0 ? errno : ENOENT);
-    return load;
-  }
+  std::string bytes;
+  if (!ReadFileContents(fileName, &bytes, &load.reason)) return load;
   load.opened = true;
+  size_t at = 0;
   for (const RecordLimit& r : kRecords) {
     Record record{};
-    if (!in.read(reinterpret_cast<char*>(record.data()), record.size())) break;
+    if (bytes.size() - at < record.size()) break;
+    std::memcpy(record.data(), bytes.data() + at, record.size());
+    at += record.size();
     ranges.*r.pair.*r.limit = DecodeDouble(record);
     ++load.recordsRead;
   }

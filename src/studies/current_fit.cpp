@@ -387,7 +387,10 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup,
     FormatClassic(t, sizeof t, "%.6g", v);
     return std::string(t);
   };
-  const std::string unit = f.Unit().empty() ? "" : " " + f.Unit();
+  // Appended to, not " " + Unit(): GCC 12's optimiser draws a false -Wrestrict from the
+  // insert at the front that the latter becomes.
+  std::string unit;
+  if (!f.Unit().empty()) unit.append(1, ' ').append(f.Unit());
   if (equals == std::string_view::npos) {
     if (comparison && f.IsGain()) {
       f.lower = std::min(comparison->lowest, f.start / 1.25);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -189,10 +190,13 @@ std::string_view FieldName(std::string_view field) {
 // so that the message stays one line.
 std::string Shown(std::string_view text) {
   constexpr size_t kLongest = 40;
-  std::string shown(text.substr(0, kLongest));
-  for (char& c : shown)
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7f') c = '?';
-  return "\"" + shown + (text.size() > kLongest ? "...\"" : "\"");
+  // Appended to, not a literal plus a string: GCC 12's optimiser draws a false
+  // -Wrestrict from the insert at the front that the latter becomes.
+  std::string shown(1, '"');
+  for (char c : text.substr(0, kLongest))
+    shown += (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7f' ? '?' : c;
+  shown += text.size() > kLongest ? "...\"" : "\"";
+  return shown;
 }
 
 // A comma between two digits in a line that has another separator too (a semicolon, a
@@ -812,6 +816,12 @@ TraceRead ParseTrace(std::string_view text, std::string_view name, const TraceRe
 
 TraceRead ReadTraceFile(const std::string& path, const TraceReadOptions& options,
                         CurrentTrace* trace, std::string* error) {
+  // A folder opens as a stream whose first read fails: told as the system tells it.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    *error = "cannot read the trace " + path + ": " + std::strerror(EISDIR);
+    return TraceRead::kRefused;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read the trace " + path + ": " + std::strerror(errno);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/png_writer.h"
+#include "host/file_replace.h"
 #include "host/program_exit.h"
 #include "plotlib/axes.h"
 #include "plotlib/curves.h"
@@ -117,12 +118,12 @@ void DrawFitPicture(PlotLibrary& plot, const FitResult& r) {
   plot.SelectWindow(0);
 }
 
-bool WriteFitPicture(const std::string& pngPath, const FitResult& result,
-                     const std::string& fontDir, std::string* error) {
+bool FitPicturePng(const FitResult& result, const std::string& fontDir, std::string* png,
+                   std::string* error) {
   FramebufferPlot picture;
   try {
     if (!picture.Open(fontDir)) {
-      *error = "cannot open the graphics device for " + pngPath;
+      *error = "cannot open the graphics device";
       return false;
     }
     DrawFitPicture(picture.plot, result);
@@ -130,7 +131,18 @@ bool WriteFitPicture(const std::string& pngPath, const FitResult& result,
     *error = e.what();
     return false;
   }
-  return WritePalettePng(pngPath, picture.device.VisualPicture(), error);
+  return EncodePalettePng(picture.device.VisualPicture(), png, error);
+}
+
+bool WriteFitPicture(const std::string& pngPath, const FitResult& result,
+                     const std::string& fontDir, std::string* error) {
+  std::string png, reason;
+  if (!FitPicturePng(result, fontDir, &png, &reason) ||
+      !ReplaceFileContents(pngPath, png, &reason)) {
+    *error = pngPath + ": " + reason;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace micropinch

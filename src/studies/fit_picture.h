@@ -22,4 +22,9 @@ void DrawFitPicture(PlotLibrary& plot, const FitResult& result);
 bool WriteFitPicture(const std::string& pngPath, const FitResult& result,
                      const std::string& fontDir, std::string* error);
 
+// The same picture as the bytes of its PNG file, for a caller that writes it with other
+// files at once. False with *error when a font or the encoder fails.
+bool FitPicturePng(const FitResult& result, const std::string& fontDir, std::string* png,
+                   std::string* error);
+
 }  // namespace micropinch

@@ -71,7 +71,11 @@ TEST(FitPicture, WritesAPngFile) {
   const std::string png = ReadWholeFile(dir.File("fit.png"));
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
+  std::string encoded;
+  ASSERT_TRUE(FitPicturePng(Fit(), "", &encoded, &error)) << error;
+  EXPECT_EQ(encoded, png);  // the bytes the fit command stages with its other files
   EXPECT_FALSE(WriteFitPicture(dir.File("no-such-folder/fit.png"), Fit(), "", &error));
+  EXPECT_EQ(error, dir.File("no-such-folder/fit.png") + ": No such file or directory");
 }
 
 }  // namespace

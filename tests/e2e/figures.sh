@@ -35,14 +35,15 @@ PY
 grep -q "<svg" fit.svg || fail "fit.svg is no SVG"
 [ "$(magic fit.pdf 5)" = %PDF- ] || fail "fit.pdf is no PDF"
 
-# A figure that cannot be written: one line, exit code 3, the other outputs written.
+# A figure that cannot be written: one line, exit code 3, and the fit's outputs are all
+# written or none: none.
+rm -f report.json fitted.pz
 run "${FIT[@]}" --plot no-such-folder/fit.png --report report.json --output fitted.pz
 expect_code 3 "a figure into a missing folder"
 [ "$(wc -l < err.txt)" = 1 ] || fail "more than one line: $(cat err.txt)"
 grep -q "^micropinch: cannot write the figure no-such-folder/fit.png: " err.txt \
   || fail "the figure's failure said: $(cat err.txt)"
-python3 -c "import json,sys; json.load(open('report.json'))" || fail "no whole report beside the failed figure"
-[ "$(stat -c %s fitted.pz)" = 216 ] || fail "no fitted setup beside the failed figure"
+[ ! -e report.json ] && [ ! -e fitted.pz ] || fail "outputs written beside the failed figure"
 run "${FIT[@]}" --plot fit.jpg
 expect_code 2 "a figure of no known kind"
 grep -qF "micropinch: --plot fit.jpg: give a name ending in .png, .svg or .pdf" err.txt \

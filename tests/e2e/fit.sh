@@ -82,11 +82,13 @@ grep -qF -- "--free U=20:30: the start 13.5 kV lies outside the bounds 20 .. 30 
   fail "a start outside its bounds said: $(cat fit.err)"
 [ "$(wc -l < fit.err)" = 1 ] || fail "a refusal took $(wc -l < fit.err) lines"
 
-# An output that cannot be written: exit code 3, the other outputs still written.
+# An output that cannot be written: exit code 3, and the fit's outputs are all written or
+# none, so the report beside it is not written either.
 fit "${START[@]}" --starts 2 --output no-such-folder/f.pz --report written.json
 expect_code 3 "an output in a missing folder"
 grep -qF "no-such-folder/f.pz" fit.err || fail "an output in a missing folder said: $(cat fit.err)"
-[ -s written.json ] || fail "the report was not written beside a setup that could not be"
+[ ! -e written.json ] || fail "the report was written beside a setup that could not be"
+[ -z "$(ls | grep '\.new-')" ] || fail "a temporary is left: $(ls | grep '\.new-')"
 
 # A trace ten times what the bank drives: the best result and a line that says so.
 awk -F, '/^[0-9]/ { printf "%s,%.17g\n", $1, $2 * 10; next } { print }' trace.csv > big.csv

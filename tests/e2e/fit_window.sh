@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # micropinch fit --show on a virtual X server (Xvfb): the picture window opens after the
-# outputs are written, a key pressed in it ends the program (exit code 0), and Ctrl+C in
-# it ends it with exit code 130; without a display a line says that there is no window.
+# outputs are written, a key pressed in it ends the program (exit code 0), and so does
+# Ctrl+C in it (exit code 0 too: the outputs are written, and 130 would say that none
+# is); without a display a line says that there is no window.
 # Exits 77 (a skip) without xvfb-run or xdotool.
 source "$(dirname "$0")/common.bash"
 command -v xvfb-run > /dev/null || { echo "SKIPPED: xvfb-run is not installed"; exit 77; }
@@ -49,7 +50,7 @@ SH
 if ldd "$BIN" 2> /dev/null | grep -q libasan; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fi
-for case in "space|0" "ctrl+c|130"; do
+for case in "space|0" "ctrl+c|0"; do
   keys=${case%|*}
   want=${case#*|}
   xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/mouse_driver_port.h"
@@ -21,9 +22,12 @@ class FakeMouseDriver : public MouseDriverPort {
   bool MouseVectorIsNull() override { return vectorNull; }
   uint8_t FirstByteAtMouseVector() override { return firstByte; }
   void CallMouseDriver(MouseRegisters& r) override {
-    log.push_back(
-        "fn" + std::to_string(r.ax) +
-        (r.ax == 7 || r.ax == 8 ? " " + std::to_string(r.cx) + ".." + std::to_string(r.dx) : ""));
+    // Appended to, not a literal plus a string: GCC 12's optimiser draws a false
+    // -Wrestrict from the insert at the front that the latter becomes.
+    std::string call = std::string("fn").append(std::to_string(r.ax));
+    if (r.ax == 7 || r.ax == 8)
+      call.append(" ").append(std::to_string(r.cx)).append("..").append(std::to_string(r.dx));
+    log.push_back(std::move(call));
     if (r.ax == 0) r.ax = answersReset ? 0xFFFF : 0;  // function 0: reset
   }
   uint8_t ReadVideoModeByte() override { return videoMode; }
