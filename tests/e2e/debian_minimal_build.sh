@@ -84,11 +84,14 @@ done
 example=examples/iron-vacuum-spark/setup41.pz
 fit_example=examples/fit-deuterium-focus
 commands="set -u
-  mkdir -p batch pictures fit scan && cp \$SOURCE/$example batch/ && cp \$SOURCE/$example pictures/
+  mkdir -p batch pictures fit figure scan && cp \$SOURCE/$example batch/ && cp \$SOURCE/$example pictures/
   cp \$SOURCE/$fit_example/setup41.pz \$SOURCE/$fit_example/trace.csv fit/ && cp batch/setup41.pz scan/
+  cp \$SOURCE/$fit_example/setup41.pz \$SOURCE/$fit_example/trace.csv figure/
   (cd batch && \$MP --batch setup41.pz --csv run.csv > transcript.txt 2> errors.txt; echo \$? > rc)
   (cd pictures && \$MP --batch setup41.pz --plots pics \$FONTS > transcript.txt 2> errors.txt; echo \$? > rc)
   (cd fit && \$MP fit setup41.pz --trace trace.csv --free L --free P --output fitted.pz \
+    --report report.json > out.txt 2> err.txt; echo \$? > rc)
+  (cd figure && \$MP fit setup41.pz --trace trace.csv --free L --free P --output fitted.pz \
     --report report.json --plot fit.png > out.txt 2> err.txt; echo \$? > rc)
   cd scan
   grid='--vary P=1:3:5 --vary L=20:40:3'
@@ -113,16 +116,18 @@ grep -qxF "micropinch: The plots cannot be shown: $fonts_error" "$there/pictures
 cmp -s "$WORK/here/pictures/transcript.txt" "$there/pictures/transcript.txt" ||
   fail "the transcript of the run without fonts differs"
 # Without PLplot there is no figures' plug-in: the fit's figure is refused in one line,
-# exit status 3, and the fit's other files are written.
+# exit status 3, and the fit's files, all or none, are none.
 check_fit_without_figures() {
-  [ "$(cat "$there/fit/rc")" = 3 ] || fail "the fit's figure without PLplot: exit status $(cat "$there/fit/rc")"
+  [ "$(cat "$there/figure/rc")" = 3 ] || fail "the fit's figure without PLplot: exit status $(cat "$there/figure/rc")"
   grep -qF "micropinch: cannot write the figure fit.png: cannot load the figures' library" \
-    "$there/fit/err.txt" || fail "the fit's figure without PLplot: $(cat "$there/fit/err.txt")"
-  [ ! -e "$there/fit/fit.png" ] || fail "a fit.png without PLplot"
+    "$there/figure/err.txt" || fail "the fit's figure without PLplot: $(cat "$there/figure/err.txt")"
+  for f in fit.png report.json fitted.pz; do
+    [ ! -e "$there/figure/$f" ] || fail "$f written beside a figure that could not be"
+  done
 }
 check_fit_without_figures
 # Everything else is the same bytes.
-diff -r -x pictures -x fit "$WORK/here" "$there" > "$WORK/diff.txt" ||
+diff -r -x pictures -x figure "$WORK/here" "$there" > "$WORK/diff.txt" ||
   fail "the minimal build's outputs differ: $(head -5 "$WORK/diff.txt")"
 cmp -s "$WORK/here/fit/report.json" "$there/fit/report.json" || fail "the fit's report differs"
 cmp -s "$WORK/here/fit/fitted.pz" "$there/fit/fitted.pz" || fail "the fitted setup differs"
@@ -138,7 +143,7 @@ rm -rf "$there"
 mkdir "$there"
 in_root "cd /there && SOURCE=/src MP=/build/micropinch FONTS=/fonts bash /commands.sh" ||
   fail "the commands with the fonts failed"
-diff -r -x fit "$WORK/here" "$there" > "$WORK/diff.txt" ||
+diff -r -x figure "$WORK/here" "$there" > "$WORK/diff.txt" ||
   fail "the minimal build's outputs with fonts differ: $(head -5 "$WORK/diff.txt")"
 check_fit_without_figures
 [ "$(ls "$there/pictures/pics" | grep -c '\.png$')" = 12 ] || fail "pictures: $(ls "$there/pictures/pics")"
