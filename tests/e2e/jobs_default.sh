@@ -7,7 +7,9 @@
 source "$(dirname "$0")/common.bash"
 # A sanitizer's run time starts a thread of its own and its leak checker does not work
 # under a tracer: the threads counted are the program's only without it.
-if ldd "$BIN" 2>/dev/null | grep -q 'libasan'; then
+# (ldd's whole output first: grep -q in a pipe ends before it and, under pipefail, the
+# pipe's SIGPIPE would read as no match.)
+if [[ "$(ldd "$BIN" 2>/dev/null)" == *libasan* ]]; then
   echo "SKIPPED: a sanitizer build starts threads of its own and cannot be traced"
   exit 77
 fi
