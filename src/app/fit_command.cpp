@@ -219,6 +219,22 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
       once(&cl.tracePath, "a file name");
     } else if (a == "--trace-units") {
       once(&cl.traceUnits, "TIME,CURRENT");
+    } else if (a == "--trace-kind") {
+      if (once(&cl.traceKind, "current or didt") && cl.traceKind != "current" &&
+          cl.traceKind != "didt")
+        cl.error = "--trace-kind needs current or didt, not " + cl.traceKind;
+    } else if (a == "--calibration") {
+      once(&cl.calibration, "a factor with its unit (25mV/kA)");
+    } else if (a == "--baseline") {
+      once(&cl.baseline, "FROM:TO in us or auto");
+    } else if (a == "--columns") {
+      once(&cl.columns, "T,I, two column numbers or names");
+    } else if (a == "--decimal-comma") {
+      cl.decimals = DecimalMark::kComma;
+    } else if (a == "--decimal-point") {
+      cl.decimals = DecimalMark::kPoint;
+    } else if (a == "--sort") {
+      cl.sort = true;
     } else if (a == "--free") {
       if (value(&v)) cl.free.push_back(v);
     } else if (a == "--set") {
@@ -278,7 +294,9 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
   if (!cl.syntheticPath.empty()) {
     if (!cl.tracePath.empty() || !cl.free.empty() || !cl.outputPath.empty() ||
         !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show || !cl.pinch.empty() ||
-        !cl.sigma.empty() || cl.profile)
+        !cl.sigma.empty() || cl.profile || !cl.calibration.empty() || !cl.baseline.empty() ||
+        !cl.columns.empty() || cl.sort || cl.traceKind != "current" ||
+        cl.decimals != DecimalMark::kAuto || SetupOverrides(cl).size() != cl.overrides.size())
       cl.error =
           "fit --synthetic-trace takes only a setup, --set, --points, --noise, --seed, "
           "--shift, --window and --short-circuit";
@@ -293,6 +311,9 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
 std::string FitUsageText() {
   return "Usage: micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... [--set NAME=VALUE]...\n"
          "                      [--trace-units TIME,CURRENT] [--window FROM:TO] [--shift US]\n"
+         "                      [--trace-kind current|didt] [--calibration FACTOR]\n"
+         "                      [--baseline FROM:TO|auto] [--columns T,I] [--sort]\n"
+         "                      [--decimal-comma|--decimal-point]\n"
          "                      [--output FITTED.pz] [--report FILE.json] [--plot FIGURE]\n"
          "                      [--jobs N] [--starts N] [--short-circuit]\n"
          "                      [--pinch auto|US] [--sigma A] [--profile]\n"
@@ -307,13 +328,27 @@ std::string FitUsageText() {
          "                    between them); '#' lines and a preamble are skipped; the header\n"
          "                    names the units (time_us,current_kA)\n"
          "  --trace-units TIME,CURRENT  the columns' units when no header names them (us,kA):\n"
-         "                    s, ms, us, ns and A, mA, kA, MA\n"
+         "                    s, ms, us, ns and A, mA, kA, MA, or V, mV for a scope's record\n"
+         "  --calibration FACTOR  what turns a record's volts into the current: 25mV/kA,\n"
+         "                    V/A, A/V, kA/V; for dI/dt V per A/s: 5e-12Vs/A, nH, A/s/V\n"
+         "  --trace-kind didt the record is dI/dt (a coil without integrator, a B-dot\n"
+         "                    probe): integrated to a current after its baseline is taken off\n"
+         "  --baseline FROM:TO|auto  subtract the mean of this stretch (us; auto: before\n"
+         "                    the signal rises out of the noise); its scatter is the noise\n"
+         "  --columns T,I     the time's and the current's column, numbers from 1 or header\n"
+         "                    names (a scope's two-block CSV is found without it)\n"
+         "  --decimal-comma   numbers written 0,5 (';', tabs or blanks between fields);\n"
+         "                    --decimal-point: '.' only, ',' and ';' separate\n"
+         "  --sort            sort the points by time, averaging those at an equal time\n"
          "  --free NAME[=LO:HI]  a free parameter by its menu name, in the menu's unit, or\n"
          "                    shift (us, the trace time of the model's time zero); default\n"
          "                    bounds half to twice the start, shift a quarter of the trace's\n"
-         "                    span to either side, R0 0 to 50 mOhm\n"
+         "                    span to either side, R0 0 to 50 mOhm; gain (the calibration's\n"
+         "                    error, 0.8 to 1.25) and offset (A): the model is compared\n"
+         "                    with gain x measured - offset\n"
          "  --set NAME=VALUE  set a parameter after the setup is read; R0=MOHM the bank's\n"
-         "                    resistance outside the column (no record of the setup file)\n"
+         "                    resistance outside the column (no record of the setup file);\n"
+         "                    gain=G, offset=A fix the comparison (default 1 and 0)\n"
          "  --window FROM:TO  fit only the trace's points from FROM to TO us (an end may be\n"
          "                    left out); default the whole trace\n"
          "  --shift US        the start of the shift (default 0); without --free shift,\n"
@@ -382,11 +417,48 @@ std::string FitFileClash(const FitCommandLine& cl) {
 
 TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& interrupted,
                        CurrentTrace* trace, std::string* error) {
+  RecordInfo ignored;
+  return ReadFitRecord(cl, interrupted, trace, &ignored, error);
+}
+
+TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& interrupted,
+                        CurrentTrace* trace, RecordInfo* record, std::string* error) {
   TraceReadOptions options;
   options.interrupted = interrupted;
+  options.columns = cl.columns;
+  options.decimals = cl.decimals;
+  options.sort = cl.sort;
   if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &options.units, error))
     return TraceRead::kRefused;
-  return ReadTraceFile(cl.tracePath, options, trace, error);
+  RecordOptions conversion;
+  conversion.kind = cl.traceKind == "didt" ? TraceKind::kDerivative : TraceKind::kCurrent;
+  if (!cl.calibration.empty()) {
+    if (!ParseCalibration(cl.calibration, conversion.kind, &conversion.calibration, error))
+      return TraceRead::kRefused;
+    conversion.calibrated = true;
+  }
+  if (!cl.baseline.empty() && !ParseBaseline(cl.baseline, &conversion.baseline, error))
+    return TraceRead::kRefused;
+  CurrentTrace raw;
+  const TraceRead read = ReadTraceFile(cl.tracePath, options, &raw, error);
+  if (read != TraceRead::kRead) return read;
+  if (PlainRecord(raw, conversion)) {
+    *record = DescribeRecord(raw, conversion);
+    *trace = std::move(raw);
+    return TraceRead::kRead;
+  }
+  if (!ConvertRecord(raw, conversion, trace, record, error)) {
+    *error = cl.tracePath + ": " + *error;
+    return TraceRead::kRefused;
+  }
+  return TraceRead::kRead;
+}
+
+std::vector<std::string> SetupOverrides(const FitCommandLine& cl) {
+  std::vector<std::string> setup;
+  for (const std::string& s : cl.overrides)
+    if (!FindComparisonParameter(std::string_view(s).substr(0, s.find('=')))) setup.push_back(s);
+  return setup;
 }
 
 bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const CurrentTrace& trace,
@@ -423,9 +495,35 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
     return false;
   }
   const double span = inWindow > 1 ? *(end - 1) * 1e6 - *begin * 1e6 : 0;
+  FreeContext context;
+  context.shiftStart = shiftStart;
+  context.traceSpan = span;
+  for (auto i = begin; i != end; ++i) {
+    const double current = trace.currents[static_cast<size_t>(i - trace.times.begin())];
+    context.largestCurrent = std::max(context.largestCurrent, std::abs(current));
+  }
+  // --set gain=G and offset=A: the comparison's, not the setup's.
+  for (const std::string& s : cl.overrides) {
+    const size_t equals = s.find('=');
+    const ComparisonParameter* c = FindComparisonParameter(std::string_view(s).substr(0, equals));
+    if (!c) continue;
+    double value = 0;
+    const bool isGain = c == &kComparisonParameters[0];
+    if (equals == std::string::npos ||
+        !ParseDecimal(std::string_view(s).substr(equals + 1), &value) || !std::isfinite(value) ||
+        (isGain && !(value > 0))) {
+      *error = "--set " + s + ": give " + c->name + "=" +
+               (isGain ? "G, a number above 0 (the calibration's error, 1 for none)"
+                       : "A, the offset in A (0 for none)");
+      return false;
+    }
+    (isGain ? context.gainStart : context.offsetStart) = value;
+  }
+  options->gain = context.gainStart;
+  options->offset = context.offsetStart;
   for (const std::string& text : cl.free) {
     FreeParameter f;
-    if (!ParseFreeParameter(text, setup, shiftStart, span, &f, error)) return false;
+    if (!ParseFreeParameter(text, setup, context, &f, error)) return false;
     options->free.push_back(std::move(f));
   }
   options->starts = cl.starts;
@@ -537,7 +635,7 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     if (const std::string problem = FigureNameProblem("--plot", cl.plotPath); !problem.empty())
       return refuse(problem);
   PinchParameters setup;
-  const SetupLoad load = LoadSetup(cl.setupPath, cl.overrides, setup);
+  const SetupLoad load = LoadSetup(cl.setupPath, SetupOverrides(cl), setup);
   for (const std::string& warning : load.warnings)
     std::fprintf(errors, "micropinch: %s\n", warning.c_str());
   if (!load.ok) return refuse(load.error);
@@ -551,12 +649,24 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   };
   std::string error;
   CurrentTrace trace;
-  const TraceRead read = ReadFitTrace(cl, interrupted, &trace, &error);
+  RecordInfo record;
+  const TraceRead read = ReadFitRecord(cl, interrupted, &trace, &record, &error);
   if (read == TraceRead::kInterrupted) return stop();
   if (read == TraceRead::kRefused) return refuse(error);
   FitOptions options;
   FitInputs inputs;
   if (!PrepareFit(cl, setup, trace, &options, &inputs, &error)) return refuse(error);
+  if (record.kind == TraceKind::kDerivative && record.baseline && record.noise > 0) {
+    options.derivativeNoise = record.noise;
+    options.derivativeMeanSigma =
+        record.noise / std::sqrt(static_cast<double>(record.baselinePoints));
+  } else if (record.kind == TraceKind::kCurrent && record.baseline && record.noise > 0 &&
+             cl.sigma.empty()) {
+    // The baseline's scatter is the noise of one point, as --sigma would give it.
+    options.pointNoise = record.noise;
+    options.pointNoiseSource = "baseline";
+  }
+  inputs.record = std::move(record);
 
   const bool showProgress = StandardErrorIsTerminal();
   const auto start = std::chrono::steady_clock::now();
@@ -585,6 +695,8 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   std::fputs(FitSummaryText(inputs, result).c_str(), out);
   std::fflush(out);
   for (const std::string& line : FitWarnings(result))
+    std::fprintf(errors, "micropinch: %s\n", line.c_str());
+  for (const std::string& line : RecordWarnings(inputs, result))
     std::fprintf(errors, "micropinch: %s\n", line.c_str());
   int code = kExitDone;
   for (const std::string& line : files.failures) {

@@ -10,14 +10,24 @@
 #include "studies/current_fit.h"
 #include "studies/current_trace.h"
 #include "studies/fit_report.h"
+#include "studies/scope_record.h"
 
 namespace micropinch {
 
 // What `micropinch fit ...` asks for: the arguments after "fit".
 struct FitCommandLine {
-  std::string setupPath;               // default setup41.pz
-  std::string tracePath;               // --trace FILE
-  std::string traceUnits;              // --trace-units TIME,CURRENT
+  std::string setupPath;   // default setup41.pz
+  std::string tracePath;   // --trace FILE
+  std::string traceUnits;  // --trace-units TIME,CURRENT
+  // The record as it comes off the scope (studies/scope_record.h): --trace-kind current
+  // or didt, --calibration FACTOR, --baseline FROM:TO or auto, --columns T,I,
+  // --decimal-comma or --decimal-point, --sort.
+  std::string traceKind = "current";
+  std::string calibration;
+  std::string baseline;
+  std::string columns;
+  DecimalMark decimals = DecimalMark::kAuto;
+  bool sort = false;
   std::vector<std::string> free;       // --free NAME[=LO:HI], in order
   std::vector<std::string> overrides;  // --set NAME=VALUE, in order
   std::string window;                  // --window FROM:TO (us)
@@ -58,6 +68,14 @@ std::string FitFileClash(const FitCommandLine& cl);
 // in *error ("trace.csv:14: ...").
 TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& interrupted,
                        CurrentTrace* trace, std::string* error);
+// The same, and what the conversion of the record did into *record: its columns, its
+// calibration, its baseline, a dI/dt integrated.
+TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& interrupted,
+                        CurrentTrace* trace, RecordInfo* record, std::string* error);
+
+// The --set settings that go to the setup: all but the comparison's gain and offset,
+// which PrepareFit takes.
+std::vector<std::string> SetupOverrides(const FitCommandLine& cl);
 
 // The fit the command line asks for, of `setup` (read, with the --set overrides applied)
 // to `trace`: the window, the shift's start, the free parameters with their bounds, the

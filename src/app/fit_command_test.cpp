@@ -57,6 +57,14 @@ TEST(FitCommand, RefusesWhatItCannotUse) {
       {{"--trace", "t.csv", "--trace", "u.csv", "--free", "L"}, "--trace is given twice"},
       {{"--trace", "t.csv", "--free", "L", "--starts", "2", "--starts", "3"},
        "--starts is given twice"},
+      {{"--trace", "t.csv", "--free", "L", "--calibration", "25mV/kA", "--calibration", "26mV/kA"},
+       "--calibration is given twice"},
+      {{"--trace", "t.csv", "--free", "L", "--baseline", "auto", "--baseline", "0:0.2"},
+       "--baseline is given twice"},
+      {{"--trace", "t.csv", "--free", "L", "--columns", "1,2", "--columns", "1,3"},
+       "--columns is given twice"},
+      {{"--trace", "t.csv", "--free", "L", "--trace-kind", "didt", "--trace-kind", "current"},
+       "--trace-kind is given twice"},
       // An empty name is no file, not a file left out.
       {{"--trace", "t.csv", "--free", "L", "--output", ""}, "--output needs a file name"},
       {{"--trace", "t.csv", "--free", "L", "--report", ""}, "--report needs a file name"},
@@ -64,6 +72,8 @@ TEST(FitCommand, RefusesWhatItCannotUse) {
       {{"--trace", "", "--free", "L"}, "--trace needs a file name"},
       {{"", "--trace", "t.csv", "--free", "L"}, "fit: the setup needs a file name"},
       {{"--trace", "t.csv", "--free", "L", "--window", ""}, "--window needs FROM:TO in us"},
+      {{"--trace", "t.csv", "--free", "L", "--calibration", ""}, "--calibration needs a factor"},
+      {{"--trace", "t.csv", "--free", "L", "--baseline", ""}, "--baseline needs FROM:TO"},
   };
   for (const auto& [args, message] : cases) {
     const std::string error = ParseFitCommandLine(args).error;

@@ -294,9 +294,10 @@ TEST(ResultsCsv, TheTrappingOfEachComponent) {
     s.componentTrappingMarks[1] = c.second;
     csv.Row(s, 0);
     std::string got;
-    for (const char* name : {"trapping", "trapping_1", "trapping_2"})
-      got += (got.empty() ? "" : ",") +
-             std::to_string(static_cast<int>(Column(file.bytes, name).at(0)));
+    for (const char* name : {"trapping", "trapping_1", "trapping_2"}) {
+      if (!got.empty()) got += ',';
+      got += std::to_string(static_cast<int>(Column(file.bytes, name).at(0)));
+    }
     EXPECT_EQ(got, c.want) << "marks '" << c.shown << "' '" << c.first << "' '" << c.second << "'";
   }
   // The new columns follow energy_closure: the others keep their places.

@@ -61,7 +61,10 @@ void Add(FigureLegend& legend, FigureLegendEntry::Sample sample, FigureColour co
 }  // namespace
 
 std::string FittedValueText(const FittedParameter& p) {
-  const std::string unit = p.free.Unit().empty() ? "" : " " + FigureUnitText(p.free.Unit());
+  // Appended to, not a literal plus a string: GCC 12's optimiser draws a false
+  // -Wrestrict from the insert at the front that the latter becomes.
+  std::string unit;
+  if (!p.free.Unit().empty()) (unit += ' ') += FigureUnitText(p.free.Unit());
   std::string text = p.free.name + " = ";
   if (std::isfinite(p.uncertainty) && p.uncertainty > 0) {
     const int decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(p.uncertainty))));
@@ -80,6 +83,14 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   const std::string name = TitleName(traceName);
   f.title = (name.empty() ? std::string("trace") : name) + ": measured current and fitted model";
 
+  // The record as the fit compared it with the model: gain x measured - offset (the
+  // measured itself unless the comparison's gain or offset was fitted or set).
+  const bool compared = r.gain != 1 || r.offset != 0;
+  std::vector<double> recordCurrents(trace.currents);
+  if (compared) {
+    for (double& c : recordCurrents) c = r.gain * c - r.offset;
+  }
+
   // The record, the model over it, the residuals where the model has a current.
   ModelCurrent model;
   model.Run(r.fitted);
@@ -93,7 +104,7 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
     const double t = trace.times[i];
     const double m = model.At(t - r.shift * 1e-6);
     if (!std::isfinite(m)) continue;
-    const double residual = trace.currents[i] - m;
+    const double residual = recordCurrents[i] - m;
     const bool inside = t >= windowFrom && t <= windowTo;
     (inside ? inT : outT).push_back(t);
     (inside ? inR : outR).push_back(residual);
@@ -103,7 +114,7 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   // The axes: time over the record, current over the record and the model, from zero.
   const AxisScale time = ScaleAxis(trace.times.front(), trace.times.back(), "s", 8);
   double low = 0, high = 0;
-  for (double c : trace.currents) {
+  for (double c : recordCurrents) {
     low = std::min(low, c);
     high = std::max(high, c);
   }
@@ -141,7 +152,8 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   lower.x = AxisOf(time, AxisTitle("time", time.unit));
   lower.x.low = timeLow;
   lower.x.high = timeHigh;
-  lower.y = AxisOf(residual, AxisTitle("measured \u2212 model", residual.unit));
+  lower.y = AxisOf(residual, AxisTitle(compared ? "compared \u2212 model" : "measured \u2212 model",
+                                       residual.unit));
   lower.zeroLine = true;
 
   const FigureBand window{windowFrom / time.factor, windowTo / time.factor, kWindowColour};
@@ -149,7 +161,7 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   lower.bands.push_back(window);
 
   FigureLine measured;
-  ThinSeries(trace.times, trace.currents, kThinBins, &measured.x, &measured.y);
+  ThinSeries(trace.times, recordCurrents, kThinBins, &measured.x, &measured.y);
   Scale(measured.x, time.factor);
   Scale(measured.y, current.factor);
   measured.colour = kMeasuredColour;
@@ -185,8 +197,13 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   legend.left = 0.715;
   legend.right = 0.99;
   legend.top = 0.92;
+  std::string measuredText = "measured";
+  if (r.gain != 1) measuredText += " \u00d7 " + SignificantText(r.gain, 5);
+  if (r.offset != 0)
+    measuredText +=
+        (r.offset > 0 ? " \u2212 " : " + ") + SignificantText(std::fabs(r.offset), 4) + " A";
   Add(legend, FigureLegendEntry::Sample::kPoints, kMeasuredColour,
-      "measured, " + std::to_string(trace.times.size()) + " points");
+      measuredText + ", " + std::to_string(trace.times.size()) + " points");
   Add(legend, FigureLegendEntry::Sample::kLine, kModelColour, "model, fitted");
   Add(legend, FigureLegendEntry::Sample::kBand, kWindowColour,
       "fit window " + SignificantText(windowFrom / time.factor, 4) + " to " +
@@ -199,7 +216,7 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
     std::vector<double> recordUs(trace.times);
     for (double& t : recordUs) t *= 1e6;
     record =
-        FindCurrentFeatures(recordUs, RunningMean(trace.currents, trace.currents.size() / 100));
+        FindCurrentFeatures(recordUs, RunningMean(recordCurrents, recordCurrents.size() / 100));
   }
   if (record.hasDip) {
     const FigureMark dip{record.dipTime * 1e-6 / time.factor, kDipColour, true};

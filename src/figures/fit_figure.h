@@ -17,7 +17,9 @@ namespace micropinch {
 // the window's residuals. Beside them the legend: what each line is, the fitted values
 // with their 1-sigma uncertainties, the RMS. The title names the trace's file. Axes in
 // prefixed units (kA, µs) with round ticks. Series longer than a few thousand points
-// are thinned (series_thinning.h).
+// are thinned (series_thinning.h). A fit whose comparison has a gain or an offset
+// (FitResult::gain, offset) compared the model with gain x measured - offset: the record,
+// its dip and the residual are drawn so, and the legend says by which gain and offset.
 //
 // `traceName` is the file's name as the title shows it (its last component is taken).
 Figure FitFigure(const CurrentTrace& trace, const FitResult& result, const std::string& traceName);

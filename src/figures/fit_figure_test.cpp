@@ -113,6 +113,34 @@ TEST(FitFigure, ShowsTheWholeRecordTheWindowTheModelAndTheFittedValues) {
   EXPECT_TRUE(LegendHas(f, "model stops at"));
 }
 
+// A record whose calibration was off: the fit compared the model with gain x measured -
+// offset, and the figure shows that comparison, not the record as it was converted (which
+// would lie a gain's share off the model and leave the whole difference in the residual).
+TEST(FitFigure, ShowsTheRecordAsTheFitComparedIt) {
+  FitFixture fit;
+  const double gain = 1.04, offset = 160;
+  for (double& c : fit.trace.currents) c = (c + offset) / gain;
+  fit.result.gain = gain;
+  fit.result.offset = offset;
+  const Figure f = FitFigure(fit.trace, fit.result, "shot.csv");
+  const FigurePanel &upper = f.panels[0], &lower = f.panels[1];
+  ASSERT_EQ(lower.lines.size(), 2u);
+  ASSERT_FALSE(lower.lines[1].y.empty());
+  for (double r : lower.lines[1].y) EXPECT_NEAR(r, 0, 1e-9);
+  EXPECT_EQ(lower.y.title, "compared \u2212 model (kA)");
+  const std::vector<double>& measured = upper.lines[0].y;
+  const double peak = *std::max_element(fit.trace.currents.begin(), fit.trace.currents.end());
+  EXPECT_NEAR(*std::max_element(measured.begin(), measured.end()), (gain * peak - offset) / 1e3,
+              1e-9);
+  EXPECT_TRUE(LegendHas(f, "measured \u00d7 1.04 \u2212 160 A, 400 points"));
+  // Without them, the plain record and its plain legend.
+  fit.result.gain = 1;
+  fit.result.offset = 0;
+  const Figure plain = FitFigure(fit.trace, fit.result, "shot.csv");
+  EXPECT_EQ(plain.panels[1].y.title, "measured \u2212 model (kA)");
+  EXPECT_TRUE(LegendHas(plain, "measured, 400 points"));
+}
+
 TEST(FitFigure, MarksTheRecordsDipAndTheModelsStop) {
   FitFixture fit;
   // A dip after the window: the current falls by a third and rises again a little.

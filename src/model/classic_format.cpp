@@ -45,7 +45,7 @@ class Output {
   size_t length_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool left = false;   // '-'
   bool plus = false;   // '+'
   bool blank = false;  // ' '
@@ -58,21 +58,21 @@ struct Spec {
 
 // sign, prefix and digits laid into the field: zeros between the prefix and the digits
 // when asked for (`zeroPad`), blanks before or after.
-void Field(Output& out, const Spec& spec, std::string_view sign, std::string_view digits,
-           bool zeroPad) {
+void Field(Output& out, const Conversion& conversion, std::string_view sign,
+           std::string_view digits, bool zeroPad) {
   const size_t used = sign.size() + digits.size();
-  const size_t fill = spec.width > 0 && static_cast<size_t>(spec.width) > used
-                          ? static_cast<size_t>(spec.width) - used
+  const size_t fill = conversion.width > 0 && static_cast<size_t>(conversion.width) > used
+                          ? static_cast<size_t>(conversion.width) - used
                           : 0;
-  if (!spec.left && !zeroPad) out.Repeat(' ', fill);
+  if (!conversion.left && !zeroPad) out.Repeat(' ', fill);
   out.Put(sign.data(), sign.size());
-  if (!spec.left && zeroPad) out.Repeat('0', fill);
+  if (!conversion.left && zeroPad) out.Repeat('0', fill);
   out.Put(digits.data(), digits.size());
-  if (spec.left) out.Repeat(' ', fill);
+  if (conversion.left) out.Repeat(' ', fill);
 }
 
-void Integer(Output& out, const Spec& spec, uintmax_t magnitude, bool negative) {
-  const char c = spec.conversion;
+void Integer(Output& out, const Conversion& conversion, uintmax_t magnitude, bool negative) {
+  const char c = conversion.conversion;
   const int base = c == 'o' ? 8 : (c == 'x' || c == 'X') ? 16 : 10;
   char digits[72];
   char* end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
@@ -81,56 +81,57 @@ void Integer(Output& out, const Spec& spec, uintmax_t magnitude, bool negative) 
   std::string_view text(digits, static_cast<size_t>(end - digits));
   // A precision is the fewest digits (zero with precision 0 has none), and turns off '0'.
   std::string padded;
-  if (spec.precision >= 0) {
-    if (spec.precision == 0 && magnitude == 0) text = {};
-    if (text.size() < static_cast<size_t>(spec.precision)) {
-      padded.assign(static_cast<size_t>(spec.precision) - text.size(), '0');
+  if (conversion.precision >= 0) {
+    if (conversion.precision == 0 && magnitude == 0) text = {};
+    if (text.size() < static_cast<size_t>(conversion.precision)) {
+      padded.assign(static_cast<size_t>(conversion.precision) - text.size(), '0');
       padded += text;
       text = padded;
     }
   }
   const bool isSigned = c == 'd' || c == 'i';
-  const char* sign = negative                 ? "-"
-                     : isSigned && spec.plus  ? "+"
-                     : isSigned && spec.blank ? " "
-                                              : "";
-  Field(out, spec, sign, text, spec.zero && spec.precision < 0);
+  const char* sign = negative                       ? "-"
+                     : isSigned && conversion.plus  ? "+"
+                     : isSigned && conversion.blank ? " "
+                                                    : "";
+  Field(out, conversion, sign, text, conversion.zero && conversion.precision < 0);
 }
 
-void Floating(Output& out, const Spec& spec, double value) {
-  const char c = static_cast<char>(std::tolower(spec.conversion));
+void Floating(Output& out, const Conversion& conversion, double value) {
+  const char c = static_cast<char>(std::tolower(conversion.conversion));
   const std::chars_format format = c == 'e'   ? std::chars_format::scientific
                                    : c == 'f' ? std::chars_format::fixed
                                               : std::chars_format::general;
-  const int precision = std::min(spec.precision < 0 ? 6 : spec.precision, kMaxFloatPrecision);
+  const int precision =
+      std::min(conversion.precision < 0 ? 6 : conversion.precision, kMaxFloatPrecision);
   char text[1 + 309 + 1 + kMaxFloatPrecision + 8];
   char* end = std::to_chars(text, text + sizeof text, value, format, precision).ptr;
-  if (std::isupper(static_cast<unsigned char>(spec.conversion)))
+  if (std::isupper(static_cast<unsigned char>(conversion.conversion)))
     for (char* p = text; p < end; ++p) *p = static_cast<char>(std::toupper(*p));
   std::string_view digits(text, static_cast<size_t>(end - text));
   std::string_view sign;
   if (!digits.empty() && digits.front() == '-') {
     sign = "-";
     digits.remove_prefix(1);
-  } else if (spec.plus) {
+  } else if (conversion.plus) {
     sign = "+";
-  } else if (spec.blank) {
+  } else if (conversion.blank) {
     sign = " ";
   }
   const bool finite = !digits.empty() && std::isdigit(static_cast<unsigned char>(digits.front()));
-  Field(out, spec, sign, digits, spec.zero && finite);
+  Field(out, conversion, sign, digits, conversion.zero && finite);
 }
 
-void Text(Output& out, const Spec& spec, const char* text) {
+void Text(Output& out, const Conversion& conversion, const char* text) {
   if (!text) text = "(null)";
   size_t n = std::strlen(text);
-  if (spec.precision >= 0) n = std::min(n, static_cast<size_t>(spec.precision));
-  Field(out, spec, {}, std::string_view(text, n), false);
+  if (conversion.precision >= 0) n = std::min(n, static_cast<size_t>(conversion.precision));
+  Field(out, conversion, {}, std::string_view(text, n), false);
 }
 
-// Reads a signed integer argument of the spec's length.
-intmax_t SignedArgument(const Spec& spec, va_list& args) {
-  switch (spec.length) {
+// Reads a signed integer argument of the conversion's length.
+intmax_t SignedArgument(const Conversion& conversion, va_list& args) {
+  switch (conversion.length) {
     case 'H':
       return static_cast<signed char>(va_arg(args, int));
     case 'h':
@@ -150,8 +151,8 @@ intmax_t SignedArgument(const Spec& spec, va_list& args) {
   }
 }
 
-uintmax_t UnsignedArgument(const Spec& spec, va_list& args) {
-  switch (spec.length) {
+uintmax_t UnsignedArgument(const Conversion& conversion, va_list& args) {
+  switch (conversion.length) {
     case 'H':
       return static_cast<unsigned char>(va_arg(args, unsigned));
     case 'h':
@@ -192,70 +193,70 @@ int FormatClassicV(char* buffer, size_t size, const char* format, va_list args) 
       continue;
     }
     const char* start = p++;
-    Spec spec;
+    Conversion conversion;
     for (;; ++p) {
       if (*p == '-')
-        spec.left = true;
+        conversion.left = true;
       else if (*p == '+')
-        spec.plus = true;
+        conversion.plus = true;
       else if (*p == ' ')
-        spec.blank = true;
+        conversion.blank = true;
       else if (*p == '0')
-        spec.zero = true;
+        conversion.zero = true;
       else
         break;
     }
     if (*p == '*') {
       ++p;
-      spec.width = va_arg(list, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      conversion.width = va_arg(list, int);
+      if (conversion.width < 0) {
+        conversion.left = true;
+        conversion.width = -conversion.width;
       }
     } else {
-      spec.width = Digits(p);
+      conversion.width = Digits(p);
     }
     if (*p == '.') {
       ++p;
       if (*p == '*') {
         ++p;
-        spec.precision = std::max(va_arg(list, int), -1);
+        conversion.precision = std::max(va_arg(list, int), -1);
       } else {
-        spec.precision = Digits(p);
+        conversion.precision = Digits(p);
       }
     }
     if (*p == 'h' || *p == 'l') {
-      spec.length = *p++;
-      if (*p == spec.length) {
-        spec.length = spec.length == 'h' ? 'H' : 'L';
+      conversion.length = *p++;
+      if (*p == conversion.length) {
+        conversion.length = conversion.length == 'h' ? 'H' : 'L';
         ++p;
       }
     } else if (*p == 'j' || *p == 'z' || *p == 't') {
-      spec.length = *p++;
+      conversion.length = *p++;
     }
-    spec.conversion = *p ? *p++ : 0;
-    switch (spec.conversion) {
+    conversion.conversion = *p ? *p++ : 0;
+    switch (conversion.conversion) {
       case 'd':
       case 'i': {
-        const intmax_t v = SignedArgument(spec, list);
+        const intmax_t v = SignedArgument(conversion, list);
         const uintmax_t magnitude =
             v < 0 ? uintmax_t{0} - static_cast<uintmax_t>(v) : static_cast<uintmax_t>(v);
-        Integer(out, spec, magnitude, v < 0);
+        Integer(out, conversion, magnitude, v < 0);
         break;
       }
       case 'u':
       case 'o':
       case 'x':
       case 'X':
-        Integer(out, spec, UnsignedArgument(spec, list), false);
+        Integer(out, conversion, UnsignedArgument(conversion, list), false);
         break;
       case 'c': {
         const char c = static_cast<char>(va_arg(list, int));
-        Field(out, spec, {}, std::string_view(&c, 1), false);
+        Field(out, conversion, {}, std::string_view(&c, 1), false);
         break;
       }
       case 's':
-        Text(out, spec, va_arg(list, const char*));
+        Text(out, conversion, va_arg(list, const char*));
         break;
       case 'e':
       case 'E':
@@ -263,7 +264,7 @@ int FormatClassicV(char* buffer, size_t size, const char* format, va_list args) 
       case 'F':
       case 'g':
       case 'G':
-        Floating(out, spec, va_arg(list, double));
+        Floating(out, conversion, va_arg(list, double));
         break;
       case '%':
         out.Put("%", 1);

@@ -179,7 +179,7 @@ void CheckSingleValues(const PinchParameters& p, Problems& problems) {
   // The bank's resistance, no menu item: after the menu's values.
   if (!(p.R0 >= 0) || !Finite(p.R0)) {
     char text[160];
-    std::snprintf(text, sizeof text,
+    FormatClassic(text, sizeof text,
                   "R0 = %g mOhm: the bank's resistance must be a finite number, 0 or more "
                   "(a negative one would feed the circuit)",
                   p.R0);

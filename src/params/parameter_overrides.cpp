@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/classic_format.h"
 #include "params/defaults_file.h"
 
 namespace micropinch {
@@ -58,7 +59,7 @@ bool FieldHolds(const ParameterItem& item, double value, std::string* problem) {
   const ExtensionItem* extension = ExtensionOf(item);
   if (extension && value < extension->lowest) {
     char lowest[32];
-    std::snprintf(lowest, sizeof lowest, "%g", extension->lowest);
+    FormatClassic(lowest, sizeof lowest, "%g", extension->lowest);
     *problem = name + " is " + extension->meaning + ": " + lowest + " " + item.unit + " or more";
     return false;
   }

@@ -47,14 +47,22 @@ class Objective {
   explicit Objective(FitContext& context)
       : c_(context), setup_(context.options.setup), at_(context.times.size()) {}
 
-  // The parameters' values stored into the setup, and the shift in s.
-  void Apply(const double* x, PinchParameters* setup, double* shiftSeconds) const {
+  // The parameters' values stored into the setup, the shift in s, and the comparison's
+  // gain and offset (A).
+  void Apply(const double* x, PinchParameters* setup, double* shiftSeconds, double* gain,
+             double* offset) const {
     *shiftSeconds = c_.options.shiftUs * 1e-6;
+    *gain = c_.options.gain;
+    *offset = c_.options.offset;
     const std::vector<FreeParameter>& free = c_.options.free;
     for (size_t j = 0; j < free.size(); ++j) {
       if (free[j].item) {
         std::string ignored;  // a real field holds every finite value
         StoreItem(*setup, *free[j].item, x[j], &ignored);
+      } else if (free[j].IsGain()) {
+        *gain = x[j];
+      } else if (free[j].IsOffset()) {
+        *offset = x[j];
       } else {
         *shiftSeconds = x[j] * 1e-6;
       }
@@ -64,7 +72,7 @@ class Objective {
   // Runs the model at x and returns the mean square of the residuals (A^2).
   double MeanSquare(const double* x) {
     double shift = 0;
-    Apply(x, &setup_, &shift);
+    Apply(x, &setup_, &shift, &gain_, &offset_);
     ++runs_;
     c_.runs.fetch_add(1, std::memory_order_relaxed);
     double ms = c_.refusedMeanSquare;
@@ -79,7 +87,7 @@ class Objective {
     if (ran_) {
       double sum = 0;
       for (size_t i = 0; i < at_.size(); ++i) {
-        const double r = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
+        const double r = Residual(i);
         sum += r * r;
       }
       if (c_.pinch) {
@@ -104,9 +112,18 @@ class Objective {
       if (!ran_) {
         (*r)[i] = std::sqrt(c_.refusedMeanSquare);
       } else {
-        (*r)[i] = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
+        (*r)[i] = Residual(i);
       }
     }
+  }
+
+  // The residual at point i of the last run: the comparison gain x measured - offset
+  // less the model, divided by the gain, so that it is in the measured current's terms
+  // and a gain below 1 does not shrink the noise (which would bias the gain low); where
+  // the model has no current, the whole comparison.
+  double Residual(size_t i) const {
+    const double compared = gain_ * c_.currents[i] - offset_;
+    return (std::isnan(at_[i]) ? compared : compared - at_[i]) / gain_;
   }
 
   // The same into r, the window's points and with --pinch the pinch's residual after
@@ -119,7 +136,7 @@ class Objective {
         r[i] = std::sqrt(c_.refusedMeanSquare);
         smooth[i] = 0;
       } else {
-        r[i] = std::isnan(at_[i]) ? c_.currents[i] : c_.currents[i] - at_[i];
+        r[i] = Residual(i);
         smooth[i] = std::isnan(at_[i]) ? 0 : 1;
       }
     }
@@ -146,6 +163,9 @@ class Objective {
   bool ran() const { return ran_; }
   const ModelCurrent& model() const { return model_; }
   const std::vector<double>& at() const { return at_; }
+  // The last run's comparison: the measured currents times gain less offset.
+  double gain() const { return gain_; }
+  double offset() const { return offset_; }
   uint64_t runs() const { return runs_; }
   FitContext& context() { return c_; }
 
@@ -157,6 +177,7 @@ class Objective {
   bool ran_ = false;
   bool refused_ = true;
   double pinchResidual_ = 0;
+  double gain_ = 1, offset_ = 0;
   std::vector<double> at_;
   uint64_t runs_ = 0;
 };
@@ -247,7 +268,10 @@ std::string CheckOptions(const FitOptions& o) {
       return "--free " + f.name + ": the bounds lie so far apart that their width overflows";
     if (!(f.start >= f.lower && f.start <= f.upper))
       return "--free " + f.name + ": the start lies outside the bounds";
+    if (f.IsGain() && !(f.lower > 0)) return "--free gain: the bounds must lie above 0";
   }
+  if (!(o.gain > 0 && std::isfinite(o.gain))) return "the gain must be above 0";
+  if (!std::isfinite(o.offset)) return "the offset must be a finite number";
   if (o.starts < 0) return "a fit needs at least one start";
   if (o.pinch != PinchTiming::kOff && o.shortCircuit)
     return "--pinch needs the model's run: a short-circuit shot has no pinch";
@@ -338,24 +362,52 @@ std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWi
 }
 
 std::string FreeParameter::Unit() const {
+  if (IsGain()) return "";
+  if (IsOffset()) return "A";
   if (!item) return "us";
   return item->unit;
 }
 
+bool FreeParameter::IsGain() const {
+  return !item && name == kComparisonParameters[0].name;
+}
+
+bool FreeParameter::IsOffset() const {
+  return !item && name == kComparisonParameters[1].name;
+}
+
+const ComparisonParameter* FindComparisonParameter(std::string_view name) {
+  for (const ComparisonParameter& c : kComparisonParameters)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
 bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, double shiftStart,
                         double traceSpan, FreeParameter* free, std::string* error) {
+  FreeContext context;
+  context.shiftStart = shiftStart;
+  context.traceSpan = traceSpan;
+  return ParseFreeParameter(text, setup, context, free, error);
+}
+
+bool ParseFreeParameter(std::string_view text, const PinchParameters& setup,
+                        const FreeContext& context, FreeParameter* free, std::string* error) {
+  const double shiftStart = context.shiftStart, traceSpan = context.traceSpan;
   const size_t equals = text.find('=');
   const std::string_view name = text.substr(0, equals);
   const std::string where = "--free " + std::string(text) + ": ";
   FreeParameter f;
   f.name = std::string(name);
+  const ComparisonParameter* comparison = FindComparisonParameter(name);
   if (name == kShiftName) {
     f.start = shiftStart;
+  } else if (comparison) {
+    f.start = f.IsGain() ? context.gainStart : context.offsetStart;
   } else {
     std::string problem;
     f.item = FindItemByName(name, &problem);
     if (!f.item) {
-      *error = where + problem + " " + std::string(kShiftName);
+      *error = where + problem + " " + std::string(kShiftName) + " gain offset";
       return false;
     }
     if (f.item->store == ItemStore::kNearest || f.item->store == ItemStore::kNothing) {
@@ -374,7 +426,19 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, dou
   std::string unit;
   if (!f.Unit().empty()) unit.append(1, ' ').append(f.Unit());
   if (equals == std::string_view::npos) {
-    if (!f.item) {
+    if (comparison && f.IsGain()) {
+      f.lower = std::min(comparison->lowest, f.start / 1.25);
+      f.upper = std::max(comparison->highest, f.start * 1.25);
+    } else if (comparison) {
+      const double reach = comparison->highest * context.largestCurrent;
+      if (!(reach > 0)) {
+        *error = where + "the trace's current is 0, which gives no default bounds; give " + f.name +
+                 "=LO:HI (A)";
+        return false;
+      }
+      f.lower = f.start - reach;
+      f.upper = f.start + reach;
+    } else if (!f.item) {
       const double half = std::abs(traceSpan) / 4;
       f.lower = f.start - half;
       f.upper = f.start + half;
@@ -412,6 +476,10 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, dou
     *error = where + "the bounds " + number(f.lower) + " .. " + number(f.upper) + unit +
              " lie so far apart that their width overflows a double; give bounds closer "
              "together";
+    return false;
+  }
+  if (f.IsGain() && !(f.lower > 0)) {
+    *error = where + "the gain's bounds must lie above 0";
     return false;
   }
   if (!(f.start >= f.lower && f.start <= f.upper)) {
@@ -661,9 +729,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const double pinchResidual = objective.pinchResidual();
   result.fitted = options.setup;
   double shiftSeconds = 0;
-  objective.Apply(x.data(), &result.fitted, &shiftSeconds);
+  objective.Apply(x.data(), &result.fitted, &shiftSeconds, &result.gain, &result.offset);
   const bool shiftFree = std::any_of(options.free.begin(), options.free.end(),
-                                     [](const FreeParameter& f) { return !f.item; });
+                                     [](const FreeParameter& f) { return f.IsShift(); });
   result.shift = shiftFree ? shiftSeconds * 1e6 : options.shiftUs;
   result.shortCircuit = options.shortCircuit;
   result.runnable = objective.ran();
@@ -688,6 +756,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   }
   result.times = context.times;
   result.measuredCurrents = context.currents;
+  for (double& c : result.measuredCurrents) c = result.gain * c - result.offset;
   result.modelCurrents = objective.at();
   objective.Residuals(&result.residuals);
   double pointsSumOfSquares = 0;  // of the trace's points alone
@@ -697,6 +766,8 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     result.pinch.modelUs = result.modelPinchTime;
     result.pinch.residual = pinchResidual;
   }
+  // For the picture, in the terms of the compared current (the RMS stays the measured's).
+  for (double& r : result.residuals) r *= result.gain;
   for (size_t i = 0; i < m; ++i) {
     if (result.runnable && std::isnan(result.modelCurrents[i])) ++result.pointsAfterEnd;
   }
@@ -715,6 +786,16 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const std::vector<double> atOptimum = objective.at();
   for (size_t j = 0; j < n; ++j) {
     const FreeParameter& f = options.free[j];
+    if (f.IsGain() || f.IsOffset()) {
+      // The comparison moves the measured side, not the model: the residual is
+      // measured - (model + offset) / gain, whose derivative is (model + offset) / gain^2
+      // for the gain and -1 / gain for the offset.
+      const double g = result.gain;
+      for (size_t i = 0; i < m; ++i)
+        if (!std::isnan(atOptimum[i]))
+          jacobian[i * n + j] = f.IsGain() ? (atOptimum[i] + result.offset) / (g * g) : -1 / g;
+      continue;
+    }
     const double h = 1e-3 * (f.upper - f.lower);
     const double hi = Clamp(x[j] + h, f.lower, f.upper);
     const double lo = Clamp(x[j] - h, f.lower, f.upper);
@@ -732,7 +813,8 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     for (size_t i = 0; i < m; ++i) {
       if (std::isnan(atOptimum[i])) continue;
       const bool u = !std::isnan(up[i]), d = !std::isnan(down[i]);
-      // The residual is measured minus model: its derivative is minus the model's.
+      // The residual is measured minus model over the gain: its derivative is minus the
+      // model's over the gain.
       double slope = 0;
       if (u && d && hi > lo) {
         slope = (up[i] - down[i]) / (hi - lo);
@@ -741,7 +823,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       } else if (d && x[j] > lo) {
         slope = (atOptimum[i] - down[i]) / (x[j] - lo);
       }
-      jacobian[i * n + j] = -slope;
+      jacobian[i * n + j] = -slope / result.gain;
     }
   }
   result.modelRuns += objective.runs();
@@ -776,7 +858,52 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   if (m > n)
     result.errorBars = MakeErrorBars(result.residualTests, pointsSumOfSquares, m, n,
                                      options.pointNoise, options.pointNoiseSource);
-  if (k > 0 && m > n && result.runnable && InvertMatrix(part, k, &inverse)) {
+  if (k > 0 && m > n && result.runnable && InvertMatrix(part, k, &inverse) &&
+      options.derivativeNoise > 0) {
+    // An integrated record of dI/dt: its noise is a random walk, not independent from point
+    // to point, so the covariance is the sandwich (J^T J)^-1 J^T S J (J^T J)^-1 with S the
+    // walk's: a step of variance (noise dt)^2 between points (and the walk from the record's
+    // start to the window's first point), plus the ramp that the baseline mean's own
+    // uncertainty integrates to.
+    result.errorBars.integratedWalk = true;
+    const double q = options.derivativeNoise * options.derivativeNoise;
+    std::vector<double> steps(m, 0.0);
+    for (size_t i = 0; i < trace.times.size() && trace.times[i] < context.times[0]; ++i) {
+      const double dt = trace.times[i + 1] - trace.times[i];
+      steps[0] += q * dt * dt;
+    }
+    for (size_t i = 1; i < m; ++i) {
+      const double dt = context.times[i] - context.times[i - 1];
+      steps[i] = q * dt * dt;
+    }
+    const double start = trace.times.empty() ? 0 : trace.times.front();
+    std::vector<double> suffix(k, 0.0), ramp(k, 0.0), middle(k * k, 0.0);
+    for (size_t i = 0; i < m; ++i)
+      for (size_t a = 0; a < k; ++a)
+        ramp[a] += jacobian[i * n + kept[a]] * width[kept[a]] * (context.times[i] - start);
+    for (size_t i = m; i-- > 0;) {
+      if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
+      for (size_t a = 0; a < k; ++a) suffix[a] += jacobian[i * n + kept[a]] * width[kept[a]];
+      for (size_t a = 0; a < k; ++a)
+        for (size_t b = 0; b < k; ++b) middle[a * k + b] += steps[i] * suffix[a] * suffix[b];
+    }
+    const double meanVariance = options.derivativeMeanSigma * options.derivativeMeanSigma;
+    for (size_t a = 0; a < k; ++a)
+      for (size_t b = 0; b < k; ++b) middle[a * k + b] += meanVariance * ramp[a] * ramp[b];
+    std::vector<double> left(k * k, 0.0);  // inverse x middle
+    for (size_t a = 0; a < k; ++a)
+      for (size_t c = 0; c < k; ++c)
+        for (size_t b = 0; b < k; ++b) left[a * k + b] += inverse[a * k + c] * middle[c * k + b];
+    for (size_t a = 0; a < k; ++a) {
+      for (size_t b = 0; b < k; ++b) {
+        double scaled = 0;
+        for (size_t c = 0; c < k; ++c) scaled += left[a * k + c] * inverse[c * k + b];
+        const size_t ja = kept[a], jb = kept[b];
+        const double v = scaled * width[ja] * width[jb];
+        result.covariance[ja * n + jb] = std::isfinite(v) ? v : kNaN;
+      }
+    }
+  } else if (k > 0 && m > n && result.runnable && !inverse.empty()) {
     const double s2 = result.errorBars.chiSquareUnit;
     for (size_t a = 0; a < k; ++a) {
       for (size_t b = 0; b < k; ++b) {

@@ -48,19 +48,53 @@ namespace micropinch {
 // sigma does not tell (profile_likelihood.h, refitted with the search's optimizer) and
 // the model's numerical error (step_error.h).
 
-// A free parameter: a menu item or an extension item such as R0 (in its unit), or the
-// time shift (item null, in us).
+// A free parameter: a menu item or an extension item such as R0 (in its unit), the
+// time shift (item null, in us), or a parameter of the comparison (item null): `gain`
+// and `offset`, which are not the setup's.
 struct FreeParameter {
-  std::string name;                     // the menu name, or "shift"
-  const ParameterItem* item = nullptr;  // null for the shift
+  std::string name;                     // the menu name, "shift", "gain" or "offset"
+  const ParameterItem* item = nullptr;  // null for the shift, the gain and the offset
   double start = 0;                     // in the unit below
   double lower = 0, upper = 0;          // bounds, lower < upper
-  // The unit of the values: the menu's ("nH", "torr"), "us" for the shift, empty for a
-  // pure number.
+  // The unit of the values: the menu's ("nH", "torr"), "us" for the shift, "A" for the
+  // offset, empty for a pure number.
   std::string Unit() const;
+  bool IsGain() const;
+  bool IsOffset() const;
+  bool IsShift() const { return !item && !IsGain() && !IsOffset(); }
 };
 
 inline constexpr std::string_view kShiftName = "shift";
+
+// The parameters of the comparison: the model's current is compared with
+// gain x measured - offset, so that a calibration known to a few per cent (gain, a pure
+// number) and a baseline's offset (A, in the measured current's terms once times the
+// gain) can be fitted with the rest. Neither is a field of the setup: a fit takes them
+// by --free and --set (gain 1 and offset 0 unless set). Default bounds: gain 0.8 to
+// 1.25; offset a tenth of the window's largest measured current to either side.
+struct ComparisonParameter {
+  const char* name;
+  const char* unit;
+  double start;            // without --set
+  double lowest, highest;  // the default bounds; for the offset, shares of the largest current
+  const char* meaning;
+};
+inline constexpr ComparisonParameter kComparisonParameters[2] = {
+    {"gain", "", 1, 0.8, 1.25,
+     "the calibration's error: the model is compared with gain x measured - offset"},
+    {"offset", "A", 0, -0.1, 0.1, "the measured current's offset: gain x measured - offset"},
+};
+// The comparison parameter of a name, or null.
+const ComparisonParameter* FindComparisonParameter(std::string_view name);
+
+// What a free parameter's start and default bounds depend on besides the setup.
+struct FreeContext {
+  double shiftStart = 0;      // us
+  double traceSpan = 0;       // us, of the window's points
+  double gainStart = 1;       // --set gain=
+  double offsetStart = 0;     // A, --set offset=
+  double largestCurrent = 0;  // A, of the window's measured points
+};
 
 // Reads "NAME" or "NAME=LO:HI" of --free. The start of a menu item is its value in
 // `setup`; the shift starts at shiftStart (us). Default bounds: from half to twice the
@@ -75,6 +109,11 @@ inline constexpr std::string_view kShiftName = "shift";
 // their width overflows a double.
 bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, double shiftStart,
                         double traceSpan, FreeParameter* free, std::string* error);
+// The same with the starts of the comparison parameters (gain, offset) and their default
+// bounds: gain 0.8 to 1.25 (gain must stay above 0), offset a tenth of the largest current
+// to either side of its start (needs bounds when that current is 0).
+bool ParseFreeParameter(std::string_view text, const PinchParameters& setup,
+                        const FreeContext& context, FreeParameter* free, std::string* error);
 
 // The pinch's timing as one more residual of the fit (--pinch): the model's pinch, the
 // time of its least radius (ModelCurrent::pinchTime), against the measured one, the
@@ -105,6 +144,15 @@ struct FitOptions {
   PinchParameters setup;            // the setup with its --set overrides
   std::vector<FreeParameter> free;  // one to kMaxFreeParameters, names distinct
   double shiftUs = 0;               // us, the shift while "shift" is not among the free
+  // The comparison's gain and offset (A) while they are not among the free: the model is
+  // compared with gain x measured - offset.
+  double gain = 1, offset = 0;
+  // A current integrated from a record of dI/dt: the noise of one point of the derivative
+  // (A/s, the baseline's scatter) and the uncertainty of the baseline's mean (A/s). Above
+  // 0, the uncertainties take the integrated noise as the random walk it is, instead of
+  // the residuals' scatter as independent noise (which the walk's smooth wander would make
+  // far too small). 0: a plain trace.
+  double derivativeNoise = 0, derivativeMeanSigma = 0;
   // us on the trace's own time axis; the window holds the points from..to (both
   // included). Infinite: the whole trace.
   double windowFrom = -std::numeric_limits<double>::infinity();
@@ -204,6 +252,7 @@ struct FitResult {
   std::vector<FittedParameter> parameters;  // in the order of FitOptions::free
   PinchParameters fitted;                   // the setup with the fitted values stored
   double shift = 0;                         // us, the fitted shift, or the fixed one
+  double gain = 1, offset = 0;              // the fitted or fixed comparison (offset in A)
   // n x n, row by row, in the parameters' units; NaN where not determined (never
   // infinite)
   std::vector<double> covariance;
@@ -242,8 +291,10 @@ struct FitResult {
   std::vector<FitMinimum> minima;  // distinct, the best first; the best's descents >= 2
                                    // unless the search could not find a second
 
-  // The window's points: trace times (s), measured and model current (A; NaN for no
-  // model current) and their difference, measured minus model (A).
+  // The window's points: trace times (s), measured current as compared (gain x measured
+  // - offset) and model current (A; NaN for no model current) and their difference,
+  // compared minus model (A). The measure (rms) is of that difference over the gain, in the
+  // measured current's terms, so that a gain below 1 does not shrink the noise.
   std::vector<double> times, measuredCurrents, modelCurrents, residuals;
 };
 

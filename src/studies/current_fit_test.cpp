@@ -122,6 +122,98 @@ TEST(CurrentFit, RecoversTheBanksResistance) {
   EXPECT_GT(std::abs(l.value - 100), 4 * l.uncertainty) << l.value << " +- " << l.uncertainty;
 }
 
+FitOptions ComparisonOptions(const PinchParameters& start, const CurrentTrace& trace,
+                             const std::vector<std::string>& free) {
+  FitOptions o;
+  o.setup = start;
+  o.jobs = 4;
+  o.starts = 8;
+  FreeContext context;
+  context.traceSpan = SpanUs(trace);
+  for (double c : trace.currents)
+    context.largestCurrent = std::max(context.largestCurrent, std::abs(c));
+  for (const std::string& text : free) {
+    FreeParameter f;
+    std::string error;
+    EXPECT_TRUE(ParseFreeParameter(text, start, context, &f, &error)) << error;
+    o.free.push_back(f);
+  }
+  return o;
+}
+
+const FittedParameter& Named(const FitResult& r, const std::string& name) {
+  for (const FittedParameter& p : r.parameters)
+    if (p.free.name == name) return p;
+  ADD_FAILURE() << "no " << name;
+  return r.parameters.front();
+}
+
+// A calibration 4 % off and an offset of 0.5 % of the peak: with the bank's L held (as a
+// short-circuit shot measures it), the free gain and offset come back within twice their
+// uncertainties, and P and the shift with them. With L free as well, the gain trades
+// against L at nearly the same RMS: their correlation says so, and the uncertainties
+// grow to cover the trade, so that L and the gain still lie within twice theirs.
+TEST(CurrentFit, GainAndOffsetOfTheComparison) {
+  PinchParameters truth = DeuteriumFocusSetup();
+  truth.L = 100;
+  truth.P = 3.3;
+  SyntheticTraceOptions o;
+  o.shiftUs = 0.05;
+  o.fromUs = 0;  // from before the switch, as a scope's record with its pre-trigger
+  o.noise = 0.005;
+  o.points = 300;
+  o.seed = 4;
+  CurrentTrace trace;
+  std::string error;
+  ASSERT_TRUE(MakeSyntheticTrace(truth, o, &trace, &error)) << error;
+  // What a scope with a calibration 4 % low shows, and with an offset as well: the true
+  // current is 1.04 x shown (- 800 A).
+  CurrentTrace low = trace;
+  for (double& c : low.currents) c = c / 1.04;
+  for (double& c : trace.currents) c = (c + 800) / 1.04;
+  PinchParameters start = truth;
+  start.P = 2.8;
+  const FitResult held =
+      FitCurrentTrace(trace, ComparisonOptions(start, trace, {"P", "shift", "gain", "offset"}));
+  ASSERT_EQ(held.error, "");
+  const double truths[] = {3.3, 0.05, 1.04, 800};
+  for (size_t j = 0; j < 4; ++j) {
+    const FittedParameter& p = held.parameters[j];
+    SCOPED_TRACE(p.free.name);
+    ASSERT_TRUE(std::isfinite(p.uncertainty));
+    EXPECT_LE(std::abs(p.value - truths[j]), 2 * p.uncertainty) << p.value << " RMS " << held.rms;
+  }
+  EXPECT_EQ(Named(held, "gain").free.lower, 0.8);
+  EXPECT_EQ(Named(held, "gain").free.upper, 1.25);
+  EXPECT_EQ(held.gain, Named(held, "gain").value);
+  EXPECT_EQ(Named(held, "offset").free.Unit(), "A");
+
+  // Without the gain, L takes the calibration's error and claims to be known far better.
+  start.L = 110;
+  const FitResult blind = FitCurrentTrace(low, ComparisonOptions(start, low, {"L", "P", "shift"}));
+  ASSERT_EQ(blind.error, "");
+  const FittedParameter& blindL = Named(blind, "L");
+  EXPECT_GT(std::abs(blindL.value - 100), 4 * blindL.uncertainty) << blindL.value;
+  const FitResult traded =
+      FitCurrentTrace(low, ComparisonOptions(start, low, {"L", "P", "shift", "gain"}));
+  ASSERT_EQ(traded.error, "");
+  const double tradedTruths[] = {100, 3.3, 0.05, 1.04};
+  for (size_t j = 0; j < 4; ++j) {
+    const FittedParameter& p = traded.parameters[j];
+    SCOPED_TRACE(p.free.name);
+    ASSERT_TRUE(std::isfinite(p.uncertainty));
+    EXPECT_LE(std::abs(p.value - tradedTruths[j]), 2 * p.uncertainty) << p.value;
+  }
+  const size_t n = traded.parameters.size();
+  const double correlation =
+      traded.covariance[0 * n + 3] / std::sqrt(traded.covariance[0] * traded.covariance[3 * n + 3]);
+  EXPECT_LT(correlation, -0.9) << "L and the gain trade against each other";
+  EXPECT_GT(Named(traded, "L").uncertainty, 5 * blindL.uncertainty);
+  // The report lists the comparison's parameters in `free` like any other.
+  const std::string json = FitReportJson({}, traded);
+  EXPECT_NE(json.find("\"name\": \"gain\""), std::string::npos);
+}
+
 // A parameter on its bound is told so; R0 on 0 is told that it cannot be less, where a
 // wider bound would be no help.
 TEST(CurrentFit, WarningsOfAParameterOnItsBound) {

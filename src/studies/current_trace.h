@@ -3,30 +3,48 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace micropinch {
 
 // A measured discharge current against time, as an oscilloscope or a digitizer exports
 // it: two columns, time and current, in the model's units once read (s and A).
+//
+// A scope's record is read the same way: its value column may hold volts (V or mV, from a
+// current monitor, a Rogowski coil or a B-dot probe), which studies/scope_record turns
+// into a current; `volts` says so, and the record's preamble keys and its layout are
+// kept for the summary.
 struct CurrentTrace {
   std::vector<double> times;     // s, strictly increasing
-  std::vector<double> currents;  // A
+  std::vector<double> currents;  // A; V when `volts`
   std::vector<int> lines;        // the file's line number of each point, from 1
+  bool volts = false;            // the value column is a voltage (V)
+
+  // What the reading found or assumed, for the summary and the report.
+  std::vector<std::pair<std::string, std::string>> preamble;  // the scope's keys and values
+  int timeColumn = 1, valueColumn = 2;                        // from 1
+  bool twoBlocks = false;     // a key,value preamble in columns 1 to 3 beside the data
+  bool decimalComma = false;  // the numbers were written 0,5
+  size_t movedPoints = 0;     // --sort: points that stood after a later time
+  size_t mergedPoints = 0;    // --sort: points merged into the one before at an equal time
 };
 
-// The units of a trace's two columns, as factors to s and A.
+// The units of a trace's two columns, as factors to s and A (or V).
 struct TraceUnits {
   double time = 0;     // s per unit of the time column; 0 while not known
-  double current = 0;  // A per unit of the current column; 0 while not known
+  double current = 0;  // A (V when `volts`) per unit of the value column; 0 while not known
+  bool volts = false;  // the value column's unit is V or mV
 };
 
 // A time unit "s", "ms", "us" (also "µs" and "μs") or "ns", and a current unit "A",
 // "mA", "kA" or "MA", as factors to s and A; 0 for any other text.
 double TimeUnitFactor(std::string_view unit);
 double CurrentUnitFactor(std::string_view unit);
+// "V" or "mV" as a factor to V; 0 for any other text.
+double VoltUnitFactor(std::string_view unit);
 
-// Reads "TIME,CURRENT" as --trace-units gives it ("us,kA"). False with *error naming
+// Reads "TIME,CURRENT" as --trace-units gives it ("us,kA", "s,V"). False with *error naming
 // what is wrong.
 bool ParseTraceUnits(std::string_view text, TraceUnits* units, std::string* error);
 
@@ -49,10 +67,24 @@ inline constexpr double kTraceCurrentLimit = 1e12;  // A
 // The reader polls TraceReadOptions::interrupted once every this many lines.
 inline constexpr int kTracePollLines = 4096;
 
+// How the numbers of a trace write their decimals.
+enum class DecimalMark {
+  kAuto,   // a comma within a field of a line separated by ';' or tabs is a decimal comma
+  kPoint,  // --decimal-point: '.' only; ',' and ';' separate fields
+  kComma,  // --decimal-comma: ',' is the decimal mark; ';', tabs and blanks separate
+};
+
 // How a trace is read, besides its text.
 struct TraceReadOptions {
   // --trace-units: when its factors are set, they take the place of the header's units.
   TraceUnits units;
+  // --columns T,I: the time's and the value's column, each a number from 1 or a name of
+  // the header's fields; empty: two columns, or the two-block layout of a scope's export.
+  std::string columns;
+  DecimalMark decimals = DecimalMark::kAuto;
+  // --sort: the points are sorted by time and those at an equal time averaged, instead
+  // of a time that does not increase being refused.
+  bool sort = false;
   // Polled every kTracePollLines lines (and after every block of a file read): true ends
   // the reading with TraceRead::kInterrupted. Empty: never.
   std::function<bool()> interrupted;
@@ -68,14 +100,25 @@ enum class TraceRead {
 // messages). The format:
 //  - one point a line, time then current, separated by a comma, a semicolon, tabs or
 //    blanks (blanks around a comma or semicolon are part of the separator), each field
-//    perhaps in double quotes; lines end in LF or CR LF, or in CR alone when the first
-//    line end of the text is a CR that no LF follows; a UTF-8 byte order mark at the
-//    start is skipped;
+//    perhaps in double quotes; a line with a semicolon is separated by semicolons only,
+//    and a comma inside its fields is a decimal comma (so is one between digits in a line
+//    separated by tabs), as options.decimals says;
+//  - options.columns picks two of more columns; without it, a line of five fields or more
+//    whose third is empty and whose fourth and fifth are numbers is the two-block layout
+//    of a scope's export (key, value, empty, time, value), the data in columns 4 and 5
+//    and the keys a preamble;
+//  - a preamble line of a key and a value ("Vertical Units,V", "Probe Attenuation,10")
+//    is kept in CurrentTrace::preamble when its key names units, a probe, a scale, an
+//    offset or a source; "Vertical Units" (or "Units", "Y Units") and "Horizontal Units"
+//    (or "X Units") give the columns' units when no header names them; lines end in LF or CR LF, or
+//    in CR alone when the first line end of the text is a CR that no LF follows; a UTF-8 byte order
+//    mark at the start is skipped;
 //  - empty lines and lines whose first non-blank character is '#' are skipped anywhere;
 //  - lines before the first point that are not two numbers are a preamble, skipped;
 //  - the units come from the header, the last preamble line (a leading '#' taken off)
 //    whose two fields each end in a unit: "time_us,current_kA", "t (ns); I [kA]",
-//    "Time/s  Current/A" or the bare units "us kA". `options.units`, when its factors
+//    "Time/s  Current/A" or the bare units "us kA"; the value's unit may be V or mV
+//    (CurrentTrace::volts). `options.units`, when its factors
 //    are set, takes the place of the header's units.
 // Refused, with one line in *error, "scope.csv:14: ..." (the file, the line number and
 // what is wrong): a line in the data that is not two numbers (it says how many fields it
@@ -83,7 +126,8 @@ enum class TraceRead {
 // number that is not finite or out of the range of a double (too large, or so small
 // that it underflows); a time or a current that, once in s and A, lies beyond
 // kTraceTimeLimit or kTraceCurrentLimit, or underflows (is not 0 and below the smallest
-// normal double); a time that does not increase, in the file's unit or once in s; more
+// normal double); a time that does not increase, in the file's unit or once in s
+// (unless options.sort); more
 // than kMaxTracePoints points; fewer than kMinTracePoints points (when there are none,
 // the first line of the preamble that starts with a number is named with the reason it
 // is not a point); units that neither the header nor `options.units` name.

@@ -146,17 +146,30 @@ TEST(CurrentTrace, RefusalsThatNameTheProblem) {
        "scope.csv:3: the time \"2000\" s is 2000 s, beyond the 1000 s that a trace may reach"},
       // Files that have no point at all name their first line that starts with a number.
       {threeColumns, "scope.csv:2: 3 fields; the trace needs two, a time and a current: \"1,1,2\""},
-      {decimalCommas,
-       "scope.csv:2: 4 fields; the trace needs two, a time and a current: \"1,5;1,25\" (a decimal "
-       "comma is not read: write 0.5, not 0,5)"},
-      {"time_us current_kA\n0,5 1,25\n", "scope.csv:2: 3 fields; the trace needs two"},
-      {"# only a preamble\ntime_us,current_kA\n", "scope.csv: the trace has 0 points"},
+      // Blanks between fields and commas between digits: decimal commas or separators; the
+      // line names the option that settles it.
+      {"time_us current_kA\n0,5 1,25\n",
+       "scope.csv:2: 3 fields; the trace needs two, a time and a current: \"0,5 1,25\"; "
+       "--columns T,I picks two (the commas may be decimal commas: --decimal-comma reads 0,5 as "
+       "0.5 and blanks as the separator)"},
+      {"# only a preamble\ntime_us,current_kA\n",
+       "scope.csv:2: the trace has 0 points: no line starts with a number, and this one, the "
+       "last read (as the preamble), is not a time and a current: \"time_us,current_kA\""},
+      // Times of day, which no line of numbers starts with: the last line is named.
+      {"time,current_kA\n12:00:01,1\n12:00:02,2\n",
+       "scope.csv:3: the trace has 0 points: no line starts with a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
     const std::string error = Refusal(c.text);
     EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
   }
+  // A file of decimal commas between semicolons, which used to be refused, reads.
+  const CurrentTrace commas = Parsed(decimalCommas);
+  ASSERT_EQ(commas.times.size(), 20u);
+  EXPECT_DOUBLE_EQ(commas.times[0], 1.5e-6);
+  EXPECT_DOUBLE_EQ(commas.currents[0], 1250);
+  EXPECT_TRUE(commas.decimalComma);
   // One point more than a fit takes is refused at its line; as many are read.
   EXPECT_EQ(Refusal(Points(kMaxTracePoints + 1)),
             "scope.csv:" + std::to_string(kMaxTracePoints + 2) + ": the trace has more than " +
@@ -164,6 +177,138 @@ TEST(CurrentTrace, RefusalsThatNameTheProblem) {
                 " points, the most that a fit takes; thin it (every k-th line) or cut it to the "
                 "part to fit");
   EXPECT_EQ(Parsed(Points(kMaxTracePoints)).times.size(), kMaxTracePoints);
+}
+
+TraceRead ReadWith(const std::string& text, const TraceReadOptions& options, CurrentTrace* trace,
+                   std::string* error) {
+  return ParseTrace(text, "scope.csv", options, trace, error);
+}
+
+// Ten points "i<sep>value" in the layout `line` makes of a time and a value.
+template <typename Line>
+std::string TenLines(Line&& line) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += line(i) + "\n";
+  return text;
+}
+
+// Records as scopes and spreadsheets of other locales write them: each is read, with
+// the layout, the units and the preamble found; what they used to be refused with.
+TEST(CurrentTrace, ScopeRecordsAndLocales) {
+  struct Case {
+    const char* what;
+    std::string text;
+    TraceReadOptions options;
+    double time9;   // s, of the tenth point
+    double value9;  // A or V
+    bool volts, decimalComma, twoBlocks;
+    int timeColumn, valueColumn;
+    size_t preambleKeys;
+  };
+  TraceReadOptions plain, byName, byNumber, comma;
+  byName.columns = "TIME,ch2";
+  byNumber.columns = "1,3";
+  comma.decimals = DecimalMark::kComma;
+  const std::string tek =
+      "Record Length,10,,0.000000,0.01\nSample Interval,1e-07,,1e-07,0.02\n"
+      "Trigger Point,2,,2e-07,0.03\n,,,3e-07,0.04\nSource,CH1,,4e-07,0.05\n"
+      "Vertical Units,V,,5e-07,0.06\nVertical Scale,0.5,,6e-07,0.07\n"
+      "Horizontal Units,s,,7e-07,0.08\nProbe Atten,10,,8e-07,0.09\n,,,9e-07,0.10\n";
+  const Case cases[] = {
+      {"German locale", "Zeit (\xC2\xB5s);Strom (kA)\n" + TenLines([](int i) {
+                          return std::to_string(i) + ",5;1" + std::to_string(i) + ",5";
+                        }),
+       plain, 9.5e-6, 19500, false, true, false, 1, 2, 0},
+      {"tabs and decimal commas",
+       "time_us\tcurrent_kA\n" + TenLines([](int i) { return std::to_string(i) + ",5\t2,5"; }),
+       plain, 9.5e-6, 2500, false, true, false, 1, 2, 0},
+      {"--decimal-comma with blanks",
+       "time_us current_kA\n" + TenLines([](int i) { return std::to_string(i) + ",5 2,5"; }), comma,
+       9.5e-6, 2500, false, true, false, 1, 2, 0},
+      {"Tektronix TDS two blocks", tek, plain, 9e-7, 0.10, true, false, true, 4, 5, 5},
+      {"newer scope: keys, then TIME,CH1,CH2",
+       "Model,MSO44\nVertical Units,V\nHorizontal Units,S\nProbe Attenuation,10\nTIME,CH1,CH2\n" +
+           TenLines([](int i) { return std::to_string(i) + "e-6,0.5," + std::to_string(i); }),
+       byName, 9e-6, 9, true, false, false, 1, 3, 3},
+      {"--columns by number, units from the header",
+       "time_us,ch1_kA,ch2_mA\n" +
+           TenLines([](int i) { return std::to_string(i) + ",7," + std::to_string(i); }),
+       byNumber, 9e-6, 9e-3, false, false, false, 1, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurrentTrace t;
+    std::string error;
+    ASSERT_EQ(ReadWith(c.text, c.options, &t, &error), TraceRead::kRead) << error;
+    ASSERT_EQ(t.times.size(), 10u);
+    EXPECT_DOUBLE_EQ(t.times[9], c.time9);
+    EXPECT_DOUBLE_EQ(t.currents[9], c.value9);
+    EXPECT_EQ(t.volts, c.volts);
+    EXPECT_EQ(t.decimalComma, c.decimalComma);
+    EXPECT_EQ(t.twoBlocks, c.twoBlocks);
+    EXPECT_EQ(t.timeColumn, c.timeColumn);
+    EXPECT_EQ(t.valueColumn, c.valueColumn);
+    EXPECT_EQ(t.preamble.size(), c.preambleKeys);
+  }
+}
+
+// The choices the reader cannot make alone, and lines that --columns cannot use: each
+// refusal names the line and the option that settles it.
+TEST(CurrentTrace, ColumnsAndDecimalsRefusals) {
+  struct Case {
+    std::string text, columns;
+    DecimalMark decimals;
+    std::string message;
+  };
+  const std::string threeColumns =
+      "time_us,a_kA,b_kA\n" + TenLines([](int i) { return std::to_string(i) + ",1,2"; });
+  const Case cases[] = {
+      {"time_us;current_kA\n1,5;1,25\n", "", DecimalMark::kPoint,
+       "scope.csv:2: 4 fields; the trace needs two, a time and a current: \"1,5;1,25\"; --columns "
+       "T,I picks two (a decimal comma is not read"},
+      {threeColumns + "11,1\n", "1,3", DecimalMark::kAuto,
+       "scope.csv:12: 2 fields; --columns picks columns 1 and 3: \"11,1\""},
+      {threeColumns, "time,c_kA", DecimalMark::kAuto,
+       "scope.csv:2: --columns time,c_kA: no line before the first number names the column "
+       "\"c_kA\""},
+      {threeColumns, "2,2", DecimalMark::kAuto, "--columns 2,2: give T,I"},
+      // A line of the two-block layout's data that is cut short.
+      {"Vertical Units,V,,0,1\nHorizontal Units,s,,1,2\n,,,2\n", "", DecimalMark::kAuto,
+       "scope.csv:3: 4 fields; the two-block layout of a scope's export has its data in columns 4 "
+       "and 5: \",,,2\""},
+      {"time_us,current_kA\n1,1\n1,2\n3,3\n", "", DecimalMark::kAuto,
+       "scope.csv:3: the time 1 does not increase (the point before is at 1); --sort sorts the "
+       "points by time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    TraceReadOptions options;
+    options.columns = c.columns;
+    options.decimals = c.decimals;
+    CurrentTrace t;
+    std::string error;
+    EXPECT_EQ(ReadWith(c.text, options, &t, &error), TraceRead::kRefused);
+    EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+  }
+}
+
+// --sort: a digitized trace's back-step is put in its place, points at one time are
+// averaged, and the trace says how many were moved and merged.
+TEST(CurrentTrace, SortMovesBackStepsAndMergesEqualTimes) {
+  TraceReadOptions options;
+  options.sort = true;
+  CurrentTrace t;
+  std::string error;
+  const std::string text =
+      "time_us,current_A\n1,1\n2,2\n4,4\n3,3\n5,5\n5,7\n6,6\n7,7\n8,8\n9,9\n10,10\n";
+  ASSERT_EQ(ReadWith(text, options, &t, &error), TraceRead::kRead) << error;
+  ASSERT_EQ(t.times.size(), 10u);
+  for (size_t i = 0; i < t.times.size(); ++i) EXPECT_DOUBLE_EQ(t.times[i], (i + 1) * 1e-6);
+  EXPECT_DOUBLE_EQ(t.currents[2], 3);
+  EXPECT_EQ(t.lines[2], 5);
+  EXPECT_DOUBLE_EQ(t.currents[4], 6);  // (5 + 7) / 2
+  EXPECT_EQ(t.movedPoints, 1u);
+  EXPECT_EQ(t.mergedPoints, 1u);
 }
 
 // A byte order mark before a file without a header, and lines ended by CR alone: every

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "model/classic_format.h"
@@ -12,6 +13,8 @@ namespace micropinch {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+constexpr double kNaNValue = std::numeric_limits<double>::quiet_NaN();
 
 Json Number(double v) {
   return std::isfinite(v) ? Json(v) : Json(nullptr);
@@ -41,8 +44,55 @@ std::string WithUnit(double v, const std::string& unit) {
 // The shift is fixed (not free) at a value other than 0.
 bool FixedShift(const FitResult& r) {
   for (const FittedParameter& p : r.parameters)
-    if (!p.free.item) return false;
+    if (p.free.IsShift()) return false;
   return r.shift != 0;
+}
+
+// The gain or the offset is set (not free) to a value other than 1 and 0.
+bool FixedComparison(const FitResult& r) {
+  for (const FittedParameter& p : r.parameters)
+    if (p.free.IsGain() || p.free.IsOffset()) return false;
+  return r.gain != 1 || r.offset != 0;
+}
+
+const FittedParameter* FreeGain(const FitResult& r) {
+  for (const FittedParameter& p : r.parameters)
+    if (p.free.IsGain()) return &p;
+  return nullptr;
+}
+
+// The measured dI/dt of a record of dI/dt at the window's points, times the gain, and
+// the fitted current's; both A/s.
+struct Derivatives {
+  std::vector<double> measured, fitted;
+  double measuredPeak = 0, fittedPeak = 0, rms = 0;
+};
+
+Derivatives DerivativesOf(const RecordInfo& record, const FitResult& r) {
+  Derivatives d;
+  const std::vector<double> model = CurveDerivative(r.times, r.modelCurrents);
+  size_t k = 0;
+  double sum = 0;
+  size_t counted = 0;
+  for (size_t i = 0; i < r.times.size(); ++i) {
+    while (k < record.derivativeTimes.size() && record.derivativeTimes[k] < r.times[i]) ++k;
+    if (k == record.derivativeTimes.size()) break;
+    const double measured = r.gain * record.derivative[k];
+    d.measured.push_back(measured);
+    d.fitted.push_back(model[i]);
+    d.measuredPeak = std::max(d.measuredPeak, std::abs(measured));
+    if (std::isfinite(model[i])) {
+      d.fittedPeak = std::max(d.fittedPeak, std::abs(model[i]));
+      sum += (measured - model[i]) * (measured - model[i]);
+      ++counted;
+    }
+  }
+  d.rms = counted > 0 ? std::sqrt(sum / static_cast<double>(counted)) : 0;
+  return d;
+}
+
+std::string KindName(TraceKind kind) {
+  return kind == TraceKind::kDerivative ? "didt" : "current";
 }
 
 std::string Features(const char* what, const CurrentFeatures& f) {
@@ -95,6 +145,13 @@ Json ProfilesJson(const FitResult& r) {
 }
 
 }  // namespace
+
+bool RecordShown(const RecordInfo& record) {
+  return record.kind != TraceKind::kCurrent || record.volts || record.calibrated ||
+         record.twoBlocks || record.decimalComma || record.baseline || !record.preamble.empty() ||
+         record.movedPoints > 0 || record.mergedPoints > 0 || record.timeColumn != 1 ||
+         record.valueColumn != 2;
+}
 
 std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
   const size_t n = r.parameters.size();
@@ -191,7 +248,7 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
   const ErrorBars& e = r.errorBars;
   report["error_bars"] = {{"statistical", true},
                           {"noise_A", Number(e.noise)},
-                          {"noise_from", e.noiseSource},
+                          {"noise_from", e.integratedWalk ? "didt_baseline_walk" : e.noiseSource},
                           {"reduced_chi_square", Number(e.reducedChiSquare)},
                           {"effective_points", Number(e.effectivePoints)},
                           {"inflation", Number(e.inflation)}};
@@ -209,6 +266,53 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
                            {"stop_time_us", Number(s.stopTime)},
                            {"pinch_time_us", Number(s.pinchTime)}};
   }
+  if (FixedComparison(r)) report["fixed_comparison"] = {{"gain", r.gain}, {"offset_A", r.offset}};
+  const RecordInfo& record = inputs.record;
+  if (RecordShown(record)) {
+    Json rec;
+    rec["kind"] = KindName(record.kind);
+    rec["unit"] = record.volts ? "V" : "A";
+    if (record.calibrated) {
+      const FittedParameter* gain = FreeGain(r);
+      const double implied = ImpliedCalibration(record.calibration, r.gain);
+      // The implied calibration's sigma from the gain's: |d implied / d gain| sigma.
+      const double sigma = gain ? std::abs(implied / r.gain) * gain->uncertainty : kNaNValue;
+      rec["calibration"] = {{"given", record.calibration.text},
+                            {"per_volt", record.calibration.perVolt},
+                            {"implied", implied},
+                            {"implied_unit", record.calibration.unit},
+                            {"implied_uncertainty", Number(sigma)}};
+    }
+    rec["columns"] = {record.timeColumn, record.valueColumn};
+    rec["two_blocks"] = record.twoBlocks;
+    rec["decimal_comma"] = record.decimalComma;
+    rec["sorted"] = {{"moved", record.movedPoints}, {"merged", record.mergedPoints}};
+    Json preamble = Json::array();
+    for (const auto& [key, value] : record.preamble)
+      preamble.push_back({{"key", key}, {"value", value}});
+    rec["preamble"] = preamble;
+    if (record.baseline) {
+      rec["baseline"] = {{"from_us", record.baselineFromUs},
+                         {"to_us", record.baselineToUs},
+                         {"points", record.baselinePoints},
+                         {"mean", record.baselineMean},
+                         {"automatic", record.automatic}};
+    } else {
+      rec["baseline"] = nullptr;
+    }
+    report["record"] = rec;
+    if (record.baseline)
+      report[record.kind == TraceKind::kDerivative ? "noise_A_per_s" : "noise_A"] =
+          Number(record.noise);
+    if (record.kind == TraceKind::kDerivative) {
+      const Derivatives d = DerivativesOf(record, r);
+      report["derivative"] = {{"measured_peak_A_per_s", d.measuredPeak},
+                              {"fitted_peak_A_per_s", d.fittedPeak},
+                              {"rms_A_per_s", d.rms},
+                              {"rms_relative_to_peak",
+                               Number(d.measuredPeak > 0 ? d.rms / d.measuredPeak : kNaNValue)}};
+    }
+  }
   return report.dump(2) + "\n";
 }
 
@@ -222,6 +326,52 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
                      " reached the best minimum), " + std::to_string(r.modelRuns) + " model runs\n";
   if (r.shortCircuit)
     text += "a short-circuit shot: the bank's damped sine of C, U, L and R0, no plasma\n";
+  const RecordInfo& record = inputs.record;
+  if (RecordShown(record)) {
+    std::string line = "the record: ";
+    line += record.kind == TraceKind::kDerivative ? "dI/dt" : "the current";
+    line += record.volts ? " in volts" : " in amperes";
+    line += ", time and value in columns " + std::to_string(record.timeColumn) + " and " +
+            std::to_string(record.valueColumn);
+    if (record.twoBlocks) line += " (a scope's preamble in columns 1 to 3 beside them)";
+    if (record.decimalComma) line += ", decimal commas";
+    if (record.calibrated)
+      line += ", calibration " + record.calibration.text + " (" + G(record.calibration.perVolt) +
+              (record.kind == TraceKind::kDerivative ? " A/s per V)" : " A per V)");
+    text += line + "\n";
+    if (!record.preamble.empty()) {
+      line = "the scope's preamble:";
+      bool attenuation = false;
+      for (size_t i = 0; i < record.preamble.size(); ++i) {
+        line += std::string(i == 0 ? " " : "; ") + record.preamble[i].first + " " +
+                record.preamble[i].second;
+        std::string key = record.preamble[i].first;
+        for (char& c : key)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        attenuation = attenuation || key.find("atten") != std::string::npos ||
+                      key.find("probe") != std::string::npos;
+      }
+      text += line + "\n";
+      if (attenuation && record.volts)
+        text +=
+            "  the volts are taken as at the probe's tip, the scope having applied the probe's "
+            "attenuation; the calibration converts them as they are\n";
+    }
+    if (record.movedPoints > 0 || record.mergedPoints > 0)
+      text += "sorted by time (--sort): " + std::to_string(record.movedPoints) +
+              (record.movedPoints == 1 ? " point" : " points") + " moved, " +
+              std::to_string(record.mergedPoints) + " merged into a point at an equal time\n";
+    if (record.baseline) {
+      const char* unit = record.volts ? " V" : " A";
+      text += "baseline " + G(record.baselineFromUs) + " to " + G(record.baselineToUs) + " us (" +
+              (record.automatic ? "--baseline auto, " : "") +
+              std::to_string(record.baselinePoints) + " points): its mean " +
+              G(record.baselineMean) + unit + " subtracted; noise of one point " + G(record.noise) +
+              (record.kind == TraceKind::kDerivative ? " A/s" : " A") + "\n";
+    }
+    if (record.kind == TraceKind::kDerivative)
+      text += "dI/dt integrated by trapezoids from the first point, where the current is 0\n";
+  }
   size_t width = 0;
   for (const FittedParameter& p : r.parameters) width = std::max(width, p.free.name.size());
   for (const FittedParameter& p : r.parameters) {
@@ -244,18 +394,37 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
             (f.free.Unit().empty() ? "" : " " + f.free.Unit()) + "\n";
   }
   const ErrorBars& e = r.errorBars;
-  if (std::isfinite(e.noise)) {
+  if (e.integratedWalk) {
+    text += "the uncertainties are statistical: the dI/dt record's baseline noise of " +
+            G(record.noise) +
+            " A/s a point, integrated to the current as a random walk (and the baseline mean's "
+            "own uncertainty)\n";
+  } else if (std::isfinite(e.noise)) {
     text += "the uncertainties are statistical: a noise of " + G(e.noise) + " A a point (" +
-            (e.noiseSource == "residuals" ? std::string("from the residuals") : e.noiseSource) +
-            ")";
+            (e.noiseSource == "--sigma" ? e.noiseSource : "from the " + e.noiseSource) + ")";
     if (std::isfinite(e.reducedChiSquare))
       text += ", reduced chi-square " + Format("%.3g", e.reducedChiSquare);
     text += ", " + Format("%.0f", e.effectivePoints) + " independent points of " +
             std::to_string(r.points) + " (sigmas x " + Format("%.3g", e.inflation) + ")\n";
   }
+  if (FixedComparison(r))
+    text += "  gain fixed at " + G(r.gain) + ", offset at " + G(r.offset) + " A (--set)\n";
+  if (record.calibrated && (FreeGain(r) || r.gain != 1)) {
+    const FittedParameter* gain = FreeGain(r);
+    const double implied = ImpliedCalibration(record.calibration, r.gain);
+    text += "  the calibration that the gain implies: " + G(implied);
+    if (gain && !std::isnan(gain->uncertainty))
+      text += " +- " + G(std::abs(implied / r.gain) * gain->uncertainty);
+    text += " " + record.calibration.unit + " (given " + record.calibration.text + ")\n";
+  }
   text +=
       "RMS " + G(r.rms) + " A, " + Format("%.3g", r.rmsShare * 100) + " % of the measured peak\n";
   text += Features("measured", r.measured);
+  if (r.gain != 1 || r.offset != 0) {
+    // The measured features are the record's own; the model meets the comparison.
+    text += "compared peak " + G((r.gain * r.measured.peakCurrent - r.offset) / 1e3) +
+            " kA (gain x measured - offset)\n";
+  }
   text += Features("fitted  ", r.model);
   if (r.measuredDip.found)
     text += "the pinch: the measured current dips " + G(r.measuredDip.depth / 1e3) + " kA (" +
@@ -271,6 +440,13 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
     text += "residuals: " + std::to_string(t.runs) + " runs of one sign where " +
             Format("%.0f", t.expectedRuns) + " are expected (z = " + Format("%.3g", t.runsZ) +
             "), lag-1 autocorrelation " + Format("%.3g", t.lag1) + "\n";
+  if (record.kind == TraceKind::kDerivative) {
+    const Derivatives d = DerivativesOf(record, r);
+    text += "dI/dt: measured peak " + G(d.measuredPeak / 1e9) + " kA/us, fitted " +
+            G(d.fittedPeak / 1e9) + " kA/us; RMS of measured minus fitted " + G(d.rms / 1e9) +
+            " kA/us, " + Format("%.3g", d.measuredPeak > 0 ? d.rms / d.measuredPeak * 100 : 0) +
+            " % of the measured peak\n";
+  }
   if (r.runnable && r.shortCircuit) {
     text += "the short circuit's current has no stop: it covers the whole window\n";
   } else if (r.runnable) {
@@ -287,7 +463,7 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
             Format("%+.3g", s.stopTime) + " us";
     // Against the statistical sigma of the shift, which the stop's time sets.
     for (const FittedParameter& p : r.parameters)
-      if (!p.free.item && p.uncertainty > 0 && std::isfinite(s.stopTime))
+      if (p.free.IsShift() && p.uncertainty > 0 && std::isfinite(s.stopTime))
         text += " (" + Format("%.2g", std::abs(s.stopTime) / p.uncertainty) +
                 " times the shift's statistical sigma)";
     text += "\n";
@@ -357,6 +533,28 @@ std::vector<std::string> FitWarnings(const FitResult& r) {
                       " is not determined: the residuals do not depend on it in a way that "
                       "the points can tell from the others");
     }
+  }
+  return lines;
+}
+
+std::vector<std::string> RecordWarnings(const FitInputs& inputs, const FitResult& r) {
+  std::vector<std::string> lines;
+  const RecordInfo& record = inputs.record;
+  if (!r.runnable) return lines;
+  if (record.kind == TraceKind::kCurrent && !r.shortCircuit &&
+      LooksLikeDerivative(r.measuredCurrents)) {
+    lines.push_back(
+        "the trace looks more like a derivative than a current (after its peak it falls below "
+        "zero or back to it): if it is a record of dI/dt (a Rogowski coil without integrator, a "
+        "B-dot probe), try --trace-kind didt with --calibration in V per A/s");
+  }
+  if (record.baseline && record.kind == TraceKind::kCurrent && record.noise > 0 &&
+      r.rms > 3 * record.noise) {
+    lines.push_back("the RMS " + G(r.rms) + " A is " + Format("%.3g", r.rms / record.noise) +
+                    " times the noise of one point (" + G(record.noise) +
+                    " A, the baseline's scatter): the model misses the trace by more than its "
+                    "noise, and the uncertainties, taken from the residuals, count the misses "
+                    "as noise");
   }
   return lines;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "studies/current_fit.h"
+#include "studies/scope_record.h"
 
 namespace micropinch {
 
@@ -14,7 +15,12 @@ struct FitInputs {
   std::string tracePath;                    // empty: the trace came from no file
   size_t tracePoints = 0;                   // in the whole trace
   double windowFromUs = 0, windowToUs = 0;  // the window's ends as given (may be infinite)
+  RecordInfo record;  // how the record became the current (a plain trace: nothing done)
 };
+
+// The record was more than a plain trace of two columns in amperes: its report and summary
+// say how it became the current.
+bool RecordShown(const RecordInfo& record);
 
 // The JSON report of a fit, ending in a line end:
 //   program, version, setup, overrides, trace {file (null: from no file), points,
@@ -38,11 +44,22 @@ struct FitInputs {
 //   --pinch);
 //   residual_tests {runs, expected_runs, runs_z, runs_z_limit, structured, longest_run
 //   {sign, from_us, to_us, points} or null, lag1_autocorrelation, autocorrelation_time};
-//   error_bars {statistical, noise_A, noise_from, reduced_chi_square, effective_points,
-//   inflation}; profile_intervals_68 [{name, lower, upper, lower_open, upper_open,
-//   refits}] and profile_model_runs (only where a profile was computed); numerical
+//   error_bars {statistical, noise_A, noise_from ("residuals", "--sigma", "baseline", or
+//   "didt_baseline_walk": the covariance of an integrated dI/dt record), reduced_chi_square,
+//   effective_points, inflation}; profile_intervals_68 [{name, lower, upper, lower_open,
+//   upper_open, refits}] and profile_model_runs (only where a profile was computed); numerical
 //   {step_divisor, rms_current_A, largest_current_A, rms_relative_to_peak, stop_time_us,
-//   pinch_time_us} (when the finer run was made).
+//   pinch_time_us} (when the finer run was made);
+//   fixed_comparison {gain, offset_A} (only when either is set and not free);
+//   record (only when RecordShown): {kind "current" or "didt", unit "V" or "A",
+//   calibration {given, per_volt (A/V, or A/s per V for dI/dt), implied (the calibration
+//   that the fitted or set gain implies, in the given unit), implied_uncertainty},
+//   columns [time, value] (from 1), two_blocks, decimal_comma, sorted {moved, merged},
+//   preamble [{key, value}], baseline {from_us, to_us, points, mean (in the record's unit),
+//   automatic}}, noise_A (the baseline's scatter, the noise of one point; for dI/dt
+//   noise_A_per_s), and for dI/dt derivative {measured_peak_A_per_s, fitted_peak_A_per_s,
+//   rms_A_per_s, rms_relative_to_peak}: the measured dI/dt (times the gain) against the
+//   fitted current's.
 // Doubles are written as the shortest decimals that read back as the same doubles.
 std::string FitReportJson(const FitInputs& inputs, const FitResult& result);
 
@@ -58,5 +75,10 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& result);
 // a bound (for R0 on 0, that it cannot be less), a setup the model cannot run, an
 // uncertainty not determined); empty for a clean fit.
 std::vector<std::string> FitWarnings(const FitResult& result);
+
+// The lines of the record that go with FitWarnings: for a plain trace whose shape says it
+// is more likely a derivative (LooksLikeDerivative), that --trace-kind didt may be meant;
+// for a record with a baseline, a RMS above 3 times its noise of one point.
+std::vector<std::string> RecordWarnings(const FitInputs& inputs, const FitResult& result);
 
 }  // namespace micropinch

@@ -30,6 +30,10 @@ struct ErrorBars {
   double reducedChiSquare = std::numeric_limits<double>::quiet_NaN();
   // A^2: the variance that multiplies (J^T J)^-1, and one unit of chi^2 in sums of squares.
   double chiSquareUnit = std::numeric_limits<double>::quiet_NaN();
+  // A current integrated from a record of dI/dt: the covariance is instead the sandwich of
+  // the integrated baseline noise, a random walk (current_fit.cpp), and these sigmas'
+  // noise, points and inflation are those of the residuals alone.
+  bool integratedWalk = false;
 };
 
 // knownNoise > 0 (A) is the known noise of one point from knownSource; 0 takes the

@@ -200,7 +200,12 @@ bool SplitFields(std::string_view line, std::vector<std::string_view>* fields) {
 
 std::string Shown(std::string_view field) {
   constexpr size_t kLongest = 40;
-  return "\"" + std::string(field.substr(0, kLongest)) + (field.size() > kLongest ? "...\"" : "\"");
+  // Appended to, not a sum of strings: GCC 12's optimiser draws a false -Wrestrict from
+  // the insert at the front that the latter becomes.
+  std::string shown(1, '"');
+  shown += field.substr(0, kLongest);
+  shown += field.size() > kLongest ? "...\"" : "\"";
+  return shown;
 }
 
 }  // namespace

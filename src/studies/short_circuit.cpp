@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "model/classic_format.h"
 #include "model/damped_circuit.h"
 
 namespace micropinch {
@@ -23,7 +24,7 @@ bool ShortCircuitCurrent::Set(const PinchParameters& p, std::string* refusal) {
   if (why) {
     if (refusal) {
       char text[160];
-      std::snprintf(text, sizeof text, "L = %g nH, C = %g uF, U = %g kV, R0 = %g mOhm: %s", p.L,
+      FormatClassic(text, sizeof text, "L = %g nH, C = %g uF, U = %g kV, R0 = %g mOhm: %s", p.L,
                     p.C, p.U, p.R0, why);
       *refusal = text;
     }

@@ -7,7 +7,9 @@ source "$(dirname "$0")/common.bash"
 command -v strace >/dev/null 2>&1 || { echo "SKIPPED: strace is not installed"; exit 77; }
 # A sanitizer's run time makes system calls of its own now and then (a mapping for its
 # shadow memory as the heap grows), so the counts are only the program's own without it.
-if ldd "$BIN" 2>/dev/null | grep -q 'libasan'; then
+# (ldd's whole output first: grep -q in a pipe ends before it and, under pipefail, the
+# pipe's SIGPIPE would read as no match.)
+if [[ "$(ldd "$BIN" 2>/dev/null)" == *libasan* ]]; then
   echo "SKIPPED: a sanitizer build makes system calls of its own"
   exit 77
 fi

@@ -2,8 +2,8 @@
 # micropinch fit: what the fit cannot use is refused with exit code 2 and one line that
 # names it (a setup or a bound the model cannot run, bounds whose width overflows,
 # values that overflow or underflow once in s and A, a trace with no current, a window
-# with no points, a file of three columns or decimal commas, more points than a fit
-# takes), nothing written; what the reader takes is taken whole (a byte order mark, CR
+# with no points, a file of three columns, decimal commas under --decimal-point, more
+# points than a fit takes), nothing written; what the reader takes is taken whole (a byte order mark, CR
 # line ends); a --shift without --free shift is the fixed shift; the synthetic trace's
 # refusals, one line for each cause; Ctrl-C while the trace is read.
 source "$(dirname "$0")/common.bash"
@@ -69,7 +69,11 @@ awk -F, -v OFS=, '/^[0-9]/ { print $1, $2, $2; next } /^time/ { print "time_us,c
 refused "three.csv:6: 3 fields; the trace needs two, a time and a current" --trace three.csv --free L
 awk -F, '/^[0-9]/ { gsub(/\./, ",", $1); gsub(/\./, ",", $2); print $1 ";" $2; next } { print }' \
   trace.csv > commas.csv
-refused "(a decimal comma is not read: write 0.5, not 0,5)" --trace commas.csv --free L
+# Decimal commas between semicolons are read; --decimal-point refuses them and says why.
+"$BIN" fit --trace commas.csv --free L --starts 1 --jobs 2 > commas.out 2> commas.err ||
+  fail "the decimal commas: $(head -2 commas.err)"
+grep -q "decimal commas" commas.out || fail "the summary does not say decimal commas: $(head -3 commas.out)"
+refused "(a decimal comma is not read: write 0.5, not 0,5)" --trace commas.csv --free L --decimal-point
 refused "micropinch: --window 5:10: the window holds 0 points of the trace, which runs from 0 to 1.804 us" \
   --trace trace.csv --window 5:10 --free shift
 

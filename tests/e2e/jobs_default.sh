@@ -5,6 +5,14 @@
 # SLURM_CPUS_PER_TASK that is no number refuses the command before anything is written,
 # unless --jobs is given. Exits 77 (a skip) without strace or taskset.
 source "$(dirname "$0")/common.bash"
+# A sanitizer's run time starts a thread of its own and its leak checker does not work
+# under a tracer: the threads counted are the program's only without it.
+# (ldd's whole output first: grep -q in a pipe ends before it and, under pipefail, the
+# pipe's SIGPIPE would read as no match.)
+if [[ "$(ldd "$BIN" 2>/dev/null)" == *libasan* ]]; then
+  echo "SKIPPED: a sanitizer build starts threads of its own and cannot be traced"
+  exit 77
+fi
 for tool in strace taskset; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed (strace, util-linux)"; exit 77; }
 done
