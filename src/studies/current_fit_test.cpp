@@ -197,14 +197,33 @@ TEST(CurrentFit, GainAndOffsetOfTheComparison) {
   const FitResult traded =
       FitCurrentTrace(low, ComparisonOptions(start, low, {"L", "P", "shift", "gain"}));
   ASSERT_EQ(traded.error, "");
-  const double tradedTruths[] = {100, 3.3, 0.05, 1.04};
-  for (size_t j = 0; j < 4; ++j) {
-    const FittedParameter& p = traded.parameters[j];
-    SCOPED_TRACE(p.free.name);
-    ASSERT_TRUE(std::isfinite(p.uncertainty));
-    EXPECT_LE(std::abs(p.value - tradedTruths[j]), 2 * p.uncertainty) << p.value;
-  }
+  // L, P and the gain move together along a curved valley, where the linearised
+  // covariance does not tell how far the truth may lie: the test is the likelihood's. The
+  // truth's L, P and gain (the shift refitted) must lie within the 95 % quantile of
+  // chi-square with 4 degrees of freedom of the best sum of squares, in units of the
+  // fit's own noise, and the best no worse than the truth's; and the profile intervals that the
+  // 0.999 correlation asks for hold the truth within twice their half-widths.
   const size_t n = traded.parameters.size();
+  ASSERT_EQ(n, 4u);
+  FitOptions atTruth = ComparisonOptions(truth, low, {"shift"});
+  atTruth.gain = 1.04;
+  const FitResult truthFit = FitCurrentTrace(low, atTruth);
+  ASSERT_EQ(truthFit.error, "");
+  const double unit = traded.errorBars.chiSquareUnit;
+  ASSERT_TRUE(unit > 0);
+  const double m = static_cast<double>(traded.points);
+  EXPECT_LE(traded.rms, truthFit.rms) << "the search stopped short of the truth's fit";
+  EXPECT_LE(m * (truthFit.rms * truthFit.rms - traded.rms * traded.rms) / unit, 9.49);
+  const double tradedTruths[] = {100, 3.3, 0.05, 1.04};
+  for (size_t j : {size_t{0}, size_t{3}}) {
+    SCOPED_TRACE(traded.parameters[j].free.name);
+    ASSERT_LT(j, traded.profiles.size());
+    const ProfileInterval& profile = traded.profiles[j];
+    ASSERT_TRUE(profile.computed);
+    const double value = traded.parameters[j].value;
+    EXPECT_GE(tradedTruths[j], value - 2 * (value - profile.lower));
+    EXPECT_LE(tradedTruths[j], value + 2 * (profile.upper - value));
+  }
   const double correlation =
       traded.covariance[0 * n + 3] / std::sqrt(traded.covariance[0] * traded.covariance[3 * n + 3]);
   EXPECT_LT(correlation, -0.9) << "L and the gain trade against each other";

@@ -20,9 +20,14 @@ constexpr double kPi = 3.14159265358979323846;
 // A start on a bound is moved this share of the width inside: on the bound itself the
 // map's slope is 0 and a descent could not leave it.
 constexpr double kStartInside = 1e-3;
-// The descent has converged when a step lowers the sum of squares by less than this
-// share of s^2 (the change of chi^2 of a step of a hundredth of a standard deviation).
+// The descent has converged when the sum of squares can fall by less than this share of
+// s^2 more (the change of chi^2 of a step of a hundredth of a standard deviation): by the
+// Gauss-Newton decrement where J^T J can be solved, else by the last step's drop.
 constexpr double kConvergedChiSquare = 1e-4;
+// A descent whose steps lower the sum of squares by less than that this many times in a
+// row has stalled (the residuals' own roughness, a run's steps that move with the
+// parameters, stands in the way of the last digits) and ends.
+constexpr int kStalledSteps = 4;
 // Sample points that start descents lie at least this far apart (the largest of their
 // coordinates' differences, in shares of the widths).
 constexpr double kDistinctStarts = 0.1;
@@ -32,6 +37,32 @@ constexpr double kSameMinimum = 0.1;
 constexpr double kNearBound = 0.01;
 // An end point this close to a bound (a share of the width) is on it.
 constexpr double kOnBound = 1e-9;
+
+// Solves the k x k system a x = b by Gaussian elimination with partial pivoting; false
+// when a pivot is 0 or the answer not finite.
+bool SolveLinear(std::vector<double> a, std::vector<double> b, size_t k, std::vector<double>* x) {
+  for (size_t c = 0; c < k; ++c) {
+    size_t pivot = c;
+    for (size_t r = c + 1; r < k; ++r)
+      if (std::abs(a[r * k + c]) > std::abs(a[pivot * k + c])) pivot = r;
+    if (!(std::abs(a[pivot * k + c]) > 0)) return false;
+    for (size_t q = 0; q < k; ++q) std::swap(a[c * k + q], a[pivot * k + q]);
+    std::swap(b[c], b[pivot]);
+    for (size_t r = c + 1; r < k; ++r) {
+      const double f = a[r * k + c] / a[c * k + c];
+      for (size_t q = c; q < k; ++q) a[r * k + q] -= f * a[c * k + q];
+      b[r] -= f * b[c];
+    }
+  }
+  x->assign(k, 0.0);
+  for (size_t c = k; c-- > 0;) {
+    double v = b[c];
+    for (size_t q = c + 1; q < k; ++q) v -= a[c * k + q] * (*x)[q];
+    (*x)[c] = v / a[c * k + c];
+    if (!std::isfinite((*x)[c])) return false;
+  }
+  return true;
+}
 
 // Jobs for a fixed set of threads: evaluations (run first) and whole descents. A thread
 // that waits for its own evaluations runs queued evaluations meanwhile, so that no
@@ -230,31 +261,13 @@ class DescentRun {
       if ((*to)[j] == from[j]) others.push_back(j);
     const size_t k = others.size();
     if (k == 0 || k == n) return;
-    // The normal equations of the others, solved by Gaussian elimination with pivoting.
-    std::vector<double> a(k * k), b(k, 0.0);
+    // The normal equations of the others.
+    std::vector<double> a(k * k), b(k, 0.0), d;
     for (size_t p = 0; p < k; ++p) {
       for (size_t q = 0; q < k; ++q) a[p * k + q] = normal_[others[p] * n + others[q]];
       for (size_t j = 0; j < n; ++j) b[p] -= normal_[others[p] * n + j] * ((*to)[j] - from[j]);
     }
-    for (size_t c = 0; c < k; ++c) {
-      size_t pivot = c;
-      for (size_t r = c + 1; r < k; ++r)
-        if (std::abs(a[r * k + c]) > std::abs(a[pivot * k + c])) pivot = r;
-      if (!(std::abs(a[pivot * k + c]) > 0)) return;
-      for (size_t q = 0; q < k; ++q) std::swap(a[c * k + q], a[pivot * k + q]);
-      std::swap(b[c], b[pivot]);
-      for (size_t r = c + 1; r < k; ++r) {
-        const double f = a[r * k + c] / a[c * k + c];
-        for (size_t q = c; q < k; ++q) a[r * k + q] -= f * a[c * k + q];
-        b[r] -= f * b[c];
-      }
-    }
-    std::vector<double> d(k);
-    for (size_t c = k; c-- > 0;) {
-      double v = b[c];
-      for (size_t q = c + 1; q < k; ++q) v -= a[c * k + q] * d[q];
-      d[c] = v / a[c * k + c];
-    }
+    if (!SolveLinear(a, b, k, &d)) return;
     for (size_t p = 0; p < k; ++p) {
       const double u = from[others[p]] + d[p];
       if (std::isfinite(u)) (*to)[others[p]] = std::clamp(u, kStartInside, 1 - kStartInside);
@@ -283,18 +296,68 @@ class DescentRun {
     gsl_vector start{n, 1, z.data(), nullptr, 0};
     int status = gsl.init(&start, &fdf, w);
     const double dof = static_cast<double>(s_.m > n ? s_.m - n : 1);
+    int stalled = 0;
     while (status == GSL_SUCCESS && !s_.cancel.load(std::memory_order_relaxed)) {
       const double before = accepted_;
       status = gsl.iterate(w);
       if (status != GSL_SUCCESS) break;
       int info = 0;
       const int test = gsl.test(1e-12, 0.0, 0.0, &info, w);
+      if (test == GSL_SUCCESS) break;
+      // A single small drop does not end a descent along a long valley, where each step
+      // is short but the sum still has far to fall: the decrement says how far.
+      const double limit = kConvergedChiSquare * accepted_ / dof;
+      const double decrement = Decrement();
       const double drop = before - accepted_;
-      if (test == GSL_SUCCESS || drop <= kConvergedChiSquare * accepted_ / dof) break;
+      stalled = drop <= limit ? stalled + 1 : 0;
+      if (std::isfinite(decrement) ? decrement <= limit : drop <= limit) break;
+      if (stalled >= kStalledSteps) break;
       if (runs_ >= s_.runsPerDescent) break;
     }
     gsl.free(w);
     return !s_.cancel.load();
+  }
+
+  // The Gauss-Newton decrement at the accepted point (its residuals and Jacobian, which
+  // GSL evaluates at each point it accepts): g^T (J^T J)^-1 g with g = J^T r, what the
+  // sum of squares would still fall if the residuals were linear in the parameters. A
+  // parameter near a bound whose step points out of the box is held there (the descent
+  // cannot follow it), the others solved again. NaN where J^T J cannot be solved.
+  double Decrement() const {
+    const size_t n = s_.n, m = s_.m;
+    std::vector<double> g(n, 0.0);
+    for (size_t a = 0; a < n; ++a) {
+      double sum = 0;
+      for (size_t i = 0; i < m; ++i) sum += columns_[a][i] * last_[i];
+      g[a] = sum;
+    }
+    std::vector<bool> held(n, false);
+    for (size_t round = 0; round <= n; ++round) {
+      std::vector<size_t> moving;
+      for (size_t j = 0; j < n; ++j)
+        if (!held[j]) moving.push_back(j);
+      const size_t k = moving.size();
+      if (k == 0) return 0;
+      std::vector<double> a(k * k), b(k), step;
+      for (size_t p = 0; p < k; ++p) {
+        for (size_t q = 0; q < k; ++q) a[p * k + q] = normal_[moving[p] * n + moving[q]];
+        b[p] = -g[moving[p]];
+      }
+      if (!SolveLinear(a, b, k, &step)) return std::numeric_limits<double>::quiet_NaN();
+      bool changed = false;
+      for (size_t p = 0; p < k; ++p) {
+        const double u = acceptedU_[moving[p]];
+        if ((u <= kNearBound && step[p] < 0) || (u >= 1 - kNearBound && step[p] > 0)) {
+          held[moving[p]] = true;
+          changed = true;
+        }
+      }
+      if (changed) continue;
+      double decrement = 0;
+      for (size_t p = 0; p < k; ++p) decrement -= g[moving[p]] * step[p];
+      return decrement;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
   }
 
   // J^T J at the end, in the coordinates of the box scaled to the unit cube.
