@@ -88,9 +88,9 @@ void Points(benchmark::internal::Benchmark* b) {
 }
 
 // L and P free (and the shift, when the trace has one), started 30 % off, on `jobs`
-// threads (0: every usable core).
-void BM_Fit(benchmark::State& bench, double shiftUs) {
-  const CurrentTrace trace = Trace(shiftUs);
+// threads (0: every usable core), to a trace of `points` points.
+void BM_Fit(benchmark::State& bench, double shiftUs, size_t points = 500) {
+  const CurrentTrace trace = Trace(shiftUs, points);
   PinchParameters start = DeuteriumFocusSetup();
   start.L = 130;
   start.P = 2.31;
@@ -110,6 +110,8 @@ void BM_Fit(benchmark::State& bench, double shiftUs) {
   bench.counters["jobs"] = o.jobs;
   bench.counters["model_runs"] = static_cast<double>(r.modelRuns);
   bench.counters["best_start_runs"] = static_cast<double>(r.bestStartRuns);
+  bench.counters["descents"] = r.starts;
+  bench.counters["at_best"] = r.minima.empty() ? 0 : r.minima.front().descents;
   bench.counters["runs_per_s"] = benchmark::Counter(
       static_cast<double>(r.modelRuns * bench.iterations()), benchmark::Counter::kIsRate);
 }
@@ -127,5 +129,7 @@ BENCHMARK(BM_RunningMean)->Apply(Points);
 // The figure to quote: the two-parameter fit.
 BENCHMARK_CAPTURE(BM_Fit, L_P, 0.0)->Apply(Jobs);
 BENCHMARK_CAPTURE(BM_Fit, L_P_shift, 0.05)->Apply(Jobs);
+// A three-parameter fit to a 10^5-point record.
+BENCHMARK_CAPTURE(BM_Fit, L_P_shift_100000_points, 0.05, 100000)->Apply(Jobs);
 
 }  // namespace micropinch

@@ -1,7 +1,7 @@
 # What the build needs and what it may leave out.
 #
-# Needed always: a C++20 compiler, libpng with zlib, NLopt (its header and CMake files:
-# the library is loaded when a fit begins) and nlohmann-json (header only). These make
+# Needed always: a C++20 compiler, libpng with zlib, GSL (its headers and library: the
+# library is loaded when a fit begins) and nlohmann-json (header only). These make
 # the batch mode and the scan, fit and merge commands.
 #
 # Each optional feature is AUTO (built where what it needs is found), ON (the configure
@@ -50,9 +50,9 @@ endforeach()
 find_package(PNG REQUIRED)
 find_package(nlohmann_json 3.2 REQUIRED)
 find_package(Threads REQUIRED)
-# The fit's optimizer (Debian's libnlopt-dev): its header only, since the library is
-# loaded when a fit begins (host/nlopt_library.h).
-find_package(NLopt REQUIRED)
+# The fit's least squares (Debian's libgsl-dev): its headers only, since the library is
+# loaded when a fit begins (host/gsl_library.h).
+find_package(GSL 2.7 REQUIRED)
 
 if(NOT MICROPINCH_TERMINAL MATCHES "^([Oo][Ff][Ff]|0|FALSE|NO)$")
   find_package(Curses QUIET)

@@ -32,7 +32,7 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # The Debian package. Its dependencies: the libraries the program, the figures' plug-in
 # (PLplot, cairo) and the module link (dpkg-shlibdeps finds them), SDL2, which the
-# program loads when a picture window opens, NLopt, PLplot's cairo devices, which PLplot
+# program loads when a picture window opens, GSL, PLplot's cairo devices, which PLplot
 # loads itself, the Hershey fonts of the pictures, and for the module numpy and the
 # interpreter it was built for.
 set(MICROPINCH_PACKAGE_MAINTAINER "micropinch developers" CACHE STRING
@@ -57,9 +57,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without the debugging information of a RelWithDebInfo build (a third of the size).
 set(CPACK_STRIP_FILES ON)
 # Loaded when needed, so dpkg-shlibdeps cannot see them: SDL2 when a picture window opens,
-# NLopt (libnlopt.so.0) when a fit begins, PLplot's pngcairo, svgcairo and pdfcairo
-# devices (plplot-driver-cairo) when the plug-in draws a figure.
-set(micropinch_depends "libsdl2-2.0-0, libnlopt0, plplot-driver-cairo, hershey-fonts-data")
+# GSL (libgsl.so.27, with its CBLAS) when a fit begins, PLplot's pngcairo, svgcairo and
+# pdfcairo devices (plplot-driver-cairo) when the plug-in draws a figure.
+set(micropinch_depends "libsdl2-2.0-0, libgsl27, plplot-driver-cairo, hershey-fonts-data")
 if(MICROPINCH_PYTHON_VERSION)
   # The module is built for one interpreter version, Debian's python3 of this release.
   string(REGEX MATCH "^[0-9]+\\.[0-9]+" python_minor "${MICROPINCH_PYTHON_VERSION}")

@@ -347,7 +347,8 @@ def _window_text(window):
 
 
 def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts=None,
-        jobs=None, output=None, report=None, plot=None, short_circuit=False, **overrides):
+        jobs=None, output=None, report=None, plot=None, short_circuit=False, pinch=None,
+        sigma=None, profile=False, **overrides):
     """Fits free parameters of the setup to a measured current trace, as ``micropinch fit``.
 
     setup        a Setup (load_setup) or the path of a setup file (a str or an
@@ -361,12 +362,18 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     window       "FROM:TO" in us as --window, or a pair (FROM, TO), None for an open end
     shift        the start of the shift in us (--shift); without "shift" among the free,
                  the fixed shift
-    starts       the starting points (--starts, default 16)
+    starts       the least-squares descents (--starts; default until two reach the best
+                 minimum, at most 12)
     jobs         threads (--jobs, default SLURM_CPUS_PER_TASK inside a Slurm job, else
                  every usable core); the result is the same
     output, report, plot   files written as --output, --report and --plot write them
     short_circuit  a short-circuit shot (--short-circuit): the bank's damped sine of C, U,
                  L and R0 instead of model runs, e.g. free=["L", "R0"]
+    pinch        "auto" or a time in us (--pinch): the pinch's time as one more residual,
+                 the fitted run's least radius against the measured dip or the time given
+    sigma        the known noise of one point in A (--sigma); the report then gives the
+                 reduced chi-square
+    profile      profile-likelihood intervals for every free parameter (--profile)
     overrides    menu names and values, as --set NAME=VALUE, applied to the setup; also
                  R0, the bank's resistance in mOhm, which no setup file holds
 
@@ -414,13 +421,17 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
         arguments += ["--free", text]
     if short_circuit:
         arguments.append("--short-circuit")
+    if profile:
+        arguments.append("--profile")
     options = [("--window", window, _window_text),
                ("--shift", shift, lambda v: _number_text("shift", v, "us")),
                ("--starts", starts, lambda v: _whole_text("starts", v)),
                ("--jobs", jobs, lambda v: _whole_text("jobs", v)),
                ("--output", output, lambda v: _core._path_text(v, "output")),
                ("--report", report, lambda v: _core._path_text(v, "report")),
-               ("--plot", plot, lambda v: _core._path_text(v, "plot"))]
+               ("--plot", plot, lambda v: _core._path_text(v, "plot")),
+               ("--pinch", pinch, lambda v: _number_text("pinch", v, "us")),
+               ("--sigma", sigma, lambda v: _number_text("sigma", v, "A"))]
     for option, value, text in options:
         if value is not None:
             arguments += [option, text(value)]

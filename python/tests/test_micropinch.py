@@ -560,6 +560,9 @@ class ArgumentTest(unittest.TestCase):
             (fit(starts=1.5), TypeError, "starts takes a whole number, not float"),
             (fit(jobs="2"), TypeError, "jobs takes a whole number, not str"),
             (fit(shift=b"0.1"), TypeError, "shift takes a number (us), not bytes"),
+            (fit(sigma=b"1"), TypeError, "sigma takes a number (A), not bytes"),
+            (fit(pinch="auto"), ValueError, "--pinch auto: the trace shows no dip"),
+            (fit(sigma=-1), ValueError, "--sigma -1: give the noise of one point in A"),
             (fit(window=5), TypeError, "window takes"),
             (fit(window=(0, b"1")), TypeError, "window takes a number (us), not bytes"),
             (fit(trace=5), TypeError, "trace takes a path"),
@@ -776,6 +779,20 @@ class FitTest(CommandLineComparison):
         # And its model current is the fitted run's.
         stop = micropinch.run(fit.fitted_setup).record["stop"]["reason"]
         self.assertEqual(stop, report["stop"]["reason"])
+
+    def test_sigma_and_profile_as_the_command(self):
+        # A known noise and profile intervals: the same report as the command's, which
+        # rests the uncertainties on the noise given and profiles every parameter.
+        report, fitted, _, summary, warnings = self.command_fit(
+            FIT_SETUP, "--trace", FIT_TRACE, "--free", "L", "--free", "P", "--free", "shift",
+            "--starts", "4", "--sigma", "1500", "--profile")
+        fit = micropinch.fit(FIT_SETUP, FIT_TRACE, ["L", "P", "shift"], starts=4, sigma=1500,
+                             profile=True)
+        self.assertSameFit(fit, report, fitted, summary, warnings)
+        self.assertEqual(report["error_bars"]["noise_from"], "--sigma")
+        self.assertEqual(report["error_bars"]["noise_A"], 1500)
+        self.assertEqual([p["name"] for p in report["profile_intervals_68"]],
+                         ["L", "P", "shift"])
 
     def test_a_short_circuit_shot_as_the_command(self):
         # A shorted bank's trace, fitted for L and R0 by the command and from Python: the

@@ -253,6 +253,12 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
       cl.show = true;
     } else if (a == "--short-circuit") {
       cl.shortCircuit = true;
+    } else if (a == "--pinch") {
+      value(&cl.pinch);
+    } else if (a == "--sigma") {
+      value(&cl.sigma);
+    } else if (a == "--profile") {
+      cl.profile = true;
     } else if (a == "--synthetic-trace") {
       once(&cl.syntheticPath, "a file name");
     } else if (a == "--noise") {
@@ -287,8 +293,9 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
   if (!cl.error.empty() || cl.help) return cl;
   if (!cl.syntheticPath.empty()) {
     if (!cl.tracePath.empty() || !cl.free.empty() || !cl.outputPath.empty() ||
-        !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show || !cl.calibration.empty() ||
-        !cl.baseline.empty() || !cl.columns.empty() || cl.sort || cl.traceKind != "current" ||
+        !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show || !cl.pinch.empty() ||
+        !cl.sigma.empty() || cl.profile || !cl.calibration.empty() || !cl.baseline.empty() ||
+        !cl.columns.empty() || cl.sort || cl.traceKind != "current" ||
         cl.decimals != DecimalMark::kAuto || SetupOverrides(cl).size() != cl.overrides.size())
       cl.error =
           "fit --synthetic-trace takes only a setup, --set, --points, --noise, --seed, "
@@ -309,6 +316,7 @@ std::string FitUsageText() {
          "                      [--decimal-comma|--decimal-point]\n"
          "                      [--output FITTED.pz] [--report FILE.json] [--plot FIGURE]\n"
          "                      [--jobs N] [--starts N] [--short-circuit]\n"
+         "                      [--pinch auto|US] [--sigma A] [--profile]\n"
          "       micropinch fit [SETUP] --synthetic-trace FILE [--set NAME=VALUE]...\n"
          "                      [--points N] [--noise SHARE] [--seed N] [--shift US] [--window "
          "FROM:TO]\n"
@@ -354,11 +362,19 @@ std::string FitUsageText() {
          "                    picture screen (with a display) until a key is pressed in it\n"
          "  --jobs N          threads (default: SLURM_CPUS_PER_TASK in a Slurm job, else\n"
          "                    every usable core); the result is the same\n"
-         "  --starts N        starting points: the start and N-1 points spread over the\n"
-         "                    bounds (default 16)\n"
+         "  --starts N        least-squares descents: the start and the best N-1 of the\n"
+         "                    points spread over the bounds (default: until two of at most\n"
+         "                    12 reach the best minimum)\n"
          "  --short-circuit   a short-circuit shot (electrodes shorted, no plasma): fit the\n"
          "                    bank's damped sine of C, U, L and R0 instead of model runs,\n"
          "                    e.g. --free L --free R0; L is the whole circuit's\n"
+         "  --pinch auto|US   the pinch's time as one more residual: the fitted run's least\n"
+         "                    radius against the measured dip (auto) or US on the trace's\n"
+         "                    axis; the window then ends there unless --window says\n"
+         "  --sigma A         the noise of one point when it is known (else the residuals'):\n"
+         "                    the uncertainties rest on it and the reduced chi-square shows\n"
+         "  --profile         profile-likelihood intervals (68 %) for every free parameter,\n"
+         "                    not only where the linear uncertainty does not tell\n"
          "  --synthetic-trace FILE  write the model's current as a trace, labelled synthetic,\n"
          "                    with --points N (500, at most 1000000), --noise SHARE of the\n"
          "                    peak (0), --seed N (1), --shift US (0) and --window\n"
@@ -512,6 +528,25 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
   }
   options->starts = cl.starts;
   options->shortCircuit = cl.shortCircuit;
+  options->profileAll = cl.profile;
+  if (cl.pinch == "auto") {
+    options->pinch = PinchTiming::kMeasuredDip;
+  } else if (!cl.pinch.empty()) {
+    if (!ParseDecimal(cl.pinch, &options->pinchUs) ||
+        !(std::abs(options->pinchUs) <= kTraceTimeLimit * 1e6)) {
+      *error = "--pinch " + cl.pinch + ": give auto (the measured dip) or the pinch's time in us";
+      return false;
+    }
+    options->pinch = PinchTiming::kGiven;
+  }
+  if (!cl.sigma.empty()) {
+    if (!ParseDecimal(cl.sigma, &options->pointNoise) || !(options->pointNoise > 0) ||
+        !std::isfinite(options->pointNoise)) {
+      *error = "--sigma " + cl.sigma + ": give the noise of one point in A, above 0";
+      return false;
+    }
+    options->pointNoiseSource = "--sigma";
+  }
   // Without --jobs: the CPUs Slurm gives the task, else the usable cores.
   options->jobs = cl.jobs > 0 ? cl.jobs : DefaultJobs(error);
   if (options->jobs == 0) {
@@ -625,6 +660,11 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     options.derivativeNoise = record.noise;
     options.derivativeMeanSigma =
         record.noise / std::sqrt(static_cast<double>(record.baselinePoints));
+  } else if (record.kind == TraceKind::kCurrent && record.baseline && record.noise > 0 &&
+             cl.sigma.empty()) {
+    // The baseline's scatter is the noise of one point, as --sigma would give it.
+    options.pointNoise = record.noise;
+    options.pointNoiseSource = "baseline";
   }
   inputs.record = std::move(record);
 

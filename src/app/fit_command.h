@@ -37,8 +37,11 @@ struct FitCommandLine {
   std::string plotPath;                // --plot FILE.png
   bool show = false;                   // --show: the picture in the picture window
   bool shortCircuit = false;           // --short-circuit: the bank alone, no plasma
+  std::string pinch;                   // --pinch auto|US: the pinch's time as a residual
+  std::string sigma;                   // --sigma A: the known noise of one point
+  bool profile = false;                // --profile: profile intervals for every parameter
   int jobs = 0;                        // --jobs N; 0: DefaultJobs
-  int starts = 16;                     // --starts N
+  int starts = 0;                      // --starts N; 0: as many as the search needs
   // --synthetic-trace FILE: writes the model's current of the setup as a trace instead
   // of fitting, with --points N, --noise SHARE, --seed N, --shift US, --window FROM:TO.
   std::string syntheticPath;

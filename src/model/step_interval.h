@@ -54,6 +54,26 @@ StepStatus StepInterval(const PinchParameters& params, PinchState& state, int st
   return StepStatus::Fine();
 }
 
+// The same interval with the step of StepOptions (model/time_step.h), for the fit's
+// judgement of the model's numerical error; the run loop never takes it.
+template <typename AfterStep>
+StepStatus StepInterval(const PinchParameters& params, PinchState& state, int steps,
+                        const StepOptions& options, AfterStep&& afterStep) {
+  for (int step = 1; step <= steps; ++step) {
+    state.stepInInterval = static_cast<int16_t>(step);
+    const StepStatus status = AdvanceStep(params, state, options);
+    state.stopCode = StopCondition(state);
+    if (!status.ok()) {
+      state.stopCode = kStopUndefinedState;
+      return status;
+    }
+    afterStep(state);
+    if (state.stopCode > 0) return status;
+    SwitchStageAfterStep(state);
+  }
+  return StepStatus::Fine();
+}
+
 inline StepStatus StepInterval(const PinchParameters& params, PinchState& state, int steps) {
   return StepInterval(params, state, steps, [](const PinchState&) {});
 }

@@ -155,7 +155,14 @@ StepStatus SolveTemperature(const PinchParameters& params, PinchState& s) {
   return SolveTemperatureOf(params, s);
 }
 
-StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
+namespace {
+
+// The step of AdvanceStep; with kDivided, the step of StepOptions (its length divided
+// by stepDivisor, the growth limit per step its root), and otherwise the program's own,
+// whose operations no option reaches.
+template <bool kDivided>
+[[gnu::always_inline]] inline StepStatus AdvanceStepOf(const PinchParameters& params, PinchState& s,
+                                                       [[maybe_unused]] const StepOptions& o) {
   const double st = s.stage;
   const double T = s.temperature;
   const double ne = s.electronDensity;
@@ -217,7 +224,12 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   s.conductivity = sigma;
   const double E = 90.0 * I / (ShellArea(s) * sigma);  // V/cm
   s.electricField = E;
-  double dt = 1.2 * s.timeStep;
+  double dt;
+  if constexpr (kDivided) {
+    dt = o.growth * s.timeStep;
+  } else {
+    dt = 1.2 * s.timeStep;
+  }
   s.axialField = ZeroOrQuotient(s.bzFlux, r0 * r0);  // 0 without an axial field
   const double F = 0.01 * (I * I) / r0 - 0.25 * r0 * (s.axialField * s.axialField);
   s.magneticForce = F;
@@ -241,6 +253,7 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   rate = MaxReal(rate, 10.0 * std::fabs(V0 / (r0 - rs0)));
   rate = MaxReal(rate, 10.0 * pMax / (s.energy - s.kineticEnergy));
   rate = MaxReal(rate, 100.0 * std::fabs(V0) / r0);
+  if constexpr (kDivided) rate = rate * o.divisor;
   rate = MaxReal(rate, 1.0 / dt);
   dt = 1.0 / rate;
   s.timeStep = dt;
@@ -300,6 +313,16 @@ StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
   // The summary covers the steps that left the state defined.
   if (!status.ok()) before.RestoreInto(s);
   return status;
+}
+
+}  // namespace
+
+StepStatus AdvanceStep(const PinchParameters& params, PinchState& s) {
+  return AdvanceStepOf<false>(params, s, StepOptions{});
+}
+
+StepStatus AdvanceStep(const PinchParameters& params, PinchState& s, const StepOptions& options) {
+  return AdvanceStepOf<true>(params, s, options);
 }
 
 }  // namespace micropinch

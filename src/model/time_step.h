@@ -23,6 +23,24 @@ inline constexpr double kAnomalousSwitch = 1.0;
 // ComputeEscapeLogFactor) from parameters that pass ValidateParameters.
 [[nodiscard]] StepStatus AdvanceStep(const PinchParameters& params, PinchState& state);
 
+// A finer step than the program's, for judging the model's numerical error (the fit
+// alone uses it; the run loop never does): every step length the rates allow divided by
+// `divisor`, and the growth of the step from one step to the next, 1.2 in the program,
+// cut to its divisor-th root, so that `divisor` steps span what one step of the program
+// spans. A run with it starts from the initial step divided by the divisor as well
+// (PinchState::timeStep after InitializeState).
+struct StepOptions {
+  double divisor = 1;   // stepDivisor, a whole number from 1
+  double growth = 1.2;  // the largest ratio of a step to the step before it
+  static StepOptions Divided(int stepDivisor);
+};
+
+// The step of AdvanceStep with the step options: the same operations in the same order
+// but for the step length's two (rate times divisor, the growth limit), so that a divisor
+// of 1 gives the program's step bit for bit.
+[[nodiscard]] StepStatus AdvanceStep(const PinchParameters& params, PinchState& state,
+                                     const StepOptions& options);
+
 // The undefined-state check after a step: the step length positive and finite, free
 // electrons left, radius, current and energy finite, the temperature positive and
 // finite, and every value that a table row prints (as printed: t in us, the densities

@@ -4,12 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
+#include <memory>
 
-#include "host/nlopt_library.h"
 #include "model/classic_format.h"
 #include "model/parameter_validation.h"
 #include "params/parameter_overrides.h"
@@ -28,6 +25,9 @@ struct FitContext {
   std::vector<double> times;     // s, the window's trace points
   std::vector<double> currents;  // A
   double refusedMeanSquare = 0;  // A^2
+  // --pinch: the measured pinch (us, trace time) and A per us of the difference.
+  bool pinch = false;
+  double pinchUs = 0, pinchScale = 0;
   std::atomic<bool> cancel{false};
   std::atomic<uint64_t> runs{0};
   std::atomic<double> bestMeanSquare{kNaN};
@@ -83,15 +83,23 @@ class Objective {
       ran_ = model_.Run(setup_);
       if (ran_) model_.Sample(c_.times, shift, at_);
     }
+    pinchResidual_ = std::sqrt(c_.refusedMeanSquare);
     if (ran_) {
       double sum = 0;
       for (size_t i = 0; i < at_.size(); ++i) {
         const double r = Residual(i);
         sum += r * r;
       }
-      ms = sum / static_cast<double>(at_.size());
+      if (c_.pinch) {
+        pinchResidual_ = (c_.pinchUs - PinchUs(shift)) * c_.pinchScale;
+        sum += pinchResidual_ * pinchResidual_;
+        ms = sum / static_cast<double>(at_.size() + 1);
+      } else {
+        ms = sum / static_cast<double>(at_.size());
+      }
       if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
     }
+    refused_ = !ran_ || ms == c_.refusedMeanSquare;
     c_.NoteMeanSquare(ms);
     return ms;
   }
@@ -118,6 +126,39 @@ class Objective {
     return (std::isnan(at_[i]) ? compared : compared - at_[i]) / gain_;
   }
 
+  // The same into r, the window's points and with --pinch the pinch's residual after
+  // them (FitContext::pinch), the refused miss at every one when the last run's measure
+  // was the refused one. A residual is smooth where the model has a current, and the
+  // pinch's wherever the run ran; a miss is not.
+  void ResidualsInto(double* r, unsigned char* smooth) const {
+    for (size_t i = 0; i < at_.size(); ++i) {
+      if (refused_) {
+        r[i] = std::sqrt(c_.refusedMeanSquare);
+        smooth[i] = 0;
+      } else {
+        r[i] = Residual(i);
+        smooth[i] = std::isnan(at_[i]) ? 0 : 1;
+      }
+    }
+    if (c_.pinch) {
+      const size_t i = at_.size();
+      r[i] = refused_ ? std::sqrt(c_.refusedMeanSquare) : pinchResidual_;
+      smooth[i] = refused_ ? 0 : 1;
+    }
+  }
+
+  // The measure's sum of squares (A^2) at x: the mean square times its terms.
+  double SumOfSquares(const double* x) {
+    const double ms = MeanSquare(x);
+    return ms * static_cast<double>(at_.size() + (c_.pinch ? 1 : 0));
+  }
+
+  // us, trace time of the last run's pinch (its least radius), the model's time zero at
+  // shiftSeconds.
+  double PinchUs(double shiftSeconds) const { return (model_.pinchTime() + shiftSeconds) * 1e6; }
+  // A, the pinch's residual of the last run (FitContext::pinch).
+  double pinchResidual() const { return pinchResidual_; }
+
   // The last run: the model's, or the short circuit's with FitOptions::shortCircuit.
   bool ran() const { return ran_; }
   const ModelCurrent& model() const { return model_; }
@@ -134,74 +175,63 @@ class Objective {
   ModelCurrent model_;
   ShortCircuitCurrent shortCircuit_;
   bool ran_ = false;
+  bool refused_ = true;
+  double pinchResidual_ = 0;
   double gain_ = 1, offset_ = 0;
   std::vector<double> at_;
   uint64_t runs_ = 0;
 };
 
-struct StartOutcome {
-  std::vector<double> x;  // the parameters' values at the start's best point
-  double meanSquare = kNaN;
-  uint64_t runs = 0;
-};
-
-// One start's search, in the unit cube of the bounds.
-struct Search {
-  const NloptLibrary& nlopt;
-  Objective& objective;
-  const std::vector<FreeParameter>& free;
-  nlopt_opt opt = nullptr;
-  std::vector<double> x;  // scratch, in the parameters' units
-
-  void ToValues(const double* u) {
-    for (size_t j = 0; j < free.size(); ++j)
-      x[j] = free[j].lower + u[j] * (free[j].upper - free[j].lower);
-  }
-
-  static double Call(unsigned, const double* u, double*, void* data) {
-    Search& s = *static_cast<Search*>(data);
-    if (s.objective.context().cancel.load(std::memory_order_relaxed)) {
-      s.nlopt.force_stop(s.opt);
-      return s.objective.context().refusedMeanSquare;
-    }
-    s.ToValues(u);
-    return s.objective.MeanSquare(s.x.data());
-  }
-};
-
-StartOutcome RunStart(const NloptLibrary& nlopt, Objective& objective, const FitOptions& options,
-                      int k) {
+// A profile's refit (profile_likelihood.h): the free parameters but the held one, first
+// one least-squares descent from x (LeastSquaresDescent), its evaluations on the search's
+// objectives, one per worker. A refit that says chi^2 rose by less than 1 (outside
+// bestSumOfSquares + chiSquareUnit) is conclusive, as a better refit would only lower
+// it; one that says it rose by more may be a descent caught where the run stops inside
+// the window (its misses are flat in the parameters), and is checked by the fit's own
+// search over the others' bounds from x, the lower of the two kept. Leaves the refitted
+// values in x and returns their sum of squares (NaN when there is none); with one free
+// parameter, the sum of squares at x.
+double RefitHeld(std::vector<std::unique_ptr<Objective>>& objectives, const FitOptions& options,
+                 size_t rows, double bestSumOfSquares, double chiSquareUnit, size_t held,
+                 double value, std::vector<double>& x) {
   const std::vector<FreeParameter>& free = options.free;
-  const unsigned n = static_cast<unsigned>(free.size());
-  std::vector<double> u(n), lower(n, 0.0), upper(n, 1.0), step(n, 0.1);
-  if (k == 0) {
-    for (unsigned j = 0; j < n; ++j)
-      u[j] =
-          std::clamp((free[j].start - free[j].lower) / (free[j].upper - free[j].lower), 0.0, 1.0);
-  } else {
-    HaltonPoint(static_cast<uint64_t>(k), static_cast<int>(n), u.data());
+  const size_t n = free.size();
+  x[held] = value;
+  if (n == 1) return objectives.front()->SumOfSquares(x.data());
+  LeastSquaresProblem problem;
+  problem.residuals = rows;
+  for (size_t j = 0; j < n; ++j) {
+    if (j == held) continue;
+    problem.lower.push_back(free[j].lower);
+    problem.upper.push_back(free[j].upper);
+    problem.start.push_back(std::clamp(x[j], free[j].lower, free[j].upper));
   }
-  const uint64_t runsBefore = objective.runs();
-  Search search{nlopt, objective, free, nullptr, std::vector<double>(n)};
-  search.opt = nlopt.create(n >= 2 ? NLOPT_LN_BOBYQA : NLOPT_LN_SBPLX, n);
-  nlopt.set_lower_bounds(search.opt, lower.data());
-  nlopt.set_upper_bounds(search.opt, upper.data());
-  nlopt.set_initial_step(search.opt, step.data());
-  nlopt.set_min_objective(search.opt, &Search::Call, &search);
-  nlopt.set_xtol_abs1(search.opt, 1e-7);
-  nlopt.set_ftol_rel(search.opt, 1e-12);
-  nlopt.set_maxeval(search.opt,
-                    options.runsPerStart > 0 ? options.runsPerStart : 200 * static_cast<int>(n));
-  double best = kNaN;
-  const nlopt_result status = nlopt.optimize(search.opt, u.data(), &best);
-  nlopt.destroy(search.opt);
-  StartOutcome outcome;
-  outcome.runs = objective.runs() - runsBefore;
-  if (status == NLOPT_FORCED_STOP || status < 0 || std::isnan(best)) return outcome;
-  search.ToValues(u.data());
-  outcome.x = search.x;
-  outcome.meanSquare = best;
-  return outcome;
+  problem.evaluate = [&objectives, held, value, n](int worker, const double* y, double* r,
+                                                   unsigned char* smooth) {
+    std::vector<double> at(n);
+    for (size_t j = 0, k = 0; j < n; ++j) at[j] = j == held ? value : y[k++];
+    Objective& objective = *objectives[static_cast<size_t>(worker)];
+    objective.MeanSquare(at.data());
+    objective.ResidualsInto(r, smooth);
+  };
+  LeastSquaresOptions search;
+  search.jobs = static_cast<int>(objectives.size());
+  search.runsPerDescent = options.runsPerStart;
+  search.watch = [&options](const SearchProgress&) {
+    return options.interrupted && options.interrupted();
+  };
+  LeastSquaresResult found = LeastSquaresDescent(problem, search);
+  if (found.cancelled || !found.error.empty()) return kNaN;
+  if (!(found.bestSumOfSquares < bestSumOfSquares + chiSquareUnit)) {
+    LeastSquaresResult wide = LeastSquaresSearch(problem, search);
+    if (wide.cancelled || !wide.error.empty()) return kNaN;
+    if (wide.bestSumOfSquares < found.bestSumOfSquares || std::isnan(found.bestSumOfSquares))
+      found = std::move(wide);
+  }
+  if (found.best.size() != n - 1) return kNaN;
+  for (size_t j = 0, k = 0; j < n; ++j)
+    if (j != held) x[j] = found.best[k++];
+  return found.bestSumOfSquares;
 }
 
 bool IsAbundance(const ParameterItem* item) {
@@ -242,7 +272,11 @@ std::string CheckOptions(const FitOptions& o) {
   }
   if (!(o.gain > 0 && std::isfinite(o.gain))) return "the gain must be above 0";
   if (!std::isfinite(o.offset)) return "the offset must be a finite number";
-  if (o.starts < 1) return "a fit needs at least one start";
+  if (o.starts < 0) return "a fit needs at least one start";
+  if (o.pinch != PinchTiming::kOff && o.shortCircuit)
+    return "--pinch needs the model's run: a short-circuit shot has no pinch";
+  if (!(o.pointNoise >= 0) || !std::isfinite(o.pointNoise))
+    return "the noise of one point must be a finite current of 0 or more";
   // The setup at the start, and each parameter at each bound, must be ones the model
   // runs: a search among setups that cannot run finds nothing.
   PinchParameters start = o.setup;
@@ -457,19 +491,6 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup,
   return true;
 }
 
-void HaltonPoint(uint64_t k, int dimensions, double* point) {
-  static constexpr uint64_t kBases[kMaxFreeParameters] = {2, 3, 5, 7, 11, 13, 17, 19};
-  for (int d = 0; d < dimensions && d < kMaxFreeParameters; ++d) {
-    const uint64_t base = kBases[d];
-    double f = 1, r = 0;
-    for (uint64_t i = k; i > 0; i /= base) {
-      f /= static_cast<double>(base);
-      r += f * static_cast<double>(i % base);
-    }
-    point[d] = r;
-  }
-}
-
 bool InvertMatrix(std::vector<double> a, size_t n, std::vector<double>* inverse) {
   std::vector<double> b(n * n, 0.0);
   for (size_t i = 0; i < n; ++i) b[i * n + i] = 1;
@@ -536,13 +557,6 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   FitResult result;
   result.error = CheckOptions(options);
   if (!result.error.empty()) return result;
-  std::string loadError;
-  const NloptLibrary* nlopt = LoadNloptLibrary(&loadError);
-  if (!nlopt) {
-    result.error = "the optimizer NLopt cannot be loaded: " + loadError;
-    return result;
-  }
-
   auto stopped = [&options] { return options.interrupted && options.interrupted(); };
   auto interruptedResult = [] {
     FitResult r;
@@ -550,11 +564,44 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     return r;
   };
   FitContext context{options, {}, {}};
+  // The measured pinch, on the trace from the window's start to its end.
+  {
+    std::vector<double> tailUs, tailCurrents;
+    for (size_t i = 0; i < trace.times.size(); ++i) {
+      if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
+      const double us = trace.times[i] * 1e6;
+      if (us < options.windowFrom) continue;
+      tailUs.push_back(us);
+      tailCurrents.push_back(trace.currents[i]);
+    }
+    bool dipInterrupted = false;
+    result.measuredDip = FindPinchDip(tailUs, tailCurrents, stopped, &dipInterrupted);
+    if (dipInterrupted) return interruptedResult();
+  }
+  double windowTo = options.windowTo;
+  if (options.pinch != PinchTiming::kOff) {
+    if (options.pinch == PinchTiming::kMeasuredDip && !result.measuredDip.found) {
+      result.error =
+          "--pinch auto: the trace shows no dip after its peak (none " +
+          ClassicText("%.3g", 100 * kDipPeakShare) +
+          " % of the peak deep and out of the noise that the current rises from again); give "
+          "the pinch's time, --pinch US";
+      return result;
+    }
+    context.pinch = true;
+    context.pinchUs =
+        options.pinch == PinchTiming::kGiven ? options.pinchUs : result.measuredDip.time;
+    // The model has no current after its pinch, so the window ends where the fall into
+    // the dip begins (or at a pinch time given).
+    if (!std::isfinite(windowTo))
+      windowTo =
+          options.pinch == PinchTiming::kGiven ? context.pinchUs : result.measuredDip.fallTime;
+  }
   double largest = 0;
   for (size_t i = 0; i < trace.times.size(); ++i) {
     if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
     const double us = trace.times[i] * 1e6;
-    if (us < options.windowFrom || us > options.windowTo) continue;
+    if (us < options.windowFrom || us > windowTo) continue;
     context.times.push_back(trace.times[i]);
     context.currents.push_back(trace.currents[i]);
     largest = std::max(largest, std::abs(trace.currents[i]));
@@ -569,6 +616,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   for (size_t i = 0; i < m; ++i) timesUs[i] = context.times[i] * 1e6;
   if (!MeasuredFeatures(timesUs, context.currents, stopped, &result.measured))
     return interruptedResult();
+  result.measured.hasDip = result.measuredDip.found;
+  result.measured.dipTime = result.measuredDip.found ? result.measuredDip.time : 0;
+  result.measured.dipCurrent = result.measuredDip.found ? result.measuredDip.current : 0;
   if (!(result.measured.peakCurrent >= kMinPeakCurrent)) {
     const std::string peak = ClassicText("%.6g", result.measured.peakCurrent);
     FitResult none;
@@ -580,74 +630,95 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   }
   const double refusedMiss = kRefusedMiss * (largest > 0 ? largest : 1.0);
   context.refusedMeanSquare = refusedMiss * refusedMiss;
+  if (context.pinch) {
+    std::vector<double> spacing(m - 1);
+    for (size_t i = 0; i + 1 < m; ++i) spacing[i] = timesUs[i + 1] - timesUs[i];
+    const auto middle = spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2);
+    std::nth_element(spacing.begin(), middle, spacing.end());
+    result.pinch.used = true;
+    result.pinch.measuredUs = context.pinchUs;
+    result.pinch.windowToUs = windowTo;
+    result.pinch.sigmaUs =
+        options.pinch == PinchTiming::kMeasuredDip
+            ? std::max(*middle, result.measuredDip.time - result.measuredDip.fallTime)
+            : *middle;
+    result.pinch.noise = options.pointNoise > 0
+                             ? options.pointNoise
+                             : std::max(PointNoise(context.currents),
+                                        kPinchNoiseFloor * result.measured.peakCurrent);
+    context.pinchScale = result.pinch.noise / result.pinch.sigmaUs;
+  }
 
-  // The starts side by side; the calling thread watches and reports.
-  const int starts = options.starts;
-  std::vector<StartOutcome> outcomes(static_cast<size_t>(starts));
-  std::atomic<int> next{0};
-  std::mutex mutex;
-  std::condition_variable startDone;
-  int done = 0;
-  auto work = [&] {
-    Objective objective(context);
-    for (;;) {
-      const int k = next.fetch_add(1);
-      if (k >= starts || context.cancel.load()) break;
-      outcomes[static_cast<size_t>(k)] = RunStart(*nlopt, objective, options, k);
-      {
-        std::lock_guard lock(mutex);
-        ++done;
-      }
-      startDone.notify_one();
-    }
-    std::lock_guard lock(mutex);
-    startDone.notify_one();
+  // The search, each thread with a model run of its own, over the window's points and
+  // with --pinch the pinch's residual.
+  const size_t n = options.free.size();
+  const size_t rows = m + (context.pinch ? 1 : 0);
+  const int jobs = std::max(options.jobs, 1);
+  std::vector<std::unique_ptr<Objective>> objectives;
+  for (int w = 0; w < jobs; ++w) objectives.push_back(std::make_unique<Objective>(context));
+  LeastSquaresProblem problem;
+  problem.residuals = rows;
+  for (const FreeParameter& f : options.free) {
+    problem.lower.push_back(f.lower);
+    problem.upper.push_back(f.upper);
+    problem.start.push_back(f.start);
+  }
+  problem.evaluate = [&objectives](int worker, const double* x, double* r, unsigned char* smooth) {
+    Objective& objective = *objectives[static_cast<size_t>(worker)];
+    objective.MeanSquare(x);
+    objective.ResidualsInto(r, smooth);
   };
-  const int jobs = std::clamp(options.jobs, 1, starts);
-  std::vector<std::thread> workers;
-  for (int i = 0; i < jobs; ++i) workers.emplace_back(work);
-  auto report = [&](int startsDone) {
+  LeastSquaresOptions search;
+  search.samples = options.samples;
+  search.descents = options.starts;
+  search.jobs = jobs;
+  search.runsPerDescent = options.runsPerStart;
+  auto report = [&](const SearchProgress& s) {
     if (!options.progress) return;
     FitProgress p;
     p.modelRuns = context.runs.load();
-    p.startsDone = startsDone;
-    p.starts = starts;
+    p.startsDone = s.descentsDone;
+    p.starts = s.descents;
     p.bestRms = std::sqrt(context.bestMeanSquare.load());
     options.progress(p);
   };
-  for (;;) {
-    int finished;
-    {
-      std::unique_lock lock(mutex);
-      startDone.wait_for(lock, std::chrono::milliseconds(50), [&] { return done == starts; });
-      finished = done;
+  search.watch = [&](const SearchProgress& s) {
+    if (stopped()) return true;
+    report(s);
+    return false;
+  };
+  const LeastSquaresResult found = LeastSquaresSearch(problem, search);
+  if (found.cancelled || stopped()) return interruptedResult();
+  if (!found.error.empty()) {
+    result.error = found.error;
+    return result;
+  }
+  {
+    SearchProgress last;
+    last.descentsDone = last.descents = static_cast<int>(found.descents.size());
+    report(last);
+  }
+  // The RMS of the measure the search minimizes (the pinch's residual among its terms).
+  const double terms = static_cast<double>(rows);
+  auto rmsOf = [terms](double sumOfSquares) { return std::sqrt(sumOfSquares / terms); };
+  result.starts = static_cast<int>(found.descents.size());
+  result.samples = static_cast<int>(found.sampleRuns) - 1;
+  result.modelRuns = found.runs;
+  for (size_t d = 0; d < found.descents.size(); ++d) {
+    const Descent& descent = found.descents[d];
+    result.descents.push_back({descent.begin, descent.end, rmsOf(descent.sumOfSquares),
+                               descent.runs, descent.sample, descent.minimum});
+  }
+  for (const Minimum& minimum : found.minima)
+    result.minima.push_back({minimum.x, rmsOf(minimum.sumOfSquares), minimum.descents});
+  for (size_t d = 0; d < result.descents.size(); ++d) {
+    if (result.descents[d].minimum == 0) {
+      result.bestStart = static_cast<int>(d);
+      result.bestStartRuns = result.descents[d].runs;
+      break;
     }
-    if (options.interrupted && options.interrupted()) context.cancel = true;
-    if (finished == starts || context.cancel) break;
-    report(finished);
   }
-  for (std::thread& t : workers) t.join();
-  if (context.cancel) return interruptedResult();
-  report(starts);
-
-  // The best start: the least measure, ties to the lower number.
-  int best = -1;
-  for (int k = 0; k < starts; ++k) {
-    const StartOutcome& o = outcomes[static_cast<size_t>(k)];
-    if (o.x.empty()) continue;
-    if (best < 0 || o.meanSquare < outcomes[static_cast<size_t>(best)].meanSquare) best = k;
-  }
-  result.starts = starts;
-  for (const StartOutcome& o : outcomes) result.modelRuns += o.runs;
-  const size_t n = options.free.size();
-  std::vector<double> x(n);
-  if (best < 0) {
-    for (size_t j = 0; j < n; ++j) x[j] = options.free[j].start;
-  } else {
-    x = outcomes[static_cast<size_t>(best)].x;
-    result.bestStart = best;
-    result.bestStartRuns = outcomes[static_cast<size_t>(best)].runs;
-  }
+  std::vector<double> x = found.best;
 
   // The optimum once more, in full.
   if (stopped()) return interruptedResult();
@@ -655,6 +726,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const double meanSquare = objective.MeanSquare(x.data());
   result.points = m;
   result.rms = std::sqrt(meanSquare);
+  const double pinchResidual = objective.pinchResidual();
   result.fitted = options.setup;
   double shiftSeconds = 0;
   objective.Apply(x.data(), &result.fitted, &shiftSeconds, &result.gain, &result.offset);
@@ -680,12 +752,20 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     result.stopCode = model.stopCode();
     result.stopReason = model.stopReason();
     result.stopTime = (model.endTime() + shiftSeconds) * 1e6;
+    result.modelPinchTime = objective.PinchUs(shiftSeconds);
   }
   result.times = context.times;
   result.measuredCurrents = context.currents;
   for (double& c : result.measuredCurrents) c = result.gain * c - result.offset;
   result.modelCurrents = objective.at();
   objective.Residuals(&result.residuals);
+  double pointsSumOfSquares = 0;  // of the trace's points alone
+  for (double r : result.residuals) pointsSumOfSquares += r * r;
+  if (context.pinch) {
+    result.rms = std::sqrt(pointsSumOfSquares / static_cast<double>(m));
+    result.pinch.modelUs = result.modelPinchTime;
+    result.pinch.residual = pinchResidual;
+  }
   // For the picture, in the terms of the compared current (the RMS stays the measured's).
   for (double& r : result.residuals) r *= result.gain;
   for (size_t i = 0; i < m; ++i) {
@@ -701,7 +781,8 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   // point with no model current on one side (the run ends before it there) takes the
   // difference on the other side, and none at all when it has none on either: the
   // derivative is that of the smooth part of the measure, never a jump across a stop.
-  std::vector<double> jacobian(m * n, 0.0), up, down, xs = x;
+  // With --pinch, one more row: the pinch's residual, which every run has.
+  std::vector<double> jacobian(rows * n, 0.0), up, down, xs = x;
   const std::vector<double> atOptimum = objective.at();
   for (size_t j = 0; j < n; ++j) {
     const FreeParameter& f = options.free[j];
@@ -722,10 +803,13 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     xs[j] = hi;
     objective.MeanSquare(xs.data());
     up = objective.at();
+    const double pinchUp = objective.pinchResidual();
     xs[j] = lo;
     objective.MeanSquare(xs.data());
     down = objective.at();
+    const double pinchDown = objective.pinchResidual();
     xs[j] = x[j];
+    if (context.pinch && hi > lo) jacobian[m * n + j] = (pinchUp - pinchDown) / (hi - lo);
     for (size_t i = 0; i < m; ++i) {
       if (std::isnan(atOptimum[i])) continue;
       const bool u = !std::isnan(up[i]), d = !std::isnan(down[i]);
@@ -750,7 +834,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   std::vector<double> width(n), normal(n * n, 0.0);
   for (size_t j = 0; j < n; ++j) width[j] = options.free[j].upper - options.free[j].lower;
   std::vector<double> sums(n * n, 0.0);  // each over the points in their order
-  for (size_t i = 0; i < m; ++i) {
+  for (size_t i = 0; i < rows; ++i) {
     if (i % kFitPollPoints == 0 && stopped()) return interruptedResult();
     const double* row = &jacobian[i * n];
     for (size_t a = 0; a < n; ++a)
@@ -769,6 +853,11 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   std::vector<double> part(k * k), inverse;
   for (size_t a = 0; a < k; ++a)
     for (size_t b = 0; b < k; ++b) part[a * k + b] = normal[kept[a] * n + kept[b]];
+  // The variance of one point, times the residuals' autocorrelation time.
+  result.residualTests = TestResiduals(result.residuals);
+  if (m > n)
+    result.errorBars = MakeErrorBars(result.residualTests, pointsSumOfSquares, m, n,
+                                     options.pointNoise, options.pointNoiseSource);
   if (k > 0 && m > n && result.runnable && InvertMatrix(part, k, &inverse) &&
       options.derivativeNoise > 0) {
     // An integrated record of dI/dt: its noise is a random walk, not independent from point
@@ -776,6 +865,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     // walk's: a step of variance (noise dt)^2 between points (and the walk from the record's
     // start to the window's first point), plus the ramp that the baseline mean's own
     // uncertainty integrates to.
+    result.errorBars.integratedWalk = true;
     const double q = options.derivativeNoise * options.derivativeNoise;
     std::vector<double> steps(m, 0.0);
     for (size_t i = 0; i < trace.times.size() && trace.times[i] < context.times[0]; ++i) {
@@ -814,7 +904,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       }
     }
   } else if (k > 0 && m > n && result.runnable && !inverse.empty()) {
-    const double s2 = meanSquare * static_cast<double>(m) / static_cast<double>(m - n);
+    const double s2 = result.errorBars.chiSquareUnit;
     for (size_t a = 0; a < k; ++a) {
       for (size_t b = 0; b < k; ++b) {
         const size_t ja = kept[a], jb = kept[b];
@@ -831,6 +921,50 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     if (variance >= 0 && std::isfinite(variance)) p.uncertainty = std::sqrt(variance);
     p.atBound = x[j] <= p.free.lower || x[j] >= p.free.upper;
     result.parameters.push_back(std::move(p));
+  }
+
+  // Profile intervals where the linear uncertainty does not tell, each refit a
+  // least-squares descent from the values of the refit before (the optimum's at first),
+  // checked by the search where it says chi^2 rose by 1 or more (RefitHeld).
+  result.profiles.assign(n, ProfileInterval{});
+  if (m > n && std::isfinite(result.errorBars.chiSquareUnit) &&
+      result.errorBars.chiSquareUnit > 0) {
+    std::vector<double> lower(n), upper(n);
+    for (size_t j = 0; j < n; ++j)
+      lower[j] = options.free[j].lower, upper[j] = options.free[j].upper;
+    const std::vector<bool> wanted =
+        ProfileWanted(result.covariance, x, lower, upper, options.profileAll);
+    auto objectiveRuns = [&objectives] {
+      uint64_t runs = 0;
+      for (const auto& objective : objectives) runs += objective->runs();
+      return runs;
+    };
+    const uint64_t runsBefore = objectiveRuns();
+    const double bestSumOfSquares = meanSquare * static_cast<double>(rows);
+    const double chiSquareUnit = result.errorBars.chiSquareUnit;
+    const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
+      return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at);
+    };
+    for (size_t j = 0; j < n; ++j) {
+      if (!wanted[j]) continue;
+      ProfileRequest request;
+      request.held = j;
+      request.best = x;
+      request.bestSumOfSquares = bestSumOfSquares;
+      request.chiSquareUnit = chiSquareUnit;
+      request.firstStep = result.parameters[j].uncertainty;
+      request.lower = lower[j];
+      request.upper = upper[j];
+      result.profiles[j] = ProfileParameter(refit, request, stopped);
+      if (stopped()) return interruptedResult();
+    }
+    result.profileRuns = objectiveRuns() - runsBefore;
+  }
+
+  // The model's numerical error at the optimum.
+  if (options.stepError && !options.shortCircuit) {
+    if (stopped()) return interruptedResult();
+    result.stepError = MeasureStepError(result.fitted, context.times, shiftSeconds);
   }
   return result;
 }

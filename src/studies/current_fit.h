@@ -10,6 +10,12 @@
 #include "model/pinch_parameters.h"
 #include "params/parameter_items.h"
 #include "studies/current_trace.h"
+#include "studies/dip_finder.h"
+#include "studies/fit_uncertainty.h"
+#include "studies/least_squares_search.h"
+#include "studies/profile_likelihood.h"
+#include "studies/residual_tests.h"
+#include "studies/step_error.h"
 
 namespace micropinch {
 
@@ -29,14 +35,18 @@ namespace micropinch {
 // bounds (the others at their starts) must be ones the model runs, and a fit whose best
 // setup the model cannot run has fitted nothing (FitResult::error).
 //
-// The search: NLopt's BOBYQA (bounded, derivative-free; LN_SBPLX for a single free
-// parameter) in coordinates scaled to the unit cube of the bounds, from a fixed set of
-// starting points: the start itself, then points of the Halton sequence in the box. The
-// starts run side by side on `jobs` threads, each in its own objects; the best is the
-// one with the least measure, ties to the lower start number, so the result is the same
-// bit for bit for any number of threads. The 1-sigma uncertainties come from the
+// The search: LeastSquaresSearch (studies/least_squares_search.h) over the residual
+// vector, on `jobs` threads, each with a model run of its own: one run at the start and
+// at each of a set of Halton points in the box, then least-squares descents from the
+// start and the best of those points until the best minimum has been reached by two of
+// them (or `starts` descents when given). The result is the same bit for bit for any
+// number of threads. The 1-sigma uncertainties come from the
 // Jacobian of the residuals at the optimum (central differences, one-sided at a bound):
-// covariance = s^2 (J^T J)^-1 with s^2 = SSR / (m - n).
+// covariance = ErrorBars::chiSquareUnit (J^T J)^-1 (fit_uncertainty.h: the noise of one
+// point squared, known or SSR / (m - n), times the residuals' autocorrelation time).
+// After them: the residual tests (residual_tests.h), profile intervals where the linear
+// sigma does not tell (profile_likelihood.h, refitted with the search's optimizer) and
+// the model's numerical error (step_error.h).
 
 // A free parameter: a menu item or an extension item such as R0 (in its unit), the
 // time shift (item null, in us), or a parameter of the comparison (item null): `gain`
@@ -105,11 +115,28 @@ bool ParseFreeParameter(std::string_view text, const PinchParameters& setup, dou
 bool ParseFreeParameter(std::string_view text, const PinchParameters& setup,
                         const FreeContext& context, FreeParameter* free, std::string* error);
 
+// The pinch's timing as one more residual of the fit (--pinch): the model's pinch, the
+// time of its least radius (ModelCurrent::pinchTime), against the measured one, the
+// measured dip's time (kMeasuredDip, FindPinchDip on the trace from the window's start
+// on) or a time given (kGiven). The residual is (t_pinch - t_model) / sigma_t times the
+// noise of one point, so that it counts as one point of the trace: sigma_t is the dip's
+// fall, from where the fall into it begins to its bottom (PinchDip::fallTime to time:
+// the pinch, the least radius, lies within it, the bottom at its end), and at least the
+// trace's sampling interval (the median spacing of the window's points), which alone is
+// sigma_t for a time given; the noise that
+// of FitOptions::pointNoise or else PointNoise of the window's currents, at least
+// kPinchNoiseFloor of the measured peak. Without an end of the window given, the window
+// ends where the fall into the measured dip begins (PinchDip::fallTime; at the time
+// given with kGiven), so that the fit takes the whole rise and the pinch's time, and no
+// point of the fall, which the model, stopped at its pinch, cannot follow.
+enum class PinchTiming { kOff, kMeasuredDip, kGiven };
+inline constexpr double kPinchNoiseFloor = 1e-3;
+
 // Where a fit stands, for a progress line.
 struct FitProgress {
-  uint64_t modelRuns = 0;  // so far
-  int startsDone = 0;
-  int starts = 0;
+  uint64_t modelRuns = 0;                                     // so far
+  int startsDone = 0;                                         // descents done
+  int starts = 0;                                             // descents planned so far
   double bestRms = std::numeric_limits<double>::quiet_NaN();  // A; NaN before the first run
 };
 
@@ -130,9 +157,20 @@ struct FitOptions {
   // included). Infinite: the whole trace.
   double windowFrom = -std::numeric_limits<double>::infinity();
   double windowTo = std::numeric_limits<double>::infinity();
-  int starts = 16;       // starting points, the start itself among them; at least 1
+  // Descents, the start's among them; 0: as many as it takes for two to reach the best
+  // minimum, at most kMaxDescents.
+  int starts = 0;
   int jobs = 1;          // threads, at least 1; changes nothing in the result
-  int runsPerStart = 0;  // the most model runs of one start's search; 0: 200 per free parameter
+  int runsPerStart = 0;  // the most model runs of one descent; 0: 100 per free parameter
+  int samples = 0;       // the global phase's Halton points; 0: 16 + 8 per free parameter
+  PinchTiming pinch = PinchTiming::kOff;
+  double pinchUs = 0;  // us on the trace's axis, for PinchTiming::kGiven
+  // A, the known noise of one point (--sigma, or a baseline's scatter), and where it
+  // comes from; 0: the residuals' (fit_uncertainty.h).
+  double pointNoise = 0;
+  std::string pointNoiseSource = "--sigma";
+  bool profileAll = false;  // profile intervals for every parameter, not only where needed
+  bool stepError = true;    // judge the model's numerical error at the optimum (step_error.h)
   // A short-circuit shot: the trace is compared with the shorted bank's damped sine
   // (studies/short_circuit.h) of the setup's C, U, L and R0 instead of model runs.
   bool shortCircuit = false;
@@ -146,7 +184,7 @@ struct FitOptions {
   std::function<void(const FitProgress&)> progress;
 };
 
-inline constexpr int kMaxFreeParameters = 8;
+inline constexpr int kMaxFreeParameters = kMaxSearchParameters;
 // The loops over the window's points poll FitOptions::interrupted once every this many.
 inline constexpr size_t kFitPollPoints = 4096;
 // The miss at every point of a setup the model cannot run, in units of the largest
@@ -180,6 +218,33 @@ struct CurrentFeatures {
   double dipTime = 0;     // us, trace time
 };
 
+// The pinch's residual of a fit with --pinch.
+struct PinchFit {
+  bool used = false;
+  double measuredUs = 0;  // the measured (or given) pinch, trace time
+  double modelUs = 0;     // the fitted run's least radius, trace time
+  double sigmaUs = 0;     // sigma_t, us
+  double noise = 0;       // A, the noise that scales it
+  double residual = 0;    // A, (measured - model) / sigma_t times the noise
+  double windowToUs = 0;  // us, the window's end: given, or where the fall into the dip begins
+};
+
+// One least-squares descent of the search.
+struct FitDescent {
+  std::vector<double> begin, end;  // the free parameters' values, in their units
+  double rms = 0;                  // A, at the end
+  uint64_t runs = 0;               // model runs, its Jacobians' included
+  int sample = 0;                  // where it began: 0 the start, k the k-th Halton point
+  int minimum = 0;                 // the distinct minimum it reached, 0 the best
+};
+
+// A distinct minimum that the descents reached.
+struct FitMinimum {
+  std::vector<double> values;  // the free parameters' values
+  double rms = 0;              // A
+  int descents = 0;            // that reached it
+};
+
 struct FitResult {
   bool interrupted = false;  // the fit was ended by FitOptions::interrupted; nothing else is set
   std::string error;         // the options or the trace could not be used; nothing else is set
@@ -204,12 +269,27 @@ struct FitResult {
   double stopTime = 0;   // us, trace time of the run's last step
   bool reached = false;  // runnable, no point after the end, rmsShare <= kReachedRmsShare
 
-  CurrentFeatures measured, model;  // see FindCurrentFeatures
+  CurrentFeatures measured, model;  // see FindCurrentFeatures; the measured dip is measuredDip's
+  // The pinch of the measured current (dip_finder.h), found on the trace from the
+  // window's start to its end, so that a window that ends before the pinch still has it.
+  PinchDip measuredDip;
+  double modelPinchTime = std::numeric_limits<double>::quiet_NaN();  // us, trace time
+  PinchFit pinch;
+  ResidualTests residualTests;  // of the residuals at the window's points
+  ErrorBars errorBars;          // what the uncertainties rest on
+  // One for each parameter; computed for those ProfileWanted names.
+  std::vector<ProfileInterval> profiles;
+  uint64_t profileRuns = 0;  // model runs of the profiles, beyond modelRuns
+  StepError stepError;       // the model's numerical error at the optimum
 
-  uint64_t modelRuns = 0;  // every run of the fit, the Jacobian's included
-  int starts = 0;
-  int bestStart = 0;           // 0 the start itself
-  uint64_t bestStartRuns = 0;  // model runs of the best start's search
+  uint64_t modelRuns = 0;      // every run of the fit, the Jacobian's included
+  int starts = 0;              // descents
+  int bestStart = 0;           // the first descent that reached the best minimum
+  uint64_t bestStartRuns = 0;  // its model runs
+  int samples = 0;             // Halton points of the global phase
+  std::vector<FitDescent> descents;
+  std::vector<FitMinimum> minima;  // distinct, the best first; the best's descents >= 2
+                                   // unless the search could not find a second
 
   // The window's points: trace times (s), measured current as compared (gain x measured
   // - offset) and model current (A; NaN for no model current) and their difference,
@@ -237,11 +317,6 @@ CurrentFeatures FindCurrentFeatures(const std::vector<double>& timesUs,
 // values; true ends the work with an empty result.
 std::vector<double> RunningMean(const std::vector<double>& values, size_t halfWidth,
                                 const std::function<bool()>& interrupted = {});
-
-// The k-th point (from 1) of the Halton sequence in `dimensions` dimensions (at most
-// kMaxFreeParameters), each coordinate in (0, 1): the radical inverses in the bases 2,
-// 3, 5, 7, 11, 13, 17, 19.
-void HaltonPoint(uint64_t k, int dimensions, double* point);
 
 // The inverse of the symmetric positive n x n matrix a (row by row), by Gauss-Jordan
 // elimination with partial pivoting; false when a pivot is below 1e-12 of the largest

@@ -197,14 +197,33 @@ TEST(CurrentFit, GainAndOffsetOfTheComparison) {
   const FitResult traded =
       FitCurrentTrace(low, ComparisonOptions(start, low, {"L", "P", "shift", "gain"}));
   ASSERT_EQ(traded.error, "");
-  const double tradedTruths[] = {100, 3.3, 0.05, 1.04};
-  for (size_t j = 0; j < 4; ++j) {
-    const FittedParameter& p = traded.parameters[j];
-    SCOPED_TRACE(p.free.name);
-    ASSERT_TRUE(std::isfinite(p.uncertainty));
-    EXPECT_LE(std::abs(p.value - tradedTruths[j]), 2 * p.uncertainty) << p.value;
-  }
+  // L, P and the gain move together along a curved valley, where the linearised
+  // covariance does not tell how far the truth may lie: the test is the likelihood's. The
+  // truth's L, P and gain (the shift refitted) must lie within the 95 % quantile of
+  // chi-square with 4 degrees of freedom of the best sum of squares, in units of the
+  // fit's own noise, and the best no worse than the truth's; and the profile intervals that the
+  // 0.999 correlation asks for hold the truth within twice their half-widths.
   const size_t n = traded.parameters.size();
+  ASSERT_EQ(n, 4u);
+  FitOptions atTruth = ComparisonOptions(truth, low, {"shift"});
+  atTruth.gain = 1.04;
+  const FitResult truthFit = FitCurrentTrace(low, atTruth);
+  ASSERT_EQ(truthFit.error, "");
+  const double unit = traded.errorBars.chiSquareUnit;
+  ASSERT_TRUE(unit > 0);
+  const double m = static_cast<double>(traded.points);
+  EXPECT_LE(traded.rms, truthFit.rms) << "the search stopped short of the truth's fit";
+  EXPECT_LE(m * (truthFit.rms * truthFit.rms - traded.rms * traded.rms) / unit, 9.49);
+  const double tradedTruths[] = {100, 3.3, 0.05, 1.04};
+  for (size_t j : {size_t{0}, size_t{3}}) {
+    SCOPED_TRACE(traded.parameters[j].free.name);
+    ASSERT_LT(j, traded.profiles.size());
+    const ProfileInterval& profile = traded.profiles[j];
+    ASSERT_TRUE(profile.computed);
+    const double value = traded.parameters[j].value;
+    EXPECT_GE(tradedTruths[j], value - 2 * (value - profile.lower));
+    EXPECT_LE(tradedTruths[j], value + 2 * (profile.upper - value));
+  }
   const double correlation =
       traded.covariance[0 * n + 3] / std::sqrt(traded.covariance[0] * traded.covariance[3 * n + 3]);
   EXPECT_LT(correlation, -0.9) << "L and the gain trade against each other";
@@ -581,4 +600,54 @@ TEST(CurrentFit, RunningMeanIsTheMeanOfEachWindow) {
 
 }  // namespace
 
+}  // namespace micropinch
+
+namespace micropinch {
+namespace {
+
+// The iron vacuum spark of RecoversTheIronVacuumSpark has two minima in P: a smooth one
+// at about 15 torr (RMS 167 A) and the true one at about 12 torr (165.7 A) at the edge
+// where the model's pinch comes before the trace's last points. The descent from the
+// start alone ends in the false one and says that no other descent confirms it; the
+// search in rounds finds the true one. The report lists every descent.
+TEST(CurrentFit, FindsTheMinimumThatOneDescentMisses) {
+  PinchParameters truth = IronVacuumSparkSetup();
+  truth.L = 55;
+  truth.P = 12;
+  const CurrentTrace trace = Synthetic(truth, 0.005, 3);
+  PinchParameters start = truth;
+  start.L = 38.5;
+  start.P = 8.4;
+  FitOptions one = Options(start, trace, {"L", "P", "shift"});
+  one.starts = 1;
+  const FitResult alone = FitCurrentTrace(trace, one);
+  ASSERT_EQ(alone.error, "");
+  ASSERT_EQ(alone.descents.size(), 1u);
+  EXPECT_GT(std::abs(alone.parameters[1].value - 12), 2.0) << alone.parameters[1].value;
+  const std::vector<std::string> warnings = FitWarnings(alone);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.front().rfind("only one descent of 1 reached the best minimum, RMS ", 0), 0u)
+      << warnings.front();
+
+  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "P", "shift"}));
+  ASSERT_EQ(r.error, "");
+  EXPECT_NEAR(r.parameters[1].value, 12, 2 * r.parameters[1].uncertainty);
+  ASSERT_GT(r.minima.size(), 1u);  // the false minimum is among them
+  // Reached by one descent only, the warning names the next best minimum too.
+  const std::vector<std::string> lines = FitWarnings(r);
+  const bool warned =
+      !lines.empty() && lines.front().find("the next best, RMS ") != std::string::npos;
+  EXPECT_EQ(warned, r.minima.front().descents < 2);
+  const std::string json = FitReportJson({}, r);
+  size_t listed = 0;
+  for (size_t at = json.find("\"begin\""); at != std::string::npos;
+       at = json.find("\"begin\"", at + 1))
+    ++listed;
+  EXPECT_EQ(listed, r.descents.size());
+  EXPECT_EQ(static_cast<int>(r.descents.size()), r.starts);
+  EXPECT_NE(json.find("\"descents_at_best\": " + std::to_string(r.minima.front().descents)),
+            std::string::npos);
+}
+
+}  // namespace
 }  // namespace micropinch

@@ -103,6 +103,47 @@ std::string Features(const char* what, const CurrentFeatures& f) {
   return line + "\n";
 }
 
+Json DipJson(const PinchDip& d, double peak) {
+  if (!d.found) return Json(nullptr);
+  return Json{{"time_us", d.time},         {"current_A", d.current},
+              {"depth_A", d.depth},        {"depth_relative_to_peak", Number(d.depth / peak)},
+              {"rise_A", d.rise},          {"noise_A", d.noise},
+              {"threshold_A", d.threshold}};
+}
+
+Json ResidualTestsJson(const ResidualTests& t, const FitResult& r) {
+  Json longest = nullptr;
+  if (t.longestSign != 0 && t.longestTo < r.times.size())
+    longest = {{"sign", t.longestSign},
+               {"from_us", r.times[t.longestFrom] * 1e6},
+               {"to_us", r.times[t.longestTo] * 1e6},
+               {"points", t.longestTo - t.longestFrom + 1}};
+  return Json{{"runs", t.runs},
+              {"expected_runs", Number(t.expectedRuns)},
+              {"runs_z", Number(t.runsZ)},
+              {"runs_z_limit", kRunsZLimit},
+              {"structured", t.structured},
+              {"longest_run", longest},
+              {"lag1_autocorrelation", Number(t.lag1)},
+              {"autocorrelation_time", Number(t.autocorrelationTime)}};
+}
+
+// Names the parameters whose profile interval was computed, with their intervals.
+Json ProfilesJson(const FitResult& r) {
+  Json list = Json::array();
+  for (size_t j = 0; j < r.profiles.size() && j < r.parameters.size(); ++j) {
+    const ProfileInterval& p = r.profiles[j];
+    if (!p.computed) continue;
+    list.push_back({{"name", r.parameters[j].free.name},
+                    {"lower", Number(p.lower)},
+                    {"upper", Number(p.upper)},
+                    {"lower_open", p.lowerOpen},
+                    {"upper_open", p.upperOpen},
+                    {"refits", p.refits}});
+  }
+  return list;
+}
+
 }  // namespace
 
 bool RecordShown(const RecordInfo& record) {
@@ -162,6 +203,28 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
   report["starts"] = r.starts;
   report["best_start"] = r.bestStart;
   report["best_start_runs"] = r.bestStartRuns;
+  report["samples"] = r.samples;
+  // Every descent of the search, where it began and ended, and the distinct minima.
+  auto values = [&](const std::vector<double>& v) {
+    Json o = Json::object();
+    for (size_t j = 0; j < n && j < v.size(); ++j) o[r.parameters[j].free.name] = v[j];
+    return o;
+  };
+  Json descents = Json::array();
+  for (const FitDescent& d : r.descents)
+    descents.push_back({{"sample", d.sample},
+                        {"begin", values(d.begin)},
+                        {"end", values(d.end)},
+                        {"rms_A", Number(d.rms)},
+                        {"runs", d.runs},
+                        {"minimum", d.minimum}});
+  report["descents"] = descents;
+  Json minima = Json::array();
+  for (const FitMinimum& mm : r.minima)
+    minima.push_back(
+        {{"values", values(mm.values)}, {"rms_A", Number(mm.rms)}, {"descents", mm.descents}});
+  report["minima"] = minima;
+  report["descents_at_best"] = r.minima.empty() ? 0 : r.minima.front().descents;
   // Keys that only a fit with them has, so that the report of any other stays as it was.
   if (r.shortCircuit) report["short_circuit"] = true;
   Json beyond = Json::array();
@@ -172,6 +235,37 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
           {{"name", extension.item.name}, {"unit", extension.item.unit}, {"value", value}});
   }
   if (!beyond.empty()) report["beyond_setup_file"] = beyond;
+  report["measured_dip"] = DipJson(r.measuredDip, r.measured.peakCurrent);
+  if (!r.shortCircuit) report["fitted_pinch_time_us"] = Number(r.modelPinchTime);
+  if (r.pinch.used)
+    report["pinch"] = {{"measured_us", r.pinch.measuredUs},
+                       {"model_us", Number(r.pinch.modelUs)},
+                       {"sigma_us", r.pinch.sigmaUs},
+                       {"noise_A", r.pinch.noise},
+                       {"residual_A", Number(r.pinch.residual)},
+                       {"window_to_us", Number(r.pinch.windowToUs)}};
+  report["residual_tests"] = ResidualTestsJson(r.residualTests, r);
+  const ErrorBars& e = r.errorBars;
+  report["error_bars"] = {{"statistical", true},
+                          {"noise_A", Number(e.noise)},
+                          {"noise_from", e.integratedWalk ? "didt_baseline_walk" : e.noiseSource},
+                          {"reduced_chi_square", Number(e.reducedChiSquare)},
+                          {"effective_points", Number(e.effectivePoints)},
+                          {"inflation", Number(e.inflation)}};
+  const Json profiles = ProfilesJson(r);
+  if (!profiles.empty()) {
+    report["profile_intervals_68"] = profiles;
+    report["profile_model_runs"] = r.profileRuns;
+  }
+  if (r.stepError.computed) {
+    const StepError& s = r.stepError;
+    report["numerical"] = {{"step_divisor", s.divisor},
+                           {"rms_current_A", Number(s.rmsCurrent)},
+                           {"largest_current_A", Number(s.largestCurrent)},
+                           {"rms_relative_to_peak", Number(s.rmsCurrent / r.measured.peakCurrent)},
+                           {"stop_time_us", Number(s.stopTime)},
+                           {"pinch_time_us", Number(s.pinchTime)}};
+  }
   if (FixedComparison(r)) report["fixed_comparison"] = {{"gain", r.gain}, {"offset_A", r.offset}};
   const RecordInfo& record = inputs.record;
   if (RecordShown(record)) {
@@ -227,7 +321,9 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
                      ": " + std::to_string(r.points) + " points from " + G(r.times.front() * 1e6) +
                      " to " + G(r.times.back() * 1e6) + " us, " +
                      std::to_string(r.parameters.size()) + " free, " + std::to_string(r.starts) +
-                     " starts, " + std::to_string(r.modelRuns) + " model runs\n";
+                     " descents from " + std::to_string(r.samples + 1) + " points (" +
+                     std::to_string(r.minima.empty() ? 0 : r.minima.front().descents) +
+                     " reached the best minimum), " + std::to_string(r.modelRuns) + " model runs\n";
   if (r.shortCircuit)
     text += "a short-circuit shot: the bank's damped sine of C, U, L and R0, no plasma\n";
   const RecordInfo& record = inputs.record;
@@ -289,6 +385,28 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
     text += line + "\n";
   }
   if (FixedShift(r)) text += "  shift fixed at " + G(r.shift) + " us (--shift)\n";
+  for (size_t j = 0; j < r.profiles.size() && j < r.parameters.size(); ++j) {
+    const ProfileInterval& p = r.profiles[j];
+    if (!p.computed) continue;
+    const FittedParameter& f = r.parameters[j];
+    text += "  " + f.free.name + ": profile 68 % interval " + (p.lowerOpen ? "(bound) " : "") +
+            G(p.lower) + " .. " + G(p.upper) + (p.upperOpen ? " (bound)" : "") +
+            (f.free.Unit().empty() ? "" : " " + f.free.Unit()) + "\n";
+  }
+  const ErrorBars& e = r.errorBars;
+  if (e.integratedWalk) {
+    text += "the uncertainties are statistical: the dI/dt record's baseline noise of " +
+            G(record.noise) +
+            " A/s a point, integrated to the current as a random walk (and the baseline mean's "
+            "own uncertainty)\n";
+  } else if (std::isfinite(e.noise)) {
+    text += "the uncertainties are statistical: a noise of " + G(e.noise) + " A a point (" +
+            (e.noiseSource == "--sigma" ? e.noiseSource : "from the " + e.noiseSource) + ")";
+    if (std::isfinite(e.reducedChiSquare))
+      text += ", reduced chi-square " + Format("%.3g", e.reducedChiSquare);
+    text += ", " + Format("%.0f", e.effectivePoints) + " independent points of " +
+            std::to_string(r.points) + " (sigmas x " + Format("%.3g", e.inflation) + ")\n";
+  }
   if (FixedComparison(r))
     text += "  gain fixed at " + G(r.gain) + ", offset at " + G(r.offset) + " A (--set)\n";
   if (record.calibrated && (FreeGain(r) || r.gain != 1)) {
@@ -308,6 +426,20 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
             " kA (gain x measured - offset)\n";
   }
   text += Features("fitted  ", r.model);
+  if (r.measuredDip.found)
+    text += "the pinch: the measured current dips " + G(r.measuredDip.depth / 1e3) + " kA (" +
+            Format("%.3g", 100 * r.measuredDip.depth / r.measured.peakCurrent) +
+            " % of the peak) to " + G(r.measuredDip.time) + " us and rises " +
+            G(r.measuredDip.rise / 1e3) + " kA again\n";
+  if (r.pinch.used)
+    text += "pinch time: measured " + G(r.pinch.measuredUs) +
+            " us, the fitted run's least radius " + G(r.pinch.modelUs) +
+            " us (weighed as a point with sigma_t " + G(r.pinch.sigmaUs) + " us)\n";
+  const ResidualTests& t = r.residualTests;
+  if (std::isfinite(t.runsZ))
+    text += "residuals: " + std::to_string(t.runs) + " runs of one sign where " +
+            Format("%.0f", t.expectedRuns) + " are expected (z = " + Format("%.3g", t.runsZ) +
+            "), lag-1 autocorrelation " + Format("%.3g", t.lag1) + "\n";
   if (record.kind == TraceKind::kDerivative) {
     const Derivatives d = DerivativesOf(record, r);
     text += "dI/dt: measured peak " + G(d.measuredPeak / 1e9) + " kA/us, fitted " +
@@ -321,6 +453,20 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
     text += "the fitted run stops at " + G(r.stopTime) + " us: " + r.stopReason + "\n";
   } else {
     text += "the model cannot run the fitted setup: " + r.refusal + "\n";
+  }
+  if (r.stepError.computed) {
+    const StepError& s = r.stepError;
+    text += "the model's numerical error (its step against one " + std::to_string(s.divisor) +
+            " times finer): current RMS " + G(s.rmsCurrent) + " A (" +
+            Format("%.3g", 100 * s.rmsCurrent / r.measured.peakCurrent) +
+            " % of the peak), at most " + G(s.largestCurrent) + " A; stop time " +
+            Format("%+.3g", s.stopTime) + " us";
+    // Against the statistical sigma of the shift, which the stop's time sets.
+    for (const FittedParameter& p : r.parameters)
+      if (p.free.IsShift() && p.uncertainty > 0 && std::isfinite(s.stopTime))
+        text += " (" + Format("%.2g", std::abs(s.stopTime) / p.uncertainty) +
+                " times the shift's statistical sigma)";
+    text += "\n";
   }
   return text;
 }
@@ -344,6 +490,32 @@ std::vector<std::string> FitWarnings(const FitResult& r) {
                     " us) and count as misses by their whole current; a --window that ends "
                     "before the stop fits the part the model covers");
   }
+  if (!r.minima.empty() && r.minima.front().descents < 2) {
+    auto where = [&](const FitMinimum& m) {
+      std::string text;
+      for (size_t j = 0; j < r.parameters.size() && j < m.values.size(); ++j)
+        text += (j ? ", " : "") + r.parameters[j].free.name + " = " +
+                WithUnit(m.values[j], r.parameters[j].free.Unit());
+      return text;
+    };
+    const FitMinimum& best = r.minima.front();
+    std::string line = "only one descent of " + std::to_string(r.descents.size()) +
+                       " reached the best minimum, RMS " + G(best.rms) + " A at " + where(best);
+    if (r.minima.size() > 1) {
+      line += "; the next best, RMS " + G(r.minima[1].rms) + " A, lies at " + where(r.minima[1]);
+    } else {
+      line += ", and no other descent ran to confirm it";
+    }
+    lines.push_back(line +
+                    ": the least RMS may lie elsewhere; more descents (--starts N) look further");
+  }
+  const std::vector<double> timesUs = [&r] {
+    std::vector<double> us(r.times.size());
+    for (size_t i = 0; i < us.size(); ++i) us[i] = r.times[i] * 1e6;
+    return us;
+  }();
+  const std::string structure = ResidualWarning(r.residualTests, timesUs);
+  if (!structure.empty()) lines.push_back(structure);
   for (const FittedParameter& p : r.parameters) {
     const ExtensionItem* extension = p.free.item ? ExtensionOf(*p.free.item) : nullptr;
     if (p.atBound && extension && p.value <= extension->lowest) {

@@ -38,6 +38,18 @@ bool RecordShown(const RecordInfo& record);
 //   reason "", time_us null); beyond_setup_file: [{name, unit, value}] of the fitted
 //   setup's extension items that are not 0 (R0), which no setup file holds (absent when
 //   there are none);
+//   measured_dip: {time_us, current_A, depth_A, depth_relative_to_peak, rise_A, noise_A,
+//   threshold_A} or null; fitted_pinch_time_us (not for a short circuit); pinch
+//   {measured_us, model_us, sigma_us, noise_A, residual_A, window_to_us} (only with
+//   --pinch);
+//   residual_tests {runs, expected_runs, runs_z, runs_z_limit, structured, longest_run
+//   {sign, from_us, to_us, points} or null, lag1_autocorrelation, autocorrelation_time};
+//   error_bars {statistical, noise_A, noise_from ("residuals", "--sigma", "baseline", or
+//   "didt_baseline_walk": the covariance of an integrated dI/dt record), reduced_chi_square,
+//   effective_points, inflation}; profile_intervals_68 [{name, lower, upper, lower_open,
+//   upper_open, refits}] and profile_model_runs (only where a profile was computed); numerical
+//   {step_divisor, rms_current_A, largest_current_A, rms_relative_to_peak, stop_time_us,
+//   pinch_time_us} (when the finer run was made);
 //   fixed_comparison {gain, offset_A} (only when either is set and not free);
 //   record (only when RecordShown): {kind "current" or "didt", unit "V" or "A",
 //   calibration {given, per_volt (A/V, or A/s per V for dI/dt), implied (the calibration
@@ -52,13 +64,16 @@ bool RecordShown(const RecordInfo& record);
 std::string FitReportJson(const FitInputs& inputs, const FitResult& result);
 
 // The summary for standard output: the parameters with their uncertainties, start and
-// bounds, a fixed shift other than 0, the RMS, the peaks and dips, the run's stop and the model
-// runs.
+// bounds, a fixed shift other than 0, the profile intervals, what the uncertainties rest
+// on, the RMS, the peaks and dips, the measured pinch and the pinch's residual, the
+// residual tests, the run's stop, the model's numerical error (its stop's change also in
+// units of the shift's statistical sigma) and the model runs.
 std::string FitSummaryText(const FitInputs& inputs, const FitResult& result);
 
 // One line for each way in which the result falls short (the trace not reached, points
-// after the model's end, a parameter on a bound (for R0 on 0, that it cannot be less), a
-// setup the model cannot run, an uncertainty not determined); empty for a clean fit.
+// after the model's end, residuals that are not noise (ResidualWarning), a parameter on
+// a bound (for R0 on 0, that it cannot be less), a setup the model cannot run, an
+// uncertainty not determined); empty for a clean fit.
 std::vector<std::string> FitWarnings(const FitResult& result);
 
 // The lines of the record that go with FitWarnings: for a plain trace whose shape says it

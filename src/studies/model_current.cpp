@@ -29,6 +29,10 @@ void Refuse(const std::vector<ParameterProblem>& problems, std::string* refusal)
 }  // namespace
 
 bool ModelCurrent::Run(const PinchParameters& params, std::string* refusal) {
+  return Run(params, 1, refusal);
+}
+
+bool ModelCurrent::Run(const PinchParameters& params, int stepDivisor, std::string* refusal) {
   times_.clear();
   currents_.clear();
   ran_ = false;
@@ -51,15 +55,25 @@ bool ModelCurrent::Run(const PinchParameters& params, std::string* refusal) {
   resistance_ = s.circuitResistance;
   times_.push_back(s.time);
   currents_.push_back(s.current);
+  pinchTime_ = s.time;
+  double leastRadius = s.radius;
 
-  auto record = [this](PinchState& state) {
+  auto record = [this, &leastRadius](PinchState& state) {
     times_.push_back(state.time);
     currents_.push_back(state.current);
+    if (state.radius < leastRadius) {
+      leastRadius = state.radius;
+      pinchTime_ = state.time;
+    }
   };
+  const StepOptions divided = StepOptions::Divided(stepDivisor);
+  if (stepDivisor > 1) s.timeStep = s.timeStep / divided.divisor;
+  const int steps = stepDivisor > 1 ? params.im * stepDivisor : params.im;
   int rows = 0;
   StepStatus status = StepStatus::Fine();
   do {
-    status = StepInterval(params, s, params.im, record);
+    status = stepDivisor > 1 ? StepInterval(params, s, steps, divided, record)
+                             : StepInterval(params, s, steps, record);
     if (rows == 0 && !status.ok()) {
       PinchState start;  // made again: only a refused setup needs it
       ValidateParametersBeforeTheRun(params, &start);

@@ -34,6 +34,11 @@ class ModelCurrent {
   // refuse it): then *refusal, when given, holds the reasons, "; " between them, and
   // the current is NaN at every time.
   bool Run(const PinchParameters& params, std::string* refusal = nullptr);
+  // The same run with every step cut into stepDivisor smaller ones (StepOptions::Divided;
+  // rows of im * stepDivisor steps, so that the row limit falls where it does for the
+  // program's step), for judging the model's numerical error. A divisor of 1 is Run.
+  // REQUIRES: stepDivisor >= 1.
+  bool Run(const PinchParameters& params, int stepDivisor, std::string* refusal);
 
   // The current at model time t (s), as the class comment says.
   double At(double t) const;
@@ -50,6 +55,10 @@ class ModelCurrent {
   const std::string& stopReason() const { return stopReason_; }
   // s, the time of the last defined step (t0 before any step).
   double endTime() const { return times_.empty() ? 0 : times_.back(); }
+  // s, the model's pinch: the time of the step with the least radius of the column (the
+  // first of equal ones), which is the stop for a run that ends on "R < 1e-5 cm" or
+  // "T > 50 keV" while it compresses; t0 before any step.
+  double pinchTime() const { return pinchTime_; }
   // The recorded points: the start at t0 and the state after every defined step.
   std::span<const double> times() const { return times_; }
   std::span<const double> currents() const { return currents_; }
@@ -64,6 +73,7 @@ class ModelCurrent {
   int stopCode_ = 0;
   std::string stopReason_;
   double t0_ = 0, currentMax_ = 0, omega_ = 0;
+  double pinchTime_ = 0;
   // The circuit before t0 when the bank has a resistance: V, H, F, ohm.
   double voltage_ = 0, inductance_ = 0, capacitance_ = 0, resistance_ = 0;
   std::vector<double> times_, currents_;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program built from source where only its required dependencies are installed: a
 # minimal Debian 12 made by debootstrap with g++, cmake, make, libpng-dev, zlib1g-dev,
-# libnlopt-dev and nlohmann-json3-dev (and what these need), no ncurses, SDL2, Hershey
+# libgsl-dev and nlohmann-json3-dev (and what these need), no ncurses, SDL2, Hershey
 # fonts, GoogleTest, Google Benchmark, pybind11, numpy or X11. The source (the files git
 # knows in this checkout, as they stand) is configured there with the defaults, which
 # must say that each optional feature is off, and built; its batch runs, scan, fit and
@@ -24,7 +24,7 @@ done
   { echo "SKIP: the pictures here need the Hershey fonts (hershey-fonts-data)"; exit 77; }
 MIRROR=${MICROPINCH_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 CACHE=${MICROPINCH_DEBOOTSTRAP_CACHE:-/var/cache/micropinch-e2e}
-PACKAGES=g++,cmake,make,libpng-dev,zlib1g-dev,libnlopt-dev,nlohmann-json3-dev
+PACKAGES=g++,cmake,make,libpng-dev,zlib1g-dev,libgsl-dev,nlohmann-json3-dev
 SOURCE=$MICROPINCH_SOURCE_DIR
 root="$WORK/root"
 

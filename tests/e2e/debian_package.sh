@@ -20,7 +20,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
 [ -n "$(field Version)" ] || fail "no Version"
 depends=$(field Depends)
-for dependency in libc6 libsdl2-2.0-0 libnlopt0 hershey-fonts-data plplot-driver-cairo libplplotcxx15; do
+for dependency in libc6 libsdl2-2.0-0 libgsl27 hershey-fonts-data plplot-driver-cairo libplplotcxx15; do
   grep -qE "(^|, )$dependency( |,|$)" <<< "$depends" || fail "Depends lacks $dependency: $depends"
 done
 if [ -d "$BUILD/python/micropinch" ]; then

@@ -4,7 +4,8 @@
 # 8 jobs, the trace's refusals (a malformed line, decreasing times, missing units) and a
 # start outside its bounds with exit code 2, a trace the model cannot reach, and Ctrl-C
 # (SIGINT), which leaves an earlier fitted setup as it was and no half-written file; the
-# progress line on a terminal.
+# progress line on a terminal; the example's fit recovered with its descents listed, and
+# the warning of a minimum that one descent alone reached.
 source "$(dirname "$0")/common.bash"
 command -v python3 > /dev/null || { echo "SKIPPED: python3 is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/deuterium-focus/setup41.pz" "$WORK/"
@@ -60,6 +61,43 @@ if not r["reached"] or r["model_runs"] < 100: problems.append("reached %s runs %
 print("; ".join(problems))
 sys.exit(1 if problems else 0)
 PY
+
+# The example's fit (L = 120 nH, P = 4 torr, the switch at 0.2 us): each value within
+# twice its uncertainty of the truth, in at most 300 model runs, every descent in the
+# report and the best minimum reached by two of them at least; with one descent alone,
+# the line that says that nothing confirms its minimum.
+EXAMPLE="$MICROPINCH_SOURCE_DIR/examples/fit-deuterium-focus"
+fit "$EXAMPLE/setup41.pz" --trace "$EXAMPLE/trace.csv" --free L --free P --free shift \
+  --report example.json --jobs 4
+expect_code 0 "the example's fit"
+[ ! -s fit.err ] || fail "the example's fit wrote on standard error: $(head -2 fit.err)"
+grep -q "4 descents from 41 points (3 reached the best minimum)" fit.out ||
+  fail "the example's summary: $(head -1 fit.out)"
+python3 - example.json > check.txt <<'PY' || fail "the example's report: $(cat check.txt)"
+import json, sys
+r = json.load(open(sys.argv[1]))
+problems = []
+truth = {"L": 120, "P": 4, "shift": 0.2}
+for f in r["free"]:
+    if abs(f["value"] - truth[f["name"]]) > 2 * f["uncertainty"]:
+        problems.append("%s = %s +- %s" % (f["name"], f["value"], f["uncertainty"]))
+if r["model_runs"] > 300: problems.append("%d model runs" % r["model_runs"])
+if len(r["descents"]) != r["starts"]: problems.append("%d descents listed" % len(r["descents"]))
+for d in r["descents"]:
+    if set(d) != {"sample", "begin", "end", "rms_A", "runs", "minimum"} or set(d["end"]) != set(truth):
+        problems.append("descent %s" % d)
+at_best = [d for d in r["descents"] if d["minimum"] == 0]
+if r["descents_at_best"] != len(at_best) or len(at_best) < 2:
+    problems.append("%s descents at the best" % r["descents_at_best"])
+if min(d["rms_A"] for d in r["descents"]) != r["minima"][0]["rms_A"]:
+    problems.append("the best minimum is not the least descent's end")
+print("; ".join(problems))
+sys.exit(1 if problems else 0)
+PY
+fit "$EXAMPLE/setup41.pz" --trace "$EXAMPLE/trace.csv" --free L --free P --free shift --starts 1
+expect_code 0 "one descent"
+grep -q "^micropinch: only one descent of 1 reached the best minimum, RMS [0-9.]* A at L = " fit.err ||
+  fail "one descent said: $(cat fit.err)"
 
 # Refusals: exit code 2 and one line naming the file, the line and what is wrong.
 printf '# scope\ntime_us,current_kA\n0,0\n0.1,1\n0.2,x\n' > bad.csv

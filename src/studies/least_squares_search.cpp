@@ -1,0 +1,691 @@
+#include "studies/least_squares_search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+#include "host/gsl_library.h"
+
+namespace micropinch {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// A start on a bound is moved this share of the width inside: on the bound itself the
+// map's slope is 0 and a descent could not leave it.
+constexpr double kStartInside = 1e-3;
+// The descent has converged when the sum of squares can fall by less than this share of
+// s^2 more (the change of chi^2 of a step of a hundredth of a standard deviation): by the
+// Gauss-Newton decrement where J^T J can be solved, else by the last step's drop.
+constexpr double kConvergedChiSquare = 1e-4;
+// A descent whose steps lower the sum of squares by less than that this many times in a
+// row has stalled (the residuals' own roughness, a run's steps that move with the
+// parameters, stands in the way of the last digits) and ends.
+constexpr int kStalledSteps = 4;
+// Sample points that start descents lie at least this far apart (the largest of their
+// coordinates' differences, in shares of the widths).
+constexpr double kDistinctStarts = 0.1;
+// Two ends this many standard deviations apart, or less, are one minimum.
+constexpr double kSameMinimum = 0.1;
+// A descent's end this close to a bound (a share of the width) is tried on the bound.
+constexpr double kNearBound = 0.01;
+// An end point this close to a bound (a share of the width) is on it.
+constexpr double kOnBound = 1e-9;
+
+// Solves the k x k system a x = b by Gaussian elimination with partial pivoting; false
+// when a pivot is 0 or the answer not finite.
+bool SolveLinear(std::vector<double> a, std::vector<double> b, size_t k, std::vector<double>* x) {
+  for (size_t c = 0; c < k; ++c) {
+    size_t pivot = c;
+    for (size_t r = c + 1; r < k; ++r)
+      if (std::abs(a[r * k + c]) > std::abs(a[pivot * k + c])) pivot = r;
+    if (!(std::abs(a[pivot * k + c]) > 0)) return false;
+    for (size_t q = 0; q < k; ++q) std::swap(a[c * k + q], a[pivot * k + q]);
+    std::swap(b[c], b[pivot]);
+    for (size_t r = c + 1; r < k; ++r) {
+      const double f = a[r * k + c] / a[c * k + c];
+      for (size_t q = c; q < k; ++q) a[r * k + q] -= f * a[c * k + q];
+      b[r] -= f * b[c];
+    }
+  }
+  x->assign(k, 0.0);
+  for (size_t c = k; c-- > 0;) {
+    double v = b[c];
+    for (size_t q = c + 1; q < k; ++q) v -= a[c * k + q] * (*x)[q];
+    (*x)[c] = v / a[c * k + c];
+    if (!std::isfinite((*x)[c])) return false;
+  }
+  return true;
+}
+
+// Jobs for a fixed set of threads: evaluations (run first) and whole descents. A thread
+// that waits for its own evaluations runs queued evaluations meanwhile, so that no
+// thread idles while there are any.
+class Pool {
+ public:
+  using Task = std::function<void(int worker)>;
+  struct Group {
+    int pending = 0;  // guarded by the pool's mutex
+  };
+
+  explicit Pool(int jobs) {
+    for (int w = 0; w < jobs; ++w) threads_.emplace_back([this, w] { Work(w); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void Evaluation(Group& group, Task task) { Push(group, std::move(task), evaluations_); }
+  void Descent(Group& group, Task task) { Push(group, std::move(task), descents_); }
+
+  // From a worker: runs queued evaluations until the group is done.
+  void Help(Group& group, int worker) {
+    std::unique_lock lock(mutex_);
+    while (group.pending > 0) {
+      if (!evaluations_.empty()) {
+        Item item = std::move(evaluations_.front());
+        evaluations_.pop_front();
+        Run(lock, item, worker);
+      } else {
+        done_.wait(lock);
+      }
+    }
+  }
+
+  // From the calling thread: waits for the group, calling watch about every 50 ms.
+  void Wait(Group& group, const std::function<void()>& watch) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kEvery = std::chrono::milliseconds(50);
+    std::unique_lock lock(mutex_);
+    Clock::time_point next = Clock::now() + kEvery;
+    while (group.pending > 0) {
+      done_.wait_until(lock, next);
+      if (group.pending == 0) break;
+      if (Clock::now() < next) continue;  // woken by a finished job
+      lock.unlock();
+      watch();
+      lock.lock();
+      next = Clock::now() + kEvery;
+    }
+  }
+
+ private:
+  struct Item {
+    Group* group;
+    Task task;
+  };
+
+  void Push(Group& group, Task task, std::deque<Item>& queue) {
+    {
+      std::lock_guard lock(mutex_);
+      ++group.pending;
+      queue.push_back({&group, std::move(task)});
+    }
+    wake_.notify_one();
+  }
+
+  void Run(std::unique_lock<std::mutex>& lock, Item& item, int worker) {
+    lock.unlock();
+    item.task(worker);
+    lock.lock();
+    --item.group->pending;
+    done_.notify_all();
+  }
+
+  void Work(int worker) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !evaluations_.empty() || !descents_.empty(); });
+      if (stop_) return;
+      std::deque<Item>& queue = evaluations_.empty() ? descents_ : evaluations_;
+      Item item = std::move(queue.front());
+      queue.pop_front();
+      Run(lock, item, worker);
+      // A finished evaluation may leave a waiting descent's queue to others.
+      wake_.notify_one();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<Item> evaluations_, descents_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+double SumOfSquares(const std::vector<double>& r) {
+  double sum = 0;
+  for (double v : r) sum += v * v;
+  return sum;
+}
+
+// What the search's threads share.
+struct Shared {
+  const GslLibrary& gsl;
+  const LeastSquaresProblem& problem;
+  size_t n = 0, m = 0;
+  Pool& pool;
+  std::atomic<bool> cancel{false};
+  uint64_t runsPerDescent = 0;
+
+  void ToValues(const double* u, double* x) const {
+    for (size_t j = 0; j < n; ++j) {
+      const double lo = problem.lower[j], hi = problem.upper[j];
+      x[j] = std::min(std::max(lo + u[j] * (hi - lo), lo), hi);
+    }
+  }
+};
+
+// One descent: GSL's workspace over the map of z onto the box, and its Jacobian's
+// columns evaluated through the pool.
+class DescentRun {
+ public:
+  DescentRun(Shared& s, int worker) : s_(s), worker_(worker) {
+    const size_t n = s.n, m = s.m;
+    u_.resize(n), x_.resize(n), last_.resize(m), columns_.assign(n, std::vector<double>(m));
+    lastSmooth_.resize(m), smooth_.assign(n, std::vector<unsigned char>(m));
+    stepped_.assign(n, std::vector<double>(n));
+    normal_.assign(n * n, 0.0);
+  }
+
+  // Runs the descent from the parameters `begin`; false when cancelled.
+  bool Run(const std::vector<double>& begin, Descent* out) {
+    const size_t n = s_.n;
+    std::vector<double> z(n);
+    for (size_t j = 0; j < n; ++j) {
+      const double width = s_.problem.upper[j] - s_.problem.lower[j];
+      const double u =
+          std::clamp((begin[j] - s_.problem.lower[j]) / width, kStartInside, 1 - kStartInside);
+      z[j] = std::asin(2 * u - 1);
+    }
+    if (!Descend(z, false)) return false;
+    // The map's slope vanishes at a bound, so a descent toward a bound slows as it
+    // nears it: an end near a bound descends once more from the bound itself, where
+    // that parameter's slope is 0 and it stays, and is kept there when that fits better.
+    std::vector<double> onBound = acceptedU_;
+    bool near = false;
+    for (double& u : onBound) {
+      if (u > kNearBound && u < 1 - kNearBound) continue;
+      u = u <= kNearBound ? 0.0 : 1.0;
+      near = true;
+    }
+    if (near) {
+      const std::vector<double> before = acceptedU_, normal = normal_;
+      const double sum = accepted_;
+      AlongTheValley(acceptedU_, &onBound);
+      for (size_t j = 0; j < n; ++j)
+        z[j] = onBound[j] == 0.0   ? -kPi / 2
+               : onBound[j] == 1.0 ? kPi / 2
+                                   : std::asin(2 * onBound[j] - 1);
+      if (!Descend(z, true)) return false;
+      if (!(accepted_ < sum)) {
+        acceptedU_ = before, normal_ = normal, accepted_ = sum;
+      }
+    }
+    // The point of the last Jacobian is the descent's position: GSL evaluates the
+    // Jacobian at each point it accepts, and only there.
+    std::vector<double> end = acceptedU_;
+    for (double& u : end) {
+      if (u < kOnBound) u = 0;
+      if (u > 1 - kOnBound) u = 1;
+    }
+    out->begin = begin;
+    out->end.resize(n);
+    s_.ToValues(end.data(), out->end.data());
+    out->sumOfSquares = accepted_;
+    out->runs = runs_;
+    normalAtEnd_ = normal_;
+    return true;
+  }
+
+  // Moves the parameters not on a bound (where *to differs from `from` only in those on
+  // one) by what keeps the residuals as they were to first order, the least-squares
+  // answer -(J_o^T J_o)^-1 J_o^T J_b (db) by the last Jacobian: a parameter correlated
+  // with one put on its bound follows it, so that the point stays in the valley (and
+  // on the side of a stop of the model's run where the end was).
+  void AlongTheValley(const std::vector<double>& from, std::vector<double>* to) const {
+    const size_t n = s_.n;
+    std::vector<size_t> others;
+    for (size_t j = 0; j < n; ++j)
+      if ((*to)[j] == from[j]) others.push_back(j);
+    const size_t k = others.size();
+    if (k == 0 || k == n) return;
+    // The normal equations of the others.
+    std::vector<double> a(k * k), b(k, 0.0), d;
+    for (size_t p = 0; p < k; ++p) {
+      for (size_t q = 0; q < k; ++q) a[p * k + q] = normal_[others[p] * n + others[q]];
+      for (size_t j = 0; j < n; ++j) b[p] -= normal_[others[p] * n + j] * ((*to)[j] - from[j]);
+    }
+    if (!SolveLinear(a, b, k, &d)) return;
+    for (size_t p = 0; p < k; ++p) {
+      const double u = from[others[p]] + d[p];
+      if (std::isfinite(u)) (*to)[others[p]] = std::clamp(u, kStartInside, 1 - kStartInside);
+    }
+  }
+
+  // One descent from z to where it converges; false when cancelled.
+  // onBound: some parameters start on a bound, where their columns are 0, so the
+  // scaling by the columns (More's) would divide by 0: the plain Levenberg damping.
+  bool Descend(std::vector<double>& z, bool onBound) {
+    const GslLibrary& gsl = s_.gsl;
+    const size_t n = s_.n;
+    gsl_multifit_nlinear_fdf fdf{};
+    fdf.f = &DescentRun::F;
+    fdf.df = &DescentRun::Df;
+    fdf.fvv = nullptr;  // Levenberg-Marquardt without acceleration needs none
+    fdf.n = s_.m;
+    fdf.p = n;
+    fdf.params = this;
+    gsl_multifit_nlinear_parameters parameters = gsl.default_parameters();
+    parameters.trs = gsl.trs_lm;
+    parameters.scale = onBound ? gsl.scale_levenberg : gsl.scale_more;
+    parameters.solver = gsl.solver_cholesky;  // J^T J: m n^2 once a Jacobian, not a QR
+    gsl_multifit_nlinear_workspace* w = gsl.alloc(gsl.trust, &parameters, s_.m, n);
+    if (!w) return false;
+    gsl_vector start{n, 1, z.data(), nullptr, 0};
+    int status = gsl.init(&start, &fdf, w);
+    const double dof = static_cast<double>(s_.m > n ? s_.m - n : 1);
+    int stalled = 0;
+    while (status == GSL_SUCCESS && !s_.cancel.load(std::memory_order_relaxed)) {
+      const double before = accepted_;
+      status = gsl.iterate(w);
+      if (status != GSL_SUCCESS) break;
+      int info = 0;
+      const int test = gsl.test(1e-12, 0.0, 0.0, &info, w);
+      if (test == GSL_SUCCESS) break;
+      // A single small drop does not end a descent along a long valley, where each step
+      // is short but the sum still has far to fall: the decrement says how far.
+      const double limit = kConvergedChiSquare * accepted_ / dof;
+      const double decrement = Decrement();
+      const double drop = before - accepted_;
+      stalled = drop <= limit ? stalled + 1 : 0;
+      if (std::isfinite(decrement) ? decrement <= limit : drop <= limit) break;
+      if (stalled >= kStalledSteps) break;
+      if (runs_ >= s_.runsPerDescent) break;
+    }
+    gsl.free(w);
+    return !s_.cancel.load();
+  }
+
+  // The Gauss-Newton decrement at the accepted point (its residuals and Jacobian, which
+  // GSL evaluates at each point it accepts): g^T (J^T J)^-1 g with g = J^T r, what the
+  // sum of squares would still fall if the residuals were linear in the parameters. A
+  // parameter near a bound whose step points out of the box is held there (the descent
+  // cannot follow it), the others solved again. NaN where J^T J cannot be solved.
+  double Decrement() const {
+    const size_t n = s_.n, m = s_.m;
+    std::vector<double> g(n, 0.0);
+    for (size_t a = 0; a < n; ++a) {
+      double sum = 0;
+      for (size_t i = 0; i < m; ++i) sum += columns_[a][i] * last_[i];
+      g[a] = sum;
+    }
+    std::vector<bool> held(n, false);
+    for (size_t round = 0; round <= n; ++round) {
+      std::vector<size_t> moving;
+      for (size_t j = 0; j < n; ++j)
+        if (!held[j]) moving.push_back(j);
+      const size_t k = moving.size();
+      if (k == 0) return 0;
+      std::vector<double> a(k * k), b(k), step;
+      for (size_t p = 0; p < k; ++p) {
+        for (size_t q = 0; q < k; ++q) a[p * k + q] = normal_[moving[p] * n + moving[q]];
+        b[p] = -g[moving[p]];
+      }
+      if (!SolveLinear(a, b, k, &step)) return std::numeric_limits<double>::quiet_NaN();
+      bool changed = false;
+      for (size_t p = 0; p < k; ++p) {
+        const double u = acceptedU_[moving[p]];
+        if ((u <= kNearBound && step[p] < 0) || (u >= 1 - kNearBound && step[p] > 0)) {
+          held[moving[p]] = true;
+          changed = true;
+        }
+      }
+      if (changed) continue;
+      double decrement = 0;
+      for (size_t p = 0; p < k; ++p) decrement -= g[moving[p]] * step[p];
+      return decrement;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+
+  // J^T J at the end, in the coordinates of the box scaled to the unit cube.
+  const std::vector<double>& Normal() const { return normalAtEnd_; }
+
+ private:
+  static void FromZ(const gsl_vector* z, double* u) {
+    for (size_t j = 0; j < z->size; ++j) u[j] = (1 + std::sin(z->data[j * z->stride])) / 2;
+  }
+
+  // The residuals at the unit-cube point u, into r; the run counted.
+  void Evaluate(int worker, const double* u, double* r, unsigned char* smooth) {
+    std::vector<double> x(s_.n);
+    s_.ToValues(u, x.data());
+    s_.problem.evaluate(worker, x.data(), r, smooth);
+  }
+
+  static int F(const gsl_vector* z, void* data, gsl_vector* f) {
+    DescentRun& d = *static_cast<DescentRun*>(data);
+    if (d.s_.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
+    FromZ(z, d.u_.data());
+    d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
+    ++d.runs_;
+    d.lastZ_.assign(z->data, z->data + z->size);  // stride 1: GSL's own vectors
+    for (size_t i = 0; i < d.s_.m; ++i) f->data[i * f->stride] = d.last_[i];
+    d.lastSum_ = SumOfSquares(d.last_);
+    if (!std::isfinite(d.lastSum_)) return GSL_EBADFUNC;
+    return GSL_SUCCESS;
+  }
+
+  static int Df(const gsl_vector* z, void* data, gsl_matrix* jacobian) {
+    DescentRun& d = *static_cast<DescentRun*>(data);
+    Shared& s = d.s_;
+    const size_t n = s.n, m = s.m;
+    if (s.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
+    std::vector<double> u(n);
+    FromZ(z, u.data());
+    const bool same = d.lastZ_.size() == n && std::equal(d.lastZ_.begin(), d.lastZ_.end(), z->data);
+    if (!same) {  // GSL asks where it last evaluated; this is for safety only
+      d.Evaluate(d.worker_, u.data(), d.last_.data(), d.lastSmooth_.data());
+      ++d.runs_;
+      d.lastZ_.assign(z->data, z->data + n);
+      d.lastSum_ = SumOfSquares(d.last_);
+    }
+    d.accepted_ = d.lastSum_;
+    d.acceptedU_ = u;
+    // The columns side by side: forward steps, backwards where the step would leave
+    // the box.
+    Pool::Group group;
+    for (size_t j = 0; j < n; ++j) {
+      std::vector<double>& at = d.stepped_[j];
+      at = u;
+      at[j] = u[j] + kJacobianStep <= 1 ? u[j] + kJacobianStep : u[j] - kJacobianStep;
+      s.pool.Evaluation(group, [&d, j](int worker) {
+        if (d.s_.cancel.load(std::memory_order_relaxed)) return;
+        d.Evaluate(worker, d.stepped_[j].data(), d.columns_[j].data(), d.smooth_[j].data());
+      });
+    }
+    s.pool.Help(group, d.worker_);
+    d.runs_ += n;
+    if (s.cancel.load()) return GSL_EBADFUNC;
+    std::fill(d.normal_.begin(), d.normal_.end(), 0.0);
+    for (size_t j = 0; j < n; ++j) {
+      const double h = d.stepped_[j][j] - u[j];
+      const double slope = std::cos(z->data[j * z->stride]) / 2;  // du/dz
+      std::vector<double>& c = d.columns_[j];
+      const std::vector<unsigned char>& smooth = d.smooth_[j];
+      for (size_t i = 0; i < m; ++i) {
+        c[i] = smooth[i] && d.lastSmooth_[i] ? (c[i] - d.last_[i]) / h : 0.0;  // dr/du
+        jacobian->data[i * jacobian->tda + j] = c[i] * slope;
+      }
+    }
+    for (size_t a = 0; a < n; ++a)
+      for (size_t b = 0; b < n; ++b) {
+        double sum = 0;
+        for (size_t i = 0; i < m; ++i) sum += d.columns_[a][i] * d.columns_[b][i];
+        d.normal_[a * n + b] = sum;
+      }
+    return GSL_SUCCESS;
+  }
+
+  Shared& s_;
+  int worker_;
+  std::vector<double> u_, x_, last_, lastZ_, acceptedU_;
+  std::vector<std::vector<double>> columns_, stepped_;
+  std::vector<unsigned char> lastSmooth_;
+  std::vector<std::vector<unsigned char>> smooth_;
+  std::vector<double> normal_, normalAtEnd_;
+  double lastSum_ = 0, accepted_ = 0;
+  uint64_t runs_ = 0;
+};
+
+// The unit-cube coordinates of the parameters x.
+std::vector<double> ToUnit(const LeastSquaresProblem& p, const std::vector<double>& x) {
+  std::vector<double> u(x.size());
+  for (size_t j = 0; j < x.size(); ++j) u[j] = (x[j] - p.lower[j]) / (p.upper[j] - p.lower[j]);
+  return u;
+}
+
+}  // namespace
+
+void HaltonPoint(uint64_t k, int dimensions, double* point) {
+  static constexpr uint64_t kBases[kMaxSearchParameters] = {2, 3, 5, 7, 11, 13, 17, 19};
+  for (int d = 0; d < dimensions && d < kMaxSearchParameters; ++d) {
+    const uint64_t base = kBases[d];
+    double f = 1, r = 0;
+    for (uint64_t i = k; i > 0; i /= base) {
+      f /= static_cast<double>(base);
+      r += f * static_cast<double>(i % base);
+    }
+    point[d] = r;
+  }
+}
+
+LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
+                                      const LeastSquaresOptions& options) {
+  LeastSquaresResult result;
+  std::string loadError;
+  const GslLibrary* gsl = LoadGslLibrary(&loadError);
+  if (!gsl) {
+    result.error = "the least-squares library GSL cannot be loaded: " + loadError;
+    return result;
+  }
+  const size_t n = problem.start.size(), m = problem.residuals;
+  const int jobs = std::max(options.jobs, 1);
+  Pool pool(jobs);
+  Shared shared{*gsl, problem, n, m, pool};
+  shared.runsPerDescent = options.runsPerDescent > 0 ? static_cast<uint64_t>(options.runsPerDescent)
+                                                     : 100 * static_cast<uint64_t>(n);
+  SearchProgress progress;
+  std::mutex progressMutex;  // guards progress against the workers
+  auto watch = [&] {
+    if (!options.watch) return;
+    SearchProgress now;
+    {
+      std::lock_guard lock(progressMutex);
+      now = progress;
+    }
+    if (options.watch(now)) shared.cancel = true;
+  };
+  auto noteSum = [&](double sum) {
+    std::lock_guard lock(progressMutex);
+    if (std::isnan(progress.bestSumOfSquares) || sum < progress.bestSumOfSquares)
+      progress.bestSumOfSquares = sum;
+  };
+
+  // The global phase: the start and the Halton points, one evaluation each.
+  // At least a point for each descent asked for beyond the start's.
+  const int samples = std::max(options.samples > 0 ? options.samples : 16 + 8 * static_cast<int>(n),
+                               options.descents - 1);
+  std::vector<std::vector<double>> points(static_cast<size_t>(samples) + 1, std::vector<double>(n));
+  std::vector<double> sums(points.size());
+  points[0] = problem.start;
+  for (int k = 1; k <= samples; ++k) {
+    std::vector<double> u(n);
+    HaltonPoint(static_cast<uint64_t>(k), static_cast<int>(n), u.data());
+    shared.ToValues(u.data(), points[static_cast<size_t>(k)].data());
+  }
+  progress.samples = samples;
+  {
+    Pool::Group group;
+    for (size_t k = 0; k < points.size(); ++k) {
+      pool.Evaluation(group, [&, k](int worker) {
+        if (shared.cancel.load(std::memory_order_relaxed)) return;
+        std::vector<double> r(m);
+        std::vector<unsigned char> smooth(m);
+        problem.evaluate(worker, points[k].data(), r.data(), smooth.data());
+        const double sum = SumOfSquares(r);
+        sums[k] = std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
+        noteSum(sums[k]);
+        std::lock_guard lock(progressMutex);
+        if (k > 0) ++progress.samplesDone;
+      });
+    }
+    pool.Wait(group, watch);
+  }
+  if (shared.cancel) {
+    result.cancelled = true;
+    return result;
+  }
+  result.sampleRuns = points.size();
+  result.runs = points.size();
+
+  // The descents' starts: the start itself, then the best sample points, each apart
+  // from those before it; once those run out, the rest in their order.
+  std::vector<size_t> order(points.size() - 1);
+  std::iota(order.begin(), order.end(), size_t{1});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return sums[a] < sums[b]; });
+  std::vector<size_t> candidates = {0}, later;
+  for (size_t k : order) {
+    const std::vector<double> u = ToUnit(problem, points[k]);
+    bool apart = true;
+    for (size_t c : candidates) {
+      const std::vector<double> v = ToUnit(problem, points[c]);
+      double distance = 0;
+      for (size_t j = 0; j < n; ++j) distance = std::max(distance, std::abs(u[j] - v[j]));
+      if (distance < kDistinctStarts) apart = false;
+    }
+    (apart ? candidates : later).push_back(k);
+  }
+  candidates.insert(candidates.end(), later.begin(), later.end());
+
+  const bool fixed = options.descents > 0;
+  const size_t most =
+      std::min(candidates.size(), static_cast<size_t>(fixed ? options.descents : kMaxDescents));
+  std::vector<std::vector<double>> normals;
+  std::vector<size_t> descentOrder;  // the descents by their sums, best first
+  auto sameMinimum = [&](const Descent& a, size_t minimumDescent) {
+    const Descent& b = result.descents[minimumDescent];
+    const std::vector<double>& normal = normals[minimumDescent];
+    const std::vector<double> ua = ToUnit(problem, a.end), ub = ToUnit(problem, b.end);
+    double q = 0;
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) q += (ua[i] - ub[i]) * normal[i * n + j] * (ua[j] - ub[j]);
+    const double s2 = b.sumOfSquares / static_cast<double>(m > n ? m - n : 1);
+    return q <= kSameMinimum * kSameMinimum * s2;
+  };
+  while (result.descents.size() < most) {
+    const size_t first = result.descents.size();
+    const size_t round =
+        fixed ? most
+              : std::min(most, first + static_cast<size_t>(first == 0 ? kFirstRoundDescents
+                                                                      : kNextRoundDescents));
+    result.descents.resize(round);
+    normals.resize(round);
+    {
+      std::lock_guard lock(progressMutex);
+      progress.descents = static_cast<int>(round);
+    }
+    Pool::Group group;
+    for (size_t d = first; d < round; ++d) {
+      pool.Descent(group, [&, d](int worker) {
+        DescentRun run(shared, worker);
+        Descent& out = result.descents[d];
+        out.sample = static_cast<int>(candidates[d]);
+        if (!run.Run(points[candidates[d]], &out)) return;
+        normals[d] = run.Normal();
+        noteSum(out.sumOfSquares);
+        std::lock_guard lock(progressMutex);
+        ++progress.descentsDone;
+      });
+    }
+    pool.Wait(group, watch);
+    if (shared.cancel) {
+      LeastSquaresResult none;
+      none.cancelled = true;
+      return none;
+    }
+    for (size_t d = first; d < round; ++d) result.runs += result.descents[d].runs;
+    // The distinct minima: each descent, best first, joins the first minimum it lies
+    // within a standard deviation of, or makes a new one.
+    descentOrder.resize(result.descents.size());
+    std::iota(descentOrder.begin(), descentOrder.end(), size_t{0});
+    std::stable_sort(descentOrder.begin(), descentOrder.end(), [&](size_t a, size_t b) {
+      return result.descents[a].sumOfSquares < result.descents[b].sumOfSquares;
+    });
+    result.minima.clear();
+    std::vector<size_t> minimumDescent;
+    for (size_t d : descentOrder) {
+      Descent& descent = result.descents[d];
+      size_t which = result.minima.size();
+      for (size_t k = 0; k < result.minima.size(); ++k) {
+        if (sameMinimum(descent, minimumDescent[k])) {
+          which = k;
+          break;
+        }
+      }
+      if (which == result.minima.size()) {
+        result.minima.push_back({descent.end, descent.sumOfSquares, 0});
+        minimumDescent.push_back(d);
+      }
+      ++result.minima[which].descents;
+      descent.minimum = static_cast<int>(which);
+    }
+    if (!fixed && result.minima.front().descents >= 2) break;
+  }
+  result.best = result.minima.front().x;
+  result.bestSumOfSquares = result.minima.front().sumOfSquares;
+  return result;
+}
+
+LeastSquaresResult LeastSquaresDescent(const LeastSquaresProblem& problem,
+                                       const LeastSquaresOptions& options) {
+  LeastSquaresResult result;
+  std::string loadError;
+  const GslLibrary* gsl = LoadGslLibrary(&loadError);
+  if (!gsl) {
+    result.error = "the least-squares library GSL cannot be loaded: " + loadError;
+    return result;
+  }
+  const size_t n = problem.start.size(), m = problem.residuals;
+  Pool pool(std::max(options.jobs, 1));
+  Shared shared{*gsl, problem, n, m, pool};
+  shared.runsPerDescent = options.runsPerDescent > 0 ? static_cast<uint64_t>(options.runsPerDescent)
+                                                     : 100 * static_cast<uint64_t>(n);
+  std::atomic<bool> done{false};
+  auto watch = [&] {
+    if (!options.watch) return;
+    SearchProgress now;
+    now.descents = 1;
+    now.descentsDone = done.load() ? 1 : 0;
+    if (options.watch(now)) shared.cancel = true;
+  };
+  Descent descent;
+  {
+    Pool::Group group;
+    // A task of the pool, so that the descent's thread is one of its workers.
+    pool.Descent(group, [&](int worker) {
+      DescentRun run(shared, worker);
+      if (run.Run(problem.start, &descent)) done = true;
+    });
+    pool.Wait(group, watch);
+  }
+  if (shared.cancel) {
+    result.cancelled = true;
+    return result;
+  }
+  if (descent.end.empty()) {  // GSL could not make the descent's workspace
+    descent.begin = descent.end = problem.start;
+    descent.sumOfSquares = std::numeric_limits<double>::quiet_NaN();
+  }
+  result.runs = descent.runs;
+  result.best = descent.end;
+  result.bestSumOfSquares = descent.sumOfSquares;
+  result.minima.push_back({descent.end, descent.sumOfSquares, 1});
+  result.descents.push_back(std::move(descent));
+  return result;
+}
+
+}  // namespace micropinch
