@@ -548,7 +548,12 @@ FitFilesWritten WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
     written.failures.push_back(failure(cl.reportPath, reason));
   if (!cl.plotPath.empty()) {
     std::string figure;
-    if (!FigureBytes(FitFigure(trace, result, cl.tracePath), cl.plotPath, &figure, &reason) ||
+    // A record of dI/dt: its figure shows the derivatives as the report compares them.
+    const Figure drawn = inputs.record.kind == TraceKind::kDerivative
+                             ? FitFigure(trace, result, cl.tracePath, inputs.record,
+                                         CompareDerivatives(inputs.record, result))
+                             : FitFigure(trace, result, cl.tracePath);
+    if (!FigureBytes(drawn, cl.plotPath, &figure, &reason) ||
         !files.Stage(cl.plotPath, std::move(figure), &reason))
       written.failures.push_back(failure(cl.plotPath, reason));
   }
