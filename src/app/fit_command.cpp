@@ -405,6 +405,31 @@ TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& in
   return ReadFitRecord(cl, interrupted, trace, &ignored, error);
 }
 
+bool FitRecordOptions(const FitCommandLine& cl, RecordOptions* conversion, std::string* error) {
+  *conversion = RecordOptions{};
+  conversion->kind = cl.traceKind == "didt" ? TraceKind::kDerivative : TraceKind::kCurrent;
+  if (!cl.calibration.empty()) {
+    if (!ParseCalibration(cl.calibration, conversion->kind, &conversion->calibration, error))
+      return false;
+    conversion->calibrated = true;
+  }
+  return cl.baseline.empty() || ParseBaseline(cl.baseline, &conversion->baseline, error);
+}
+
+bool ConvertFitRecord(CurrentTrace raw, const RecordOptions& conversion, const std::string& name,
+                      CurrentTrace* trace, RecordInfo* record, std::string* error) {
+  if (PlainRecord(raw, conversion)) {
+    *record = DescribeRecord(raw, conversion);
+    *trace = std::move(raw);
+    return true;
+  }
+  if (!ConvertRecord(raw, conversion, trace, record, error)) {
+    *error = name + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
 TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& interrupted,
                         CurrentTrace* trace, RecordInfo* record, std::string* error) {
   TraceReadOptions options;
@@ -415,27 +440,22 @@ TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& i
   if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &options.units, error))
     return TraceRead::kRefused;
   RecordOptions conversion;
-  conversion.kind = cl.traceKind == "didt" ? TraceKind::kDerivative : TraceKind::kCurrent;
-  if (!cl.calibration.empty()) {
-    if (!ParseCalibration(cl.calibration, conversion.kind, &conversion.calibration, error))
-      return TraceRead::kRefused;
-    conversion.calibrated = true;
-  }
-  if (!cl.baseline.empty() && !ParseBaseline(cl.baseline, &conversion.baseline, error))
-    return TraceRead::kRefused;
+  if (!FitRecordOptions(cl, &conversion, error)) return TraceRead::kRefused;
   CurrentTrace raw;
   const TraceRead read = ReadTraceFile(cl.tracePath, options, &raw, error);
   if (read != TraceRead::kRead) return read;
-  if (PlainRecord(raw, conversion)) {
-    *record = DescribeRecord(raw, conversion);
-    *trace = std::move(raw);
-    return TraceRead::kRead;
+  return ConvertFitRecord(std::move(raw), conversion, cl.tracePath, trace, record, error)
+             ? TraceRead::kRead
+             : TraceRead::kRefused;
+}
+
+void TakeRecord(RecordInfo record, FitOptions* options, FitInputs* inputs) {
+  if (record.kind == TraceKind::kDerivative && record.baseline && record.noise > 0) {
+    options->derivativeNoise = record.noise;
+    options->derivativeMeanSigma =
+        record.noise / std::sqrt(static_cast<double>(record.baselinePoints));
   }
-  if (!ConvertRecord(raw, conversion, trace, record, error)) {
-    *error = cl.tracePath + ": " + *error;
-    return TraceRead::kRefused;
-  }
-  return TraceRead::kRead;
+  inputs->record = std::move(record);
 }
 
 std::vector<std::string> SetupOverrides(const FitCommandLine& cl) {
@@ -626,12 +646,7 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   FitOptions options;
   FitInputs inputs;
   if (!PrepareFit(cl, setup, trace, &options, &inputs, &error)) return refuse(error);
-  if (record.kind == TraceKind::kDerivative && record.baseline && record.noise > 0) {
-    options.derivativeNoise = record.noise;
-    options.derivativeMeanSigma =
-        record.noise / std::sqrt(static_cast<double>(record.baselinePoints));
-  }
-  inputs.record = std::move(record);
+  TakeRecord(std::move(record), &options, &inputs);
 
   const bool showProgress = StandardErrorIsTerminal();
   const auto start = std::chrono::steady_clock::now();

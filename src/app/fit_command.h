@@ -70,6 +70,20 @@ TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& in
 TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& interrupted,
                         CurrentTrace* trace, RecordInfo* record, std::string* error);
 
+// The conversion of the record that the command line asks for: --trace-kind, --calibration
+// and --baseline read. False with the command's line in *error.
+bool FitRecordOptions(const FitCommandLine& cl, RecordOptions* conversion, std::string* error);
+// The record as read (`raw`) turned into the current the fit takes, as the command turns
+// it (a plain trace in amperes as it is), and what was done into *record. False with the
+// line in *error that names the trace by `name` ("shot.csv: the trace is a record in
+// volts ...").
+bool ConvertFitRecord(CurrentTrace raw, const RecordOptions& conversion, const std::string& name,
+                      CurrentTrace* trace, RecordInfo* record, std::string* error);
+
+// After PrepareFit: what the record means for the fit (a current integrated from dI/dt
+// has the integrated noise of its baseline's scatter) and for the report (*inputs).
+void TakeRecord(RecordInfo record, FitOptions* options, FitInputs* inputs);
+
 // The --set settings that go to the setup: all but the comparison's gain and offset,
 // which PrepareFit takes.
 std::vector<std::string> SetupOverrides(const FitCommandLine& cl);
