@@ -248,7 +248,8 @@ class Fit:
     times_us       the trace's times in the window, us (the unit of window, shift and the
                    CSV files)
     times          the same times in s
-    currents       the measured current at those times, A
+    currents       the measured current at those times, A (of a record in volts, once
+                   calibrated and its baseline taken off; of dI/dt, the current integrated)
     model_current  the fitted model's current at those times, A (NaN where the model
                    gives none)
     residuals      currents minus model_current, A
@@ -281,7 +282,9 @@ class Fit:
     def figure(self, path):
         """Draws the fit's figure into path, as ``micropinch fit --plot`` draws it: the
         whole record with the window shaded, the model's current, the dip and the model's
-        stop, the residuals in kA below, the fitted values with their 1-sigma uncertainties.
+        stop, the residuals in kA below, the fitted values with their 1-sigma uncertainties;
+        for a record of dI/dt (trace_kind="didt") a panel of the measured and the model's
+        dI/dt between them.
         The kind is the name's extension: .png, .svg or .pdf (ValueError for another);
         OSError (FileNotFoundError, PermissionError, ...) when it cannot be written."""
         self._figure.write(path)

@@ -399,12 +399,6 @@ std::string FitFileClash(const FitCommandLine& cl) {
   return clash.empty() ? clash : "fit: " + clash + ": each output needs a file of its own";
 }
 
-TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& interrupted,
-                       CurrentTrace* trace, std::string* error) {
-  RecordInfo ignored;
-  return ReadFitRecord(cl, interrupted, trace, &ignored, error);
-}
-
 bool FitRecordOptions(const FitCommandLine& cl, RecordOptions* conversion, std::string* error) {
   *conversion = RecordOptions{};
   conversion->kind = cl.traceKind == "didt" ? TraceKind::kDerivative : TraceKind::kCurrent;

@@ -60,13 +60,12 @@ std::string FitUsageText();
 // that refuses them.
 std::string FitFileClash(const FitCommandLine& cl);
 
-// Reads the trace of --trace, in the units of --trace-units when given, as the command
-// does, polling `interrupted` as TraceReadOptions says. kRefused with the command's line
-// in *error ("trace.csv:14: ...").
-TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& interrupted,
-                       CurrentTrace* trace, std::string* error);
-// The same, and what the conversion of the record did into *record: its columns, its
-// calibration, its baseline, a dI/dt integrated.
+// Reads the trace of --trace as the command does: in the units of --trace-units when
+// given, with the reading's options (--columns, --decimal-comma or --decimal-point,
+// --sort) and the record's conversion (FitRecordOptions, ConvertFitRecord), polling
+// `interrupted` as TraceReadOptions says; what the conversion did goes into *record (its
+// columns, its calibration, its baseline, a dI/dt integrated), which the fit needs as well
+// (TakeRecord). kRefused with the command's line in *error ("trace.csv:14: ...").
 TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& interrupted,
                         CurrentTrace* trace, RecordInfo* record, std::string* error);
 
