@@ -248,8 +248,10 @@ class Fit:
     times_us       the trace's times in the window, us (the unit of window, shift and the
                    CSV files)
     times          the same times in s
-    currents       the measured current at those times, A (of a record in volts, once
-                   calibrated and its baseline taken off; of dI/dt, the current integrated)
+    currents       the measured current at those times as the fit compared it, A: gain x
+                   measured - offset when the gain or the offset is fitted or set (of a
+                   record in volts, once calibrated and its baseline taken off; of dI/dt,
+                   the current integrated)
     model_current  the fitted model's current at those times, A (NaN where the model
                    gives none)
     residuals      currents minus model_current, A
