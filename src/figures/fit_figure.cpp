@@ -270,7 +270,7 @@ Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::
   legend.left = 0.715;
   legend.right = 0.99;
   legend.top = 0.92;
-  std::string measuredText = didt ? "measured dI/dt integrated" : "measured";
+  std::string measuredText = didt ? "measured dI/dt, integrated" : "measured";
   if (r.gain != 1) measuredText += " \u00d7 " + SignificantText(r.gain, 5);
   if (r.offset != 0)
     measuredText +=

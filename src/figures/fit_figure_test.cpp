@@ -304,7 +304,7 @@ TEST(FitFigure, ARecordOfDidtGetsItsDerivativesBetweenTheCurrentAndTheResidual) 
   // says it is the record integrated.
   EXPECT_TRUE(LegendHas(f, "measured dI/dt \u00d7 1.04"));
   EXPECT_TRUE(LegendHas(f, "model's dI/dt, fitted"));
-  EXPECT_TRUE(LegendHas(f, "measured dI/dt integrated \u00d7 1.04, 400 points"));
+  EXPECT_TRUE(LegendHas(f, "measured dI/dt, integrated \u00d7 1.04, 400 points"));
   EXPECT_TRUE(LegendHas(f, "dI/dt RMS " + SignificantText(fit.comparison.rms * 1e-9, 3) + " A/ns"));
   // The dip and the model's stop are marked in the middle panel too.
   EXPECT_EQ(middle.marks.size(), upper.marks.size());
