@@ -81,7 +81,7 @@ std::string FittedValueText(const FittedParameter& p) {
 
 namespace {
 
-// The figure of either kind: `record` and `derivative` given for a record of dI/dt.
+// The figure of either kind: `didtRecord` and `derivative` given for a record of dI/dt.
 Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::string& traceName,
                       const RecordInfo* didtRecord, const DerivativeComparison* derivative) {
   Figure f;
@@ -280,7 +280,7 @@ Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::
   Add(legend, FigureLegendEntry::Sample::kLine, kModelColour, "model, fitted");
   if (didt) {
     std::string rateText = "measured dI/dt";
-    if (r.gain != 1) rateText += " × " + SignificantText(r.gain, 5);
+    if (r.gain != 1) rateText += " \u00d7 " + SignificantText(r.gain, 5);
     Add(legend, FigureLegendEntry::Sample::kPoints, kMeasuredRateColour, rateText);
     Add(legend, FigureLegendEntry::Sample::kLine, kModelRateColour, "model's dI/dt, fitted");
   }

@@ -235,8 +235,15 @@ struct DerivativeFixture : FitFixture {
   RecordInfo record;
   DerivativeComparison comparison;
 
+  // The window starts after the record's first `kSkipped` points.
+  static constexpr size_t kSkipped = 30;
+
   explicit DerivativeFixture(double gain = 1) {
-    result.gain = gain;
+    FitResult& r = result;
+    for (std::vector<double>* v : {&r.times, &r.measuredCurrents, &r.modelCurrents, &r.residuals})
+      v->erase(v->begin(), v->begin() + kSkipped);
+    r.points = r.times.size();
+    r.gain = gain;
     record.kind = TraceKind::kDerivative;
     record.volts = true;
     record.derivativeTimes = trace.times;
@@ -284,18 +291,19 @@ TEST(FitFigure, ARecordOfDidtGetsItsDerivativesBetweenTheCurrentAndTheResidual) 
   ASSERT_EQ(model.x.size(), fit.trace.times.size());
   for (size_t j :
        {size_t{0}, size_t{7}, fit.comparison.times.size() / 2, fit.comparison.times.size() - 1}) {
-    EXPECT_DOUBLE_EQ(measured.x[j], fit.comparison.times[j] * 1e9);
-    EXPECT_NEAR(measured.y[j], fit.comparison.measured[j] * 1e-9,
+    const size_t i = j + DerivativeFixture::kSkipped;  // the record's point
+    EXPECT_DOUBLE_EQ(measured.x[i], fit.comparison.times[j] * 1e9);
+    EXPECT_NEAR(measured.y[i], fit.comparison.measured[j] * 1e-9,
                 1e-12 * std::fabs(fit.comparison.measured[j] * 1e-9) + 1e-12);
-    EXPECT_NEAR(measured.y[j], gain * fit.record.derivative[j] * 1e-9,
-                1e-12 * std::fabs(measured.y[j]) + 1e-12);
-    EXPECT_NEAR(model.y[j], fit.comparison.fitted[j] * 1e-9, 1e-12 * std::fabs(model.y[j]) + 1e-12);
+    EXPECT_NEAR(measured.y[i], gain * fit.record.derivative[i] * 1e-9,
+                1e-12 * std::fabs(measured.y[i]) + 1e-12);
+    EXPECT_NEAR(model.y[i], fit.comparison.fitted[j] * 1e-9, 1e-12 * std::fabs(model.y[i]) + 1e-12);
   }
   // After the window, the model's dI/dt goes on: that of its current, as the record's
   // (the model made it) is, without the ripple.
   ModelCurrent run;
   run.Run(fit.result.fitted);
-  const size_t after = fit.result.times.size() + 40;
+  const size_t after = DerivativeFixture::kSkipped + fit.result.times.size() + 40;
   const double t = fit.trace.times[after], dt = 1e-12;
   const double slope = (run.At(t + dt - 0.2e-6) - run.At(t - dt - 0.2e-6)) / (2 * dt);
   EXPECT_NEAR(model.y[after], slope * 1e-9, 0.02 * std::fabs(slope * 1e-9));
