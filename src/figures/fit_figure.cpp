@@ -85,8 +85,10 @@ namespace {
 Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::string& traceName,
                       const RecordInfo* didtRecord, const DerivativeComparison* derivative) {
   Figure f;
+  const bool didt = didtRecord && derivative && didtRecord->kind == TraceKind::kDerivative;
   const std::string name = TitleName(traceName);
-  f.title = (name.empty() ? std::string("trace") : name) + ": measured current and fitted model";
+  f.title = (name.empty() ? std::string("trace") : name) +
+            (didt ? ": measured dI/dt and fitted model" : ": measured current and fitted model");
 
   // The record as the fit compared it with the model: gain x measured - offset (the
   // measured itself unless the comparison's gain or offset was fitted or set).
@@ -105,7 +107,6 @@ Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::
   const double windowTo = r.times.empty() ? trace.times.back() : r.times.back();
   std::vector<double> inT, inR, outT, outR;
   double largestResidual = 0;
-  const bool didt = didtRecord && derivative && didtRecord->kind == TraceKind::kDerivative;
   std::vector<double> modelAtRecord;  // for the model's dI/dt at the record's times
   if (didt) modelAtRecord.reserve(trace.times.size());
   for (size_t i = 0; i < trace.times.size(); ++i) {

@@ -259,6 +259,7 @@ TEST(FitFigure, ARecordOfDidtGetsItsDerivativesBetweenTheCurrentAndTheResidual) 
   DerivativeFixture fit(gain);
   ASSERT_EQ(fit.comparison.times.size(), fit.result.times.size());
   const Figure f = FitFigure(fit.trace, fit.result, "coil.csv", fit.record, fit.comparison);
+  EXPECT_EQ(f.title, "coil.csv: measured dI/dt and fitted model");
   ASSERT_EQ(f.panels.size(), 3u);
   const FigurePanel &upper = f.panels[0], &middle = f.panels[1], &lower = f.panels[2];
   // Stacked without overlap, the middle one sharing the time axis, unlabelled, and the
@@ -327,6 +328,7 @@ TEST(FitFigure, ARecordOfTheCurrentKeepsTwoPanels) {
   const Figure f = FitFigure(fit.trace, fit.result, "shot.csv", current,
                              CompareDerivatives(current, fit.result));
   ASSERT_EQ(f.panels.size(), 2u);
+  EXPECT_EQ(f.title, plain.title);
   EXPECT_EQ(f.panels[1].y.title, plain.panels[1].y.title);
   EXPECT_EQ(f.panels[0].bottom, plain.panels[0].bottom);
   EXPECT_EQ(f.legend.entries.size(), plain.legend.entries.size());
