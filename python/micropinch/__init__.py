@@ -469,14 +469,15 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
 
     Returns a Fit. TypeError, naming the argument, for an argument of a type it does not
     take (a path as bytes, trace_units, trace_kind, calibration or decimal not a str,
-    starts or jobs not a whole number, sort not a bool, gain or offset not a number,
-    columns or baseline neither a str nor a pair of what they take); ValueError for a NUL
-    in a path, a decimal other than "comma" and "point", columns or decimal with a trace
-    given as arrays, and, with the command line's words, for an option (a trace_kind
-    other than "current" and "didt", a calibration or baseline it cannot read, a gain not
-    above 0, a column the file does not have), a
-    setting, a trace line (file and line; for arrays "the trace arrays:N", N the point from
-    1), a setup or a bound the model cannot run, a window it refuses, or an output that
+    starts or jobs not a whole number, sort not a bool, gain or offset neither a number
+    nor its text, columns or baseline neither a str nor a pair of what they take);
+    ValueError for a NUL in a path, a decimal other than "comma" and "point", columns or
+    decimal with a trace given as arrays, and, with the command line's words, for an
+    option (a trace_kind other than "current" and "didt", a calibration or baseline it
+    cannot read, a gain not above 0, a column the file does not have), a setting, a trace
+    line (file and line; for arrays "the trace arrays:N", N the point from 1), a record
+    it cannot convert (volts without a calibration), a setup or a bound the model cannot
+    run, a window it refuses, or an output that
     would be an input or another output; OSError when a file cannot be read or written, of
     the kind the system says (FileNotFoundError for a missing setup, trace or folder,
     PermissionError, IsADirectoryError, ...), with the command's words; when a file to
