@@ -248,7 +248,10 @@ class Fit:
     times_us       the trace's times in the window, us (the unit of window, shift and the
                    CSV files)
     times          the same times in s
-    currents       the measured current at those times, A
+    currents       the measured current at those times as the fit compared it, A: gain x
+                   measured - offset when the gain or the offset is fitted or set (of a
+                   record in volts, once calibrated and its baseline taken off; of dI/dt,
+                   the current integrated)
     model_current  the fitted model's current at those times, A (NaN where the model
                    gives none)
     residuals      currents minus model_current, A
@@ -281,7 +284,9 @@ class Fit:
     def figure(self, path):
         """Draws the fit's figure into path, as ``micropinch fit --plot`` draws it: the
         whole record with the window shaded, the model's current, the dip and the model's
-        stop, the residuals in kA below, the fitted values with their 1-sigma uncertainties.
+        stop, the residuals in kA below, the fitted values with their 1-sigma uncertainties;
+        for a record of dI/dt (trace_kind="didt") a panel of the measured and the model's
+        dI/dt between them.
         The kind is the name's extension: .png, .svg or .pdf (ValueError for another);
         OSError (FileNotFoundError, PermissionError, ...) when it cannot be written."""
         self._figure.write(path)
@@ -327,6 +332,74 @@ def _number_text(name, value, unit):
     return _core._value_text(value)
 
 
+def _str_option(name, value, what):
+    """A text option as it is: TypeError for another type."""
+    if not isinstance(value, str):
+        raise TypeError("%s takes a str (%s), not %s" % (name, what, type(value).__name__))
+    return value
+
+
+def _pair_text(name, value, item, separator, what):
+    """A str as it is, or a pair as its two parts' texts (item(part)) with the separator
+    between them: TypeError for another type."""
+    if isinstance(value, str):
+        return value
+    try:
+        first, second = value
+    except (TypeError, ValueError):
+        raise TypeError("%s takes %s, not %s" % (name, what, type(value).__name__)) from None
+    return item(first) + separator + item(second)
+
+
+def _column_text(part):
+    if isinstance(part, str):
+        return part
+    if isinstance(part, bool) or not hasattr(type(part), "__index__"):
+        raise TypeError('columns takes "T,I" or a pair of column numbers (from 1) or names, '
+                        "not a pair holding %s" % type(part).__name__)
+    return str(part.__index__())
+
+
+def _record_arguments(trace_kind, calibration, baseline, sort, gain, offset):
+    """The command line's options of the record: --trace-kind, --calibration, --baseline,
+    --sort, and the comparison's --set gain= and --set offset=."""
+    arguments = []
+    if trace_kind is not None:
+        arguments += ["--trace-kind", _str_option("trace_kind", trace_kind, '"current" or "didt"')]
+    if calibration is not None:
+        arguments += ["--calibration",
+                      _str_option("calibration", calibration, 'a number and its unit, "25mV/kA"')]
+    if baseline is not None:
+        arguments += ["--baseline", _pair_text(
+            "baseline", baseline,
+            lambda v: "" if v is None else _number_text("baseline", v, "us"), ":",
+            '"FROM:TO", a pair (FROM, TO) in us or "auto"')]
+    if not isinstance(sort, bool):
+        raise TypeError("sort takes True or False, not %s" % type(sort).__name__)
+    if sort:
+        arguments.append("--sort")
+    for name, value, unit in (("gain", gain, "a pure number"), ("offset", offset, "A")):
+        if value is not None:
+            arguments += ["--set", "%s=%s" % (name, _number_text(name, value, unit))]
+    return arguments
+
+
+def _reading_arguments(columns, decimal):
+    """The options of a trace file's reading: --columns, --decimal-comma, --decimal-point."""
+    arguments = []
+    if columns is not None:
+        arguments += ["--columns", _pair_text(
+            "columns", columns, _column_text, ",",
+            '"T,I" or a pair of column numbers (from 1) or names')]
+    if decimal is not None:
+        _str_option("decimal", decimal, '"comma" or "point"')
+        if decimal not in ("comma", "point"):
+            raise ValueError('decimal takes "comma" (--decimal-comma) or "point" '
+                             "(--decimal-point), not %r" % decimal)
+        arguments.append("--decimal-" + decimal)
+    return arguments
+
+
 def _bounds_text(bounds):
     if isinstance(bounds, str):
         return bounds
@@ -348,7 +421,8 @@ def _window_text(window):
 
 def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts=None,
         jobs=None, output=None, report=None, plot=None, short_circuit=False, pinch=None,
-        sigma=None, profile=False, **overrides):
+        sigma=None, profile=False, trace_kind=None, calibration=None, baseline=None,
+        columns=None, decimal=None, sort=False, gain=None, offset=None, **overrides):
     """Fits free parameters of the setup to a measured current trace, as ``micropinch fit``.
 
     setup        a Setup (load_setup) or the path of a setup file (a str or an
@@ -358,7 +432,8 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     free         the free parameters: a list of the texts --free takes ("L", "P=1:5",
                  "shift"), or a dict {name: (lower, upper)}, a bound of None taking the
                  default bounds
-    trace_units  "TIME,CURRENT" as --trace-units ("us,kA"): s, ms, us, ns; A, mA, kA, MA
+    trace_units  "TIME,CURRENT" as --trace-units ("us,kA"): s, ms, us, ns; A, mA, kA, MA,
+                 or V, mV for a scope's record (which then needs calibration)
     window       "FROM:TO" in us as --window, or a pair (FROM, TO), None for an open end
     shift        the start of the shift in us (--shift); without "shift" among the free,
                  the fixed shift
@@ -377,11 +452,38 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     overrides    menu names and values, as --set NAME=VALUE, applied to the setup; also
                  R0, the bank's resistance in mOhm, which no setup file holds
 
+    The record as it comes off a scope, as the command takes it (doc/fitting.md, "Fitting
+    a shot as it comes off the scope"):
+    trace_kind   "current" (the default) or "didt" (--trace-kind): a record of dI/dt in
+                 volts, its baseline taken off and integrated to the current that is fitted
+    calibration  the text of --calibration, a number and its unit: "25mV/kA", "40kA/V";
+                 for dI/dt V per A/s, "5e-12Vs/A", "5pH"
+    baseline     "FROM:TO" in us (--baseline), a pair (FROM, TO) with None for an open
+                 end, or "auto"
+    columns      the time's and the current's column (--columns): "T,I" or a pair, each a
+                 number from 1 or a name of the header ("time", "ch2")
+    decimal      "comma" (--decimal-comma) or "point" (--decimal-point); None: as the
+                 lines say
+    sort         True: the points sorted by time, those at an equal time averaged (--sort)
+    gain, offset the comparison's gain (a number above 0) and offset (A) fixed, as --set
+                 gain=G and --set offset=A; the model is compared with gain x measured -
+                 offset (free=["gain"] fits the gain, from this value)
+    A trace given as arrays is a record too: calibration, trace_kind, baseline and sort
+    apply to it as to a file of the same points (the arrays in volts with trace_units
+    "us,V"); columns and decimal are a file's, and with arrays they are refused
+    (ValueError naming them).
+
     Returns a Fit. TypeError, naming the argument, for an argument of a type it does not
-    take (a path as bytes, trace_units not a str, starts or jobs not a whole number);
-    ValueError for a NUL in a path, and, with the command line's words, for an option, a
-    setting, a trace line (file and line; for arrays "the trace arrays:N", N the point from
-    1), a setup or a bound the model cannot run, a window it refuses, or an output that
+    take (a path as bytes, trace_units, trace_kind, calibration or decimal not a str,
+    starts or jobs not a whole number, sort not a bool, gain or offset neither a number
+    nor its text, columns or baseline neither a str nor a pair of what they take);
+    ValueError for a NUL in a path, a decimal other than "comma" and "point", columns or
+    decimal with a trace given as arrays, and, with the command line's words, for an
+    option (a trace_kind other than "current" and "didt", a calibration or baseline it
+    cannot read, a gain not above 0, a column the file does not have), a setting, a trace
+    line (file and line; for arrays "the trace arrays:N", N the point from 1), a record
+    it cannot convert (volts without a calibration), a setup or a bound the model cannot
+    run, a window it refuses, or an output that
     would be an input or another output; OSError when a file cannot be read or written, of
     the kind the system says (FileNotFoundError for a missing setup, trace or folder,
     PermissionError, IsADirectoryError, ...), with the command's words; when a file to
@@ -407,16 +509,26 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     if trace_units is not None and not isinstance(trace_units, str):
         raise TypeError('trace_units takes a str "TIME,CURRENT" (for example "us,kA"), not %s'
                         % type(trace_units).__name__)
+    record = _record_arguments(trace_kind, calibration, baseline, sort, gain, offset)
+    reading = _reading_arguments(columns, decimal)
     if isinstance(trace, (str, os.PathLike)):
         arguments += ["--trace", _core._path_text(trace, "trace")]
         if trace_units is not None:
             arguments += ["--trace-units", trace_units]
+        arguments += reading
     else:
         try:
             times, currents = trace
         except (TypeError, ValueError):
             raise TypeError("trace takes a path (a str or an os.PathLike) or a pair of arrays "
                             "(times, currents), not %s" % type(trace).__name__) from None
+        given = [name for name, value in (("columns", columns), ("decimal", decimal))
+                 if value is not None]
+        if given:
+            raise ValueError("%s: a trace given as arrays has no file's columns or decimal "
+                             "marks; give %s only with a trace file"
+                             % (" and ".join(given), " and ".join(given)))
+    arguments += record
     for text in texts:
         arguments += ["--free", text]
     if short_circuit:

@@ -525,7 +525,7 @@ std::string Shortest(double value) {
 // trace holds what a file of the same numbers would give.
 CurrentTrace TraceOfArrays(const py::array_t<double, py::array::forcecast>& times,
                            const py::array_t<double, py::array::forcecast>& currents,
-                           const std::string& unitsText) {
+                           const std::string& unitsText, bool sort) {
   if (times.ndim() != 1 || currents.ndim() != 1)
     Raise(PyExc_ValueError, "the trace's times and currents are one-dimensional arrays");
   if (times.size() != currents.size())
@@ -535,6 +535,7 @@ CurrentTrace TraceOfArrays(const py::array_t<double, py::array::forcecast>& time
   TraceReadOptions options;
   if (!ParseTraceUnits(unitsText, &options.units, &error)) Raise(PyExc_ValueError, error);
   options.interrupted = [] { return PyErr_CheckSignals() != 0; };
+  options.sort = sort;
   std::string text;
   const auto t = times.unchecked<1>();
   const auto c = currents.unchecked<1>();
@@ -558,6 +559,7 @@ struct FitFigureSource {
   CurrentTrace trace;
   FitResult result;
   std::string traceName;
+  RecordInfo record;  // a record of dI/dt gets the panel of its derivatives
 };
 
 // Draws the fit's figure into `path` (.png, .svg or .pdf) as --plot does: ValueError for
@@ -570,7 +572,12 @@ void WriteFitFigure(const FitFigureSource& source, const py::handle& path) {
   bool written;
   {
     py::gil_scoped_release release;
-    written = WriteFigure(FitFigure(source.trace, source.result, source.traceName), name, &error);
+    const Figure figure =
+        source.record.kind == TraceKind::kDerivative
+            ? FitFigure(source.trace, source.result, source.traceName, source.record,
+                        CompareDerivatives(source.record, source.result))
+            : FitFigure(source.trace, source.result, source.traceName);
+    written = WriteFigure(figure, name, &error);
   }
   if (!written) {
     const int number = FileErrorNumber(name, FileUse::kWrite);
@@ -595,21 +602,31 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   if (arrays) cl.tracePath.clear();
   cl.setupPath = setup.path;
   if (const std::string clash = FitFileClash(cl); !clash.empty()) Raise(PyExc_ValueError, clash);
+  // The setup's settings, the overrides, then the comparison's gain and offset of the
+  // arguments (--set gain=G), which PrepareFit takes.
+  const std::vector<std::string> comparison = cl.overrides;
   const std::vector<std::string> settings = SettingTexts(overrides);
   cl.overrides = setup.settings;
   cl.overrides.insert(cl.overrides.end(), settings.begin(), settings.end());
+  cl.overrides.insert(cl.overrides.end(), comparison.begin(), comparison.end());
   PinchParameters params = setup.params;
   Apply(settings, params);
 
   std::string error;
   CurrentTrace trace;
+  RecordInfo record;
   if (arrays) {
     if (unitsText.is_none())
       Raise(PyExc_ValueError,
             "a trace given as arrays needs trace_units, TIME,CURRENT (for example \"us,kA\")");
-    trace = TraceOfArrays(times.cast<py::array_t<double, py::array::forcecast>>(),
-                          currents.cast<py::array_t<double, py::array::forcecast>>(),
-                          unitsText.cast<std::string>());
+    CurrentTrace raw = TraceOfArrays(times.cast<py::array_t<double, py::array::forcecast>>(),
+                                     currents.cast<py::array_t<double, py::array::forcecast>>(),
+                                     unitsText.cast<std::string>(), cl.sort);
+    // Calibrated, its baseline taken off, integrated from dI/dt as a file's record would be.
+    RecordOptions conversion;
+    if (!FitRecordOptions(cl, &conversion, &error) ||
+        !ConvertFitRecord(std::move(raw), conversion, "the trace arrays", &trace, &record, &error))
+      Raise(PyExc_ValueError, error);
   } else {
     TraceUnits units;
     if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &units, &error))
@@ -622,8 +639,8 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
                    "cannot read the trace " + cl.tracePath + ": " + std::strerror(unusable),
                    cl.tracePath);
     // The reading holds the interpreter's lock and looks for a signal (Ctrl-C) as it goes.
-    const TraceRead read = ReadFitTrace(
-        cl, [] { return PyErr_CheckSignals() != 0; }, &trace, &error);
+    const TraceRead read = ReadFitRecord(
+        cl, [] { return PyErr_CheckSignals() != 0; }, &trace, &record, &error);
     if (read == TraceRead::kInterrupted) throw py::error_already_set();
     if (read == TraceRead::kRefused) {
       const int number = FileErrorNumber(cl.tracePath, FileUse::kRead);
@@ -634,6 +651,7 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   FitOptions options;
   FitInputs inputs;
   if (!PrepareFit(cl, params, trace, &options, &inputs, &error)) Raise(PyExc_ValueError, error);
+  TakeRecord(std::move(record), &options, &inputs);
 
   // The fit runs without the interpreter's lock; the calling thread, which polls for an
   // interruption, takes it to look for a signal (Ctrl-C), which then ends the fit and is
@@ -684,7 +702,8 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   }
 
   // The fitted setup, and the settings that make it of the one given.
-  Setup fitted{result.fitted, setup.path, cl.overrides};
+  // Its settings are the setup's: the comparison's gain and offset are the fit's alone.
+  Setup fitted{result.fitted, setup.path, SetupOverrides(cl)};
   for (const FittedParameter& p : result.parameters)
     if (p.free.item) fitted.settings.push_back(p.free.name + "=" + Shortest(p.value));
 
@@ -702,6 +721,7 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
                      array(result.modelCurrents), array(result.residuals), py::none());
   figure->trace = std::move(trace);
   figure->result = std::move(result);
+  figure->record = std::move(inputs.record);
   fitTuple[8] = py::cast(figure);
   // A Ctrl-C that came once the files took their names is too late to stop them: the
   // call returns as the command then ends with 0, so that KeyboardInterrupt out of it

@@ -33,6 +33,9 @@ EXAMPLES = os.path.join(SOURCE, "examples")
 FIT_EXAMPLE = os.path.join(EXAMPLES, "fit-deuterium-focus")
 FIT_SETUP = os.path.join(FIT_EXAMPLE, "setup41.pz")
 FIT_TRACE = os.path.join(FIT_EXAMPLE, "trace.csv")
+SCOPE_EXAMPLE = os.path.join(EXAMPLES, "scope-record")
+SCOPE_SETUP = os.path.join(SCOPE_EXAMPLE, "setup41.pz")
+SCOPE_RECORD = os.path.join(SCOPE_EXAMPLE, "record.csv")
 EXAMPLE_NAMES = sorted(
     name for name in os.listdir(EXAMPLES)
     if os.path.exists(os.path.join(EXAMPLES, name, "setup41.pz")))
@@ -566,6 +569,33 @@ class ArgumentTest(unittest.TestCase):
             (fit(window=5), TypeError, "window takes"),
             (fit(window=(0, b"1")), TypeError, "window takes a number (us), not bytes"),
             (fit(trace=5), TypeError, "trace takes a path"),
+            # The record's keywords.
+            (fit(trace_kind=1), TypeError, 'trace_kind takes a str ("current" or "didt"), '
+                                           "not int"),
+            (fit(calibration=0.025), TypeError, "calibration takes a str (a number and its "
+                                                'unit, "25mV/kA"), not float'),
+            (fit(baseline=5), TypeError, 'baseline takes "FROM:TO", a pair (FROM, TO) in us '
+                                         'or "auto", not int'),
+            (fit(baseline=(0, b"1")), TypeError, "baseline takes a number (us), not bytes"),
+            (fit(baseline=(0, 1, 2)), TypeError, "baseline takes"),
+            (fit(columns=2), TypeError, 'columns takes "T,I" or a pair of column numbers '
+                                        "(from 1) or names, not int"),
+            (fit(columns=(1.0, 2)), TypeError, "not a pair holding float"),
+            (fit(columns=(True, 2)), TypeError, "not a pair holding bool"),
+            (fit(decimal=True), TypeError, 'decimal takes a str ("comma" or "point"), not bool'),
+            (fit(decimal="dot"), ValueError, 'decimal takes "comma" (--decimal-comma) or '
+                                             "\"point\" (--decimal-point), not 'dot'"),
+            (fit(sort=1), TypeError, "sort takes True or False, not int"),
+            (fit(sort="yes"), TypeError, "sort takes True or False, not str"),
+            (fit(sort=None), TypeError, "sort takes True or False, not NoneType"),
+            (fit(gain=b"1"), TypeError, "gain takes a number (a pure number), not bytes"),
+            (fit(offset=[1]), TypeError, "offset takes a number (A), not list"),
+            (fit(trace=arrays, trace_units="us,A", columns="1,2"), ValueError,
+             "columns: a trace given as arrays has no file's columns or decimal marks; give "
+             "columns only with a trace file"),
+            (fit(trace=arrays, trace_units="us,A", columns=(1, 2), decimal="comma"), ValueError,
+             "columns and decimal: a trace given as arrays"),
+            (fit(trace=arrays, trace_units="us,A", decimal="point"), ValueError, "decimal: "),
             (lambda: micropinch.load_setup(5), TypeError, "path takes a path"),
             (lambda: micropinch.fit(5, FIT_TRACE, ["L"]), TypeError,
              "setup takes a Setup or a path (a str or an os.PathLike), not int"),
@@ -717,7 +747,10 @@ class FitTest(CommandLineComparison):
         with open(os.path.join(self.work.name, name), "rb") as f:
             return f.read()
 
-    def assertSameFit(self, fit, report, fitted_bytes, summary, warnings):
+    def assertSameFit(self, fit, report, fitted_bytes, summary, warnings, exact=True):
+        """exact: the residuals are the currents minus the model's bit for bit; a fit with
+        a gain other than 1 takes them in the measured current's terms (over the gain)
+        and back, within a rounding."""
         self.assertEqual(fit.report, report)
         # The summary's lines, and its text as printed.
         self.assertEqual(fit.summary, summary.splitlines())
@@ -731,7 +764,11 @@ class FitTest(CommandLineComparison):
         self.assertEqual(self.read("saved.pz"), fitted_bytes)
         # The window's points: the residual is the measured minus the model current.
         self.assertEqual(fit.times.shape, (report["trace"]["points_in_window"],))
-        self.assertSameBits(fit.residuals, fit.currents - fit.model_current, "residuals")
+        if exact:
+            self.assertSameBits(fit.residuals, fit.currents - fit.model_current, "residuals")
+        else:
+            np.testing.assert_allclose(fit.residuals, fit.currents - fit.model_current,
+                                       rtol=1e-12, atol=1e-9)
         # The times in us as the program makes them from seconds, for the window's unit.
         self.assertSameBits(fit.times_us, fit.times * 1e6, "times_us")
         # The correlation labelled by the free names, the report's matrix.
@@ -894,6 +931,158 @@ class FitTest(CommandLineComparison):
                     micropinch.fit(FIT_SETUP, trace, free, **keywords)
                 self.assertEqual(err.splitlines()[0], "micropinch: %s" % raised.exception)
                 self.assertIn(word, str(raised.exception))
+
+    def test_the_records_options_the_command_refuses(self):
+        # Each keyword of the record with a value the command refuses: the command's line.
+        cases = [  # the command's arguments, then fit's keywords
+            (["--calibration", "25"], {"calibration": "25"}, "--calibration 25: no unit"),
+            (["--calibration", ""], {"calibration": ""}, "--calibration needs"),
+            (["--calibration", "5e-12Vs/A"], {"calibration": "5e-12Vs/A"},
+             "Vs/A calibrates a record of dI/dt"),
+            (["--trace-kind", "dIdt"], {"trace_kind": "dIdt"},
+             "--trace-kind needs current or didt, not dIdt"),
+            (["--calibration", "25mV/kA", "--baseline", "soon"],
+             {"calibration": "25mV/kA", "baseline": "soon"}, "--baseline soon: give FROM:TO"),
+            (["--calibration", "25mV/kA", "--baseline", "0.2:0.1"],
+             {"calibration": "25mV/kA", "baseline": (0.2, 0.1)}, "--baseline 0.2:0.1"),
+            (["--columns", "1,9"], {"columns": (1, 9)}, "record.csv:11: 2 fields"),
+            (["--columns", "time,current"], {"columns": ("time", "current")}, "current"),
+            (["--decimal-comma"], {"decimal": "comma"}, "record.csv"),
+            (["--calibration", "25mV/kA", "--set", "gain=0"],
+             {"calibration": "25mV/kA", "gain": 0}, "--set gain=0: give gain=G, a number above 0"),
+            (["--calibration", "25mV/kA", "--set", "gain=x"],
+             {"calibration": "25mV/kA", "gain": "x"}, "--set gain=x"),
+            (["--calibration", "25mV/kA", "--set", "offset=inf"],
+             {"calibration": "25mV/kA", "offset": float("inf")}, "--set offset=inf: give offset=A"),
+            ([], {}, "the trace is a record in volts"),
+            (["--trace-kind", "didt", "--calibration", "25mV/kA"],
+             {"trace_kind": "didt", "calibration": "25mV/kA"}, "--calibration 25mV/kA"),
+        ]
+        for args, keywords, word in cases:
+            with self.subTest(args=args):
+                code, _, err = command("fit", SCOPE_SETUP, "--trace", SCOPE_RECORD, "--free", "L",
+                                       *args, cwd=self.work.name)
+                self.assertEqual(code, 2, err)
+                with self.assertRaises(ValueError) as raised:
+                    micropinch.fit(SCOPE_SETUP, SCOPE_RECORD, ["L"], **keywords)
+                self.assertEqual(err.splitlines()[0], "micropinch: %s" % raised.exception)
+                self.assertIn(word, str(raised.exception))
+        self.assertEqual(os.listdir(self.work.name), [])
+
+    def test_the_scope_records_example_as_the_command(self):
+        # The record of examples/scope-record with each keyword of the record, and the
+        # command with the same options: the same report, summary, warnings and files.
+        cases = [
+            (["--calibration", "25mV/kA", "--baseline", "auto"],
+             {"calibration": "25mV/kA", "baseline": "auto"}),
+            (["--calibration", "26mV/kA", "--baseline", "0:0.25", "--set", "gain=1.04",
+              "--set", "offset=20", "--columns", "TIME,CH1", "--decimal-point", "--sort"],
+             {"calibration": "26mV/kA", "baseline": (0, 0.25), "gain": 1.04, "offset": 20,
+              "columns": ("TIME", "CH1"), "decimal": "point", "sort": True}),
+            (["--calibration", "26mV/kA", "--baseline", ":0.2", "--set", "gain=1.02",
+              "--free", "gain", "--columns", "1,2", "--trace-kind", "current"],
+             {"calibration": "26mV/kA", "baseline": (None, 0.2), "gain": 1.02,
+              "columns": (1, 2), "trace_kind": "current", "more_free": ["gain"]}),
+        ]
+        for args, keywords in cases:
+            with self.subTest(args=args):
+                report, fitted, picture, summary, warnings = self.command_fit(
+                    SCOPE_SETUP, "--trace", SCOPE_RECORD, "--free", "L", "--free", "P",
+                    "--free", "shift", "--starts", "3", *args)
+                self.assertIsNotNone(report["record"])
+                keywords = dict(keywords)
+                free = ["L", "P", "shift"] + keywords.pop("more_free", [])
+                fit = micropinch.fit(SCOPE_SETUP, SCOPE_RECORD, free, starts=3,
+                                     report=os.path.join(self.work.name, "py.json"),
+                                     plot=os.path.join(self.work.name, "py.png"), **keywords)
+                self.assertSameFit(fit, report, fitted, summary, warnings,
+                                   exact=fit.report.get("fixed_comparison") is None
+                                   and "gain" not in fit.values)
+                self.assertEqual(self.read("py.json"), self.read("report.json"))
+                self.assertEqual(self.read("py.png"), picture)
+                # The comparison's gain and offset are the fit's, not the fitted setup's.
+                self.assertEqual(fit.fitted_setup.settings,
+                                 ["%s=%s" % (name, value) for name, value in
+                                  (s.split("=") for s in fit.fitted_setup.settings)
+                                  if name in ("L", "P")])
+        self.assertEqual(report["free"][3]["name"], "gain")
+        self.assertEqual(report["overrides"], ["gain=1.02"])
+
+    def didt_record(self):
+        """A coil's record of dI/dt (5 pH, volts with an offset and noise) of the synthetic
+        current of the scope-record example, as fit_scope.sh makes it: its path and its
+        points (s, V)."""
+        code, _, err = command("fit", SCOPE_SETUP, "--set", "L=120", "--set", "P=4",
+                               "--synthetic-trace", "truth.csv", "--points", "300", "--shift",
+                               "0.3", "--window", "0:1.9", cwd=self.work.name)
+        self.assertEqual(code, 0, err)
+        truth = np.loadtxt(os.path.join(self.work.name, "truth.csv"), delimiter=",",
+                           comments="#", skiprows=5)
+        t, i = truth[:, 0] * 1e-6, truth[:, 1]
+        rng = np.random.default_rng(17)
+        times = (t[1:] + t[:-1]) / 2
+        volts = 5e-12 * np.diff(i) / np.diff(t) + 0.002 + rng.normal(0, 0.005, len(times))
+        path = os.path.join(self.work.name, "didt.csv")
+        with open(path, "w") as f:
+            f.write("time_s,coil_V\n")
+            for a, b in zip(times, volts):
+                f.write("%s,%s\n" % (repr(float(a)), repr(float(b))))
+        return path, times, volts
+
+    def test_a_record_of_didt_as_the_command(self):
+        path, times, volts = self.didt_record()
+        args = ["--trace", path, "--trace-kind", "didt", "--calibration", "5e-12Vs/A",
+                "--set", "L=110", "--set", "P=3", "--free", "L", "--free", "P", "--free",
+                "shift", "--starts", "3"]
+        report, fitted, picture, summary, warnings = self.command_fit(SCOPE_SETUP, *args)
+        self.assertEqual(report["record"]["kind"], "didt")
+        self.assertLess(report["derivative"]["rms_relative_to_peak"], 0.05)
+        fit = micropinch.fit(SCOPE_SETUP, path, ["L", "P", "shift"], trace_kind="didt",
+                             calibration="5e-12Vs/A", starts=3, L=110, P=3,
+                             plot=os.path.join(self.work.name, "py.png"))
+        self.assertSameFit(fit, report, fitted, summary, warnings)
+        # Its figure, with the derivatives' panel, as the command's; drawn afterwards too.
+        self.assertEqual(self.read("py.png"), picture)
+        fit.figure(os.path.join(self.work.name, "later.png"))
+        self.assertEqual(self.read("later.png"), picture)
+        # The uncertainties of the integrated noise (a random walk), as the command's:
+        # L within twice its sigma of the truth, its sigma not the residuals' tiny one.
+        self.assertLess(abs(fit.values["L"] - 120), 2 * fit.uncertainties["L"])
+        self.assertGreater(fit.uncertainties["L"], 0.02)
+        # The same points as arrays in s and V: the same fit, with no file to name.
+        arrays = micropinch.fit(SCOPE_SETUP, (times, volts), ["L", "P", "shift"],
+                                trace_units="s,V", trace_kind="didt", calibration="5e-12Vs/A",
+                                starts=3, L=110, P=3)
+        expected = dict(report, trace=dict(report["trace"], file=None))
+        self.assertEqual(arrays.report, expected)
+        # Without trace_kind the volts of a coil are no current it can take uncalibrated.
+        with self.assertRaises(ValueError) as raised:
+            micropinch.fit(SCOPE_SETUP, (times, volts), ["L"], trace_units="s,V")
+        self.assertIn("the trace arrays: the trace is a record in volts", str(raised.exception))
+
+    def test_arrays_with_the_records_options(self):
+        # The scope's record as arrays: calibrated, its baseline taken off and sorted as
+        # the file with the same options is.
+        data = np.loadtxt(SCOPE_RECORD, delimiter=",", skiprows=10)
+        times, volts = data[:, 0], data[:, 1]
+        report = self.command_fit(SCOPE_SETUP, "--trace", SCOPE_RECORD, "--calibration",
+                                  "25mV/kA", "--baseline", "auto", "--sort", "--free", "L",
+                                  "--starts", "2")[0]
+        order = np.arange(len(times))
+        order[100], order[101] = 101, 100  # one point stepped back, which sort puts right
+        fit = micropinch.fit(SCOPE_SETUP, (times[order], volts[order]), ["L"],
+                             trace_units="s,V", calibration="25mV/kA", baseline="auto",
+                             sort=True, starts=2)
+        self.assertEqual(fit.report["record"]["sorted"], {"moved": 1, "merged": 0})
+        fit.report["record"]["sorted"] = report["record"]["sorted"]
+        fit.report["record"]["preamble"] = report["record"]["preamble"]
+        self.assertEqual(fit.report["free"], report["free"])
+        self.assertEqual(fit.report["noise_A"], report["noise_A"])
+        self.assertEqual(fit.report["record"]["baseline"], report["record"]["baseline"])
+        with self.assertRaises(ValueError) as raised:
+            micropinch.fit(SCOPE_SETUP, (times[order], volts[order]), ["L"], trace_units="s,V",
+                           calibration="25mV/kA")
+        self.assertIn("the trace arrays:102: the time", str(raised.exception))
 
     def test_arrays_it_refuses(self):
         times = np.linspace(0, 1, 20)

@@ -415,10 +415,29 @@ std::string FitFileClash(const FitCommandLine& cl) {
   return clash.empty() ? clash : "fit: " + clash + ": each output needs a file of its own";
 }
 
-TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& interrupted,
-                       CurrentTrace* trace, std::string* error) {
-  RecordInfo ignored;
-  return ReadFitRecord(cl, interrupted, trace, &ignored, error);
+bool FitRecordOptions(const FitCommandLine& cl, RecordOptions* conversion, std::string* error) {
+  *conversion = RecordOptions{};
+  conversion->kind = cl.traceKind == "didt" ? TraceKind::kDerivative : TraceKind::kCurrent;
+  if (!cl.calibration.empty()) {
+    if (!ParseCalibration(cl.calibration, conversion->kind, &conversion->calibration, error))
+      return false;
+    conversion->calibrated = true;
+  }
+  return cl.baseline.empty() || ParseBaseline(cl.baseline, &conversion->baseline, error);
+}
+
+bool ConvertFitRecord(CurrentTrace raw, const RecordOptions& conversion, const std::string& name,
+                      CurrentTrace* trace, RecordInfo* record, std::string* error) {
+  if (PlainRecord(raw, conversion)) {
+    *record = DescribeRecord(raw, conversion);
+    *trace = std::move(raw);
+    return true;
+  }
+  if (!ConvertRecord(raw, conversion, trace, record, error)) {
+    *error = name + ": " + *error;
+    return false;
+  }
+  return true;
 }
 
 TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& interrupted,
@@ -431,27 +450,28 @@ TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& i
   if (!cl.traceUnits.empty() && !ParseTraceUnits(cl.traceUnits, &options.units, error))
     return TraceRead::kRefused;
   RecordOptions conversion;
-  conversion.kind = cl.traceKind == "didt" ? TraceKind::kDerivative : TraceKind::kCurrent;
-  if (!cl.calibration.empty()) {
-    if (!ParseCalibration(cl.calibration, conversion.kind, &conversion.calibration, error))
-      return TraceRead::kRefused;
-    conversion.calibrated = true;
-  }
-  if (!cl.baseline.empty() && !ParseBaseline(cl.baseline, &conversion.baseline, error))
-    return TraceRead::kRefused;
+  if (!FitRecordOptions(cl, &conversion, error)) return TraceRead::kRefused;
   CurrentTrace raw;
   const TraceRead read = ReadTraceFile(cl.tracePath, options, &raw, error);
   if (read != TraceRead::kRead) return read;
-  if (PlainRecord(raw, conversion)) {
-    *record = DescribeRecord(raw, conversion);
-    *trace = std::move(raw);
-    return TraceRead::kRead;
+  return ConvertFitRecord(std::move(raw), conversion, cl.tracePath, trace, record, error)
+             ? TraceRead::kRead
+             : TraceRead::kRefused;
+}
+
+void TakeRecord(RecordInfo record, FitOptions* options, FitInputs* inputs) {
+  if (record.kind == TraceKind::kDerivative && record.baseline && record.noise > 0) {
+    options->derivativeNoise = record.noise;
+    options->derivativeMeanSigma =
+        record.noise / std::sqrt(static_cast<double>(record.baselinePoints));
+  } else if (record.kind == TraceKind::kCurrent && record.baseline && record.noise > 0 &&
+             options->pointNoise == 0) {
+    // The baseline's scatter is the noise of one point, as --sigma would give it; a
+    // --sigma given holds.
+    options->pointNoise = record.noise;
+    options->pointNoiseSource = "baseline";
   }
-  if (!ConvertRecord(raw, conversion, trace, record, error)) {
-    *error = cl.tracePath + ": " + *error;
-    return TraceRead::kRefused;
-  }
-  return TraceRead::kRead;
+  inputs->record = std::move(record);
 }
 
 std::vector<std::string> SetupOverrides(const FitCommandLine& cl) {
@@ -583,7 +603,12 @@ FitFilesWritten WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
     written.failures.push_back(failure(cl.reportPath, reason));
   if (!cl.plotPath.empty()) {
     std::string figure;
-    if (!FigureBytes(FitFigure(trace, result, cl.tracePath), cl.plotPath, &figure, &reason) ||
+    // A record of dI/dt: its figure shows the derivatives as the report compares them.
+    const Figure drawn = inputs.record.kind == TraceKind::kDerivative
+                             ? FitFigure(trace, result, cl.tracePath, inputs.record,
+                                         CompareDerivatives(inputs.record, result))
+                             : FitFigure(trace, result, cl.tracePath);
+    if (!FigureBytes(drawn, cl.plotPath, &figure, &reason) ||
         !files.Stage(cl.plotPath, std::move(figure), &reason))
       written.failures.push_back(failure(cl.plotPath, reason));
   }
@@ -656,17 +681,7 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   FitOptions options;
   FitInputs inputs;
   if (!PrepareFit(cl, setup, trace, &options, &inputs, &error)) return refuse(error);
-  if (record.kind == TraceKind::kDerivative && record.baseline && record.noise > 0) {
-    options.derivativeNoise = record.noise;
-    options.derivativeMeanSigma =
-        record.noise / std::sqrt(static_cast<double>(record.baselinePoints));
-  } else if (record.kind == TraceKind::kCurrent && record.baseline && record.noise > 0 &&
-             cl.sigma.empty()) {
-    // The baseline's scatter is the noise of one point, as --sigma would give it.
-    options.pointNoise = record.noise;
-    options.pointNoiseSource = "baseline";
-  }
-  inputs.record = std::move(record);
+  TakeRecord(std::move(record), &options, &inputs);
 
   const bool showProgress = StandardErrorIsTerminal();
   const auto start = std::chrono::steady_clock::now();

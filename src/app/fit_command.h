@@ -63,15 +63,29 @@ std::string FitUsageText();
 // that refuses them.
 std::string FitFileClash(const FitCommandLine& cl);
 
-// Reads the trace of --trace, in the units of --trace-units when given, as the command
-// does, polling `interrupted` as TraceReadOptions says. kRefused with the command's line
-// in *error ("trace.csv:14: ...").
-TraceRead ReadFitTrace(const FitCommandLine& cl, const std::function<bool()>& interrupted,
-                       CurrentTrace* trace, std::string* error);
-// The same, and what the conversion of the record did into *record: its columns, its
-// calibration, its baseline, a dI/dt integrated.
+// Reads the trace of --trace as the command does: in the units of --trace-units when
+// given, with the reading's options (--columns, --decimal-comma or --decimal-point,
+// --sort) and the record's conversion (FitRecordOptions, ConvertFitRecord), polling
+// `interrupted` as TraceReadOptions says; what the conversion did goes into *record (its
+// columns, its calibration, its baseline, a dI/dt integrated), which the fit needs as well
+// (TakeRecord). kRefused with the command's line in *error ("trace.csv:14: ...").
 TraceRead ReadFitRecord(const FitCommandLine& cl, const std::function<bool()>& interrupted,
                         CurrentTrace* trace, RecordInfo* record, std::string* error);
+
+// The conversion of the record that the command line asks for: --trace-kind, --calibration
+// and --baseline read. False with the command's line in *error.
+bool FitRecordOptions(const FitCommandLine& cl, RecordOptions* conversion, std::string* error);
+// The record as read (`raw`) turned into the current the fit takes, as the command turns
+// it (a plain trace in amperes as it is), and what was done into *record. False with the
+// line in *error that names the trace by `name` ("shot.csv: the trace is a record in
+// volts ...").
+bool ConvertFitRecord(CurrentTrace raw, const RecordOptions& conversion, const std::string& name,
+                      CurrentTrace* trace, RecordInfo* record, std::string* error);
+
+// After PrepareFit: what the record means for the fit (a current integrated from dI/dt
+// has the integrated noise of its baseline's scatter; a current's baseline scatter is the
+// noise of one point unless --sigma gave one) and for the report (*inputs).
+void TakeRecord(RecordInfo record, FitOptions* options, FitInputs* inputs);
 
 // The --set settings that go to the setup: all but the comparison's gain and offset,
 // which PrepareFit takes.

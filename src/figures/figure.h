@@ -122,6 +122,9 @@ inline constexpr FigureColour kWindowColour{255, 243, 205};
 inline constexpr FigureColour kDipColour{44, 160, 44};
 inline constexpr FigureColour kStopColour{148, 103, 189};
 inline constexpr FigureColour kOutsideColour{170, 170, 170};
+// A record of dI/dt: its measured dI/dt and the fitted model current's.
+inline constexpr FigureColour kMeasuredRateColour{255, 127, 14};
+inline constexpr FigureColour kModelRateColour{140, 86, 75};
 inline constexpr FigureColour kGridColour{225, 225, 225};
 inline constexpr FigureColour kNoValueColour{200, 200, 200};
 // The colours of the columns of a run, one a panel, in order (then again).

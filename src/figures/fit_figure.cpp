@@ -8,6 +8,7 @@
 #include "figures/axis_scale.h"
 #include "figures/series_thinning.h"
 #include "studies/model_current.h"
+#include "studies/scope_record.h"
 
 namespace micropinch {
 
@@ -78,10 +79,16 @@ std::string FittedValueText(const FittedParameter& p) {
   return text;
 }
 
-Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::string& traceName) {
+namespace {
+
+// The figure of either kind: `didtRecord` and `derivative` given for a record of dI/dt.
+Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::string& traceName,
+                      const RecordInfo* didtRecord, const DerivativeComparison* derivative) {
   Figure f;
+  const bool didt = didtRecord && derivative && didtRecord->kind == TraceKind::kDerivative;
   const std::string name = TitleName(traceName);
-  f.title = (name.empty() ? std::string("trace") : name) + ": measured current and fitted model";
+  f.title = (name.empty() ? std::string("trace") : name) +
+            (didt ? ": measured dI/dt and fitted model" : ": measured current and fitted model");
 
   // The record as the fit compared it with the model: gain x measured - offset (the
   // measured itself unless the comparison's gain or offset was fitted or set).
@@ -100,9 +107,12 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   const double windowTo = r.times.empty() ? trace.times.back() : r.times.back();
   std::vector<double> inT, inR, outT, outR;
   double largestResidual = 0;
+  std::vector<double> modelAtRecord;  // for the model's dI/dt at the record's times
+  if (didt) modelAtRecord.reserve(trace.times.size());
   for (size_t i = 0; i < trace.times.size(); ++i) {
     const double t = trace.times[i];
     const double m = model.At(t - r.shift * 1e-6);
+    if (didt) modelAtRecord.push_back(m);
     if (!std::isfinite(m)) continue;
     const double residual = recordCurrents[i] - m;
     const bool inside = t >= windowFrom && t <= windowTo;
@@ -139,7 +149,7 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   FigurePanel upper;
   upper.left = 0.1;
   upper.right = 0.695;
-  upper.bottom = 0.36;
+  upper.bottom = didt ? 0.575 : 0.36;
   upper.top = 0.92;
   upper.x = AxisOf(time, "", false);
   upper.x.low = timeLow;
@@ -148,11 +158,14 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   upper.grid = true;
   FigurePanel lower = upper;
   lower.bottom = 0.085;
-  lower.top = 0.33;
+  lower.top = didt ? 0.305 : 0.33;
   lower.x = AxisOf(time, AxisTitle("time", time.unit));
   lower.x.low = timeLow;
   lower.x.high = timeHigh;
-  lower.y = AxisOf(residual, AxisTitle(compared ? "compared \u2212 model" : "measured \u2212 model",
+  // Beneath a third panel the residual's panel is too low for the longer title.
+  lower.y = AxisOf(residual, AxisTitle(didt       ? "residual"
+                                       : compared ? "compared \u2212 model"
+                                                  : "measured \u2212 model",
                                        residual.unit));
   lower.zeroLine = true;
 
@@ -189,6 +202,67 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
     lower.lines.push_back(points);
   }
 
+  // A record of dI/dt: between them, the measured dI/dt as the fit's comparison has it
+  // (times the gain) over the whole record and the fitted model current's, in the time
+  // axis' unit (kA/µs beside µs, A/ns beside ns).
+  FigurePanel middle;
+  double rateFactor = 1;  // A/s per unit of the dI/dt axis
+  std::string rateUnit;   // "kA/µs"
+  if (didt) {
+    std::vector<double> measuredRate(didtRecord->derivative);
+    for (double& v : measuredRate) v *= r.gain;
+    // The model's: the comparison's in the window, the same central differences of its
+    // current at the record's times outside it.
+    std::vector<double> modelRate = CurveDerivative(trace.times, modelAtRecord);
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(trace.times.begin(), trace.times.end(),
+                         derivative->times.empty() ? 0.0 : derivative->times.front()) -
+        trace.times.begin());
+    for (size_t j = 0; j < derivative->fitted.size() && first + j < modelRate.size(); ++j)
+      modelRate[first + j] = derivative->fitted[j];
+    double rateLow = 0, rateHigh = 0;
+    for (const std::vector<double>* series : {&measuredRate, &modelRate}) {
+      for (double v : *series) {
+        if (!std::isfinite(v)) continue;
+        rateLow = std::min(rateLow, v);
+        rateHigh = std::max(rateHigh, v);
+      }
+    }
+    // The current's prefix by the values per unit of the time axis.
+    const AxisScale perTime = ScaleToData(
+        [&](int ticks) {
+          return ScaleAxis(rateLow * time.factor, rateHigh * time.factor, "A", ticks);
+        },
+        rateLow * time.factor, rateHigh * time.factor, 0.05, 4);
+    rateFactor = perTime.factor / time.factor;
+    rateUnit = FigureUnitText(perTime.unit) + "/" + FigureUnitText(time.unit);
+    middle.left = upper.left;
+    middle.right = upper.right;
+    middle.bottom = 0.335;
+    middle.top = 0.545;
+    middle.x = upper.x;
+    middle.grid = true;
+    middle.bands.push_back(window);
+    middle.y = AxisOf(perTime, "dI/dt (" + rateUnit + ")");
+    middle.zeroLine = true;
+    FigureLine measuredLine;
+    ThinSeries(didtRecord->derivativeTimes, measuredRate, kThinBins, &measuredLine.x,
+               &measuredLine.y);
+    Scale(measuredLine.x, time.factor);
+    Scale(measuredLine.y, rateFactor);
+    measuredLine.colour = kMeasuredRateColour;
+    measuredLine.width = 1;
+    measuredLine.points = measuredLine.x.size() <= 2500;
+    middle.lines.push_back(std::move(measuredLine));
+    FigureLine modelLine;
+    ThinSeries(trace.times, modelRate, kThinBins, &modelLine.x, &modelLine.y);
+    Scale(modelLine.x, time.factor);
+    Scale(modelLine.y, rateFactor);
+    modelLine.colour = kModelRateColour;
+    modelLine.width = 2;
+    middle.lines.push_back(std::move(modelLine));
+  }
+
   // Times in the time axis' unit.
   const auto timeText = [&](double us) {
     return SignificantText(us * 1e-6 / time.factor, 4) + " " + FigureUnitText(time.unit);
@@ -197,7 +271,7 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   legend.left = 0.715;
   legend.right = 0.99;
   legend.top = 0.92;
-  std::string measuredText = "measured";
+  std::string measuredText = didt ? "measured dI/dt, integrated" : "measured";
   if (r.gain != 1) measuredText += " \u00d7 " + SignificantText(r.gain, 5);
   if (r.offset != 0)
     measuredText +=
@@ -205,6 +279,12 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   Add(legend, FigureLegendEntry::Sample::kPoints, kMeasuredColour,
       measuredText + ", " + std::to_string(trace.times.size()) + " points");
   Add(legend, FigureLegendEntry::Sample::kLine, kModelColour, "model, fitted");
+  if (didt) {
+    std::string rateText = "measured dI/dt";
+    if (r.gain != 1) rateText += " \u00d7 " + SignificantText(r.gain, 5);
+    Add(legend, FigureLegendEntry::Sample::kPoints, kMeasuredRateColour, rateText);
+    Add(legend, FigureLegendEntry::Sample::kLine, kModelRateColour, "model's dI/dt, fitted");
+  }
   Add(legend, FigureLegendEntry::Sample::kBand, kWindowColour,
       "fit window " + SignificantText(windowFrom / time.factor, 4) + " to " +
           timeText(windowTo * 1e6) + ", " + std::to_string(r.points) + " points");
@@ -221,6 +301,7 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   if (record.hasDip) {
     const FigureMark dip{record.dipTime * 1e-6 / time.factor, kDipColour, true};
     upper.marks.push_back(dip);
+    if (didt) middle.marks.push_back(dip);
     lower.marks.push_back(dip);
     Add(legend, FigureLegendEntry::Sample::kMark, kDipColour,
         "measured dip at " + timeText(record.dipTime));
@@ -230,6 +311,7 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
     if (stop >= trace.times.front() && stop <= trace.times.back()) {
       const FigureMark mark{stop / time.factor, kStopColour, true};
       upper.marks.push_back(mark);
+      if (didt) middle.marks.push_back(mark);
       lower.marks.push_back(mark);
     }
     Add(legend, FigureLegendEntry::Sample::kMark, kStopColour,
@@ -251,10 +333,30 @@ Figure FitFigure(const CurrentTrace& trace, const FitResult& r, const std::strin
   Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk,
       "  RMS " + SignificantText(r.rms / rmsUnit.factor, 3) + " " + rmsUnit.unit + ", " +
           SignificantText(r.rmsShare * 100, 3) + " % of the peak");
+  if (didt) {
+    Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk,
+        "  dI/dt RMS " + SignificantText(derivative->rms / rateFactor, 3) + " " + rateUnit +
+            (derivative->measuredPeak > 0
+                 ? ", " + SignificantText(derivative->rms / derivative->measuredPeak * 100, 3) +
+                       " % of its peak"
+                 : std::string()));
+  }
 
   f.panels.push_back(std::move(upper));
+  if (didt) f.panels.push_back(std::move(middle));
   f.panels.push_back(std::move(lower));
   return f;
+}
+
+}  // namespace
+
+Figure FitFigure(const CurrentTrace& trace, const FitResult& result, const std::string& traceName) {
+  return BuildFitFigure(trace, result, traceName, nullptr, nullptr);
+}
+
+Figure FitFigure(const CurrentTrace& trace, const FitResult& result, const std::string& traceName,
+                 const RecordInfo& record, const DerivativeComparison& derivative) {
+  return BuildFitFigure(trace, result, traceName, &record, &derivative);
 }
 
 }  // namespace micropinch

@@ -5,6 +5,8 @@
 #include "figures/figure.h"
 #include "studies/current_fit.h"
 #include "studies/current_trace.h"
+#include "studies/fit_report.h"
+#include "studies/scope_record.h"
 
 namespace micropinch {
 
@@ -23,6 +25,19 @@ namespace micropinch {
 //
 // `traceName` is the file's name as the title shows it (its last component is taken).
 Figure FitFigure(const CurrentTrace& trace, const FitResult& result, const std::string& traceName);
+
+// The figure of a fit to a record of dI/dt (record.kind TraceKind::kDerivative; `trace` the
+// current integrated from it, on which the fit ran): the same with a third panel between
+// the current and the residual, sharing the time axis, the window shaded: the measured
+// dI/dt (the record's, its baseline taken off, times the gain) as dots on a thin line
+// over the whole record, and the fitted model current's dI/dt over it: the comparison's
+// (`derivative`, CompareDerivatives, what the report compares) in the window, the same
+// central differences of the model's current at the record's times outside it. Its unit
+// is a prefixed current per the time axis' unit (kA/µs beside µs, A/ns beside ns), the
+// prefix chosen as ScaleAxis chooses it. The legend names both and gives the dI/dt's RMS.
+// A record of the current gets the figure above.
+Figure FitFigure(const CurrentTrace& trace, const FitResult& result, const std::string& traceName,
+                 const RecordInfo& record, const DerivativeComparison& derivative);
 
 // A fitted value with its uncertainty to two significant digits of the uncertainty:
 // "L = 120.03 ± 0.17 nH"; "(sigma not determined)" without one, "(on a bound)" at one.

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figures/axis_scale.h"
 #include "figures/draw_figure.h"
 #include "model/example_setups.h"
 #include "params/parameter_items.h"
+#include "studies/fit_report.h"
 #include "studies/model_current.h"
+#include "studies/scope_record.h"
 #include "studies/synthetic_trace.h"
 #include "support/figure_pixels.h"
 #include "support/temp_directory.h"
@@ -223,6 +226,147 @@ TEST(FitFigure, DrawnItsCurvesLieWhereTheDataIs) {
   const FigurePixel zeroOutside = PixelOf(f, lower, lower.lines[0].x[10], 0);
   EXPECT_TRUE(ColourNear(image, zeroInside, kMeasuredColour, 2, 30));
   EXPECT_TRUE(ColourNear(image, zeroOutside, kOutsideColour, 2, 20));
+}
+
+// A record of dI/dt as the fit command hands it over: the fixture's current as the
+// integral of its own derivative, the record's dI/dt that derivative with a ripple (so
+// that measured and model differ), and the fit's comparison of the two.
+struct DerivativeFixture : FitFixture {
+  RecordInfo record;
+  DerivativeComparison comparison;
+
+  // The window starts after the record's first `kSkipped` points.
+  static constexpr size_t kSkipped = 30;
+
+  explicit DerivativeFixture(double gain = 1) {
+    FitResult& r = result;
+    for (std::vector<double>* v : {&r.times, &r.measuredCurrents, &r.modelCurrents, &r.residuals})
+      v->erase(v->begin(), v->begin() + kSkipped);
+    r.points = r.times.size();
+    r.gain = gain;
+    record.kind = TraceKind::kDerivative;
+    record.volts = true;
+    record.derivativeTimes = trace.times;
+    record.derivative = CurveDerivative(trace.times, trace.currents);
+    for (size_t i = 0; i < record.derivative.size(); ++i)
+      record.derivative[i] += 2e9 * std::sin(0.3 * static_cast<double>(i));
+    comparison = CompareDerivatives(record, result);
+  }
+};
+
+TEST(FitFigure, ARecordOfDidtGetsItsDerivativesBetweenTheCurrentAndTheResidual) {
+  const double gain = 1.04;
+  DerivativeFixture fit(gain);
+  ASSERT_EQ(fit.comparison.times.size(), fit.result.times.size());
+  const Figure f = FitFigure(fit.trace, fit.result, "coil.csv", fit.record, fit.comparison);
+  EXPECT_EQ(f.title, "coil.csv: measured dI/dt and fitted model");
+  ASSERT_EQ(f.panels.size(), 3u);
+  const FigurePanel &upper = f.panels[0], &middle = f.panels[1], &lower = f.panels[2];
+  // Stacked without overlap, the middle one sharing the time axis, unlabelled, and the
+  // window's shade.
+  EXPECT_LT(lower.top, middle.bottom);
+  EXPECT_LT(middle.top, upper.bottom);
+  EXPECT_EQ(middle.left, upper.left);
+  EXPECT_EQ(middle.right, upper.right);
+  EXPECT_DOUBLE_EQ(middle.x.low, upper.x.low);
+  EXPECT_DOUBLE_EQ(middle.x.high, upper.x.high);
+  EXPECT_TRUE(middle.x.labels.empty());
+  EXPECT_FALSE(lower.x.labels.empty());
+  ASSERT_EQ(middle.bands.size(), 1u);
+  EXPECT_DOUBLE_EQ(middle.bands[0].from, upper.bands[0].from);
+  EXPECT_DOUBLE_EQ(middle.bands[0].to, upper.bands[0].to);
+  // The time axis shows ns, the dI/dt (some 1e11 A/s) then A per ns: 1e2 A/ns, no
+  // multiplier, round ticks.
+  EXPECT_EQ(lower.x.title, "time (ns)");
+  EXPECT_EQ(middle.y.title, "dI/dt (A/ns)");
+  for (const std::string& label : middle.y.labels) EXPECT_EQ(label.find('e'), std::string::npos);
+  EXPECT_GE(middle.y.ticks.size(), 3u);
+  // The measured dI/dt over the whole record, as the comparison has it (times the gain),
+  // and the model's: the comparison's in the window.
+  ASSERT_EQ(middle.lines.size(), 2u);
+  const FigureLine &measured = middle.lines[0], &model = middle.lines[1];
+  EXPECT_EQ(measured.colour, kMeasuredRateColour);
+  EXPECT_EQ(model.colour, kModelRateColour);
+  EXPECT_TRUE(measured.points && measured.line);
+  ASSERT_EQ(measured.x.size(), fit.trace.times.size());
+  ASSERT_EQ(model.x.size(), fit.trace.times.size());
+  for (size_t j :
+       {size_t{0}, size_t{7}, fit.comparison.times.size() / 2, fit.comparison.times.size() - 1}) {
+    const size_t i = j + DerivativeFixture::kSkipped;  // the record's point
+    EXPECT_DOUBLE_EQ(measured.x[i], fit.comparison.times[j] * 1e9);
+    EXPECT_NEAR(measured.y[i], fit.comparison.measured[j] * 1e-9,
+                1e-12 * std::fabs(fit.comparison.measured[j] * 1e-9) + 1e-12);
+    EXPECT_NEAR(measured.y[i], gain * fit.record.derivative[i] * 1e-9,
+                1e-12 * std::fabs(measured.y[i]) + 1e-12);
+    EXPECT_NEAR(model.y[i], fit.comparison.fitted[j] * 1e-9, 1e-12 * std::fabs(model.y[i]) + 1e-12);
+  }
+  // After the window, the model's dI/dt goes on: that of its current, as the record's
+  // (the model made it) is, without the ripple.
+  ModelCurrent run;
+  run.Run(fit.result.fitted);
+  const size_t after = DerivativeFixture::kSkipped + fit.result.times.size() + 40;
+  const double t = fit.trace.times[after], dt = 1e-12;
+  const double slope = (run.At(t + dt - 0.2e-6) - run.At(t - dt - 0.2e-6)) / (2 * dt);
+  EXPECT_NEAR(model.y[after], slope * 1e-9, 0.02 * std::fabs(slope * 1e-9));
+  EXPECT_GT(std::fabs(measured.y[after] - model.y[after]), 0.2) << "the ripple is the record's";
+  // The legend names both, and the dI/dt's RMS in the axis' unit; the current's entry
+  // says it is the record integrated.
+  EXPECT_TRUE(LegendHas(f, "measured dI/dt \u00d7 1.04"));
+  EXPECT_TRUE(LegendHas(f, "model's dI/dt, fitted"));
+  EXPECT_TRUE(LegendHas(f, "measured dI/dt, integrated \u00d7 1.04, 400 points"));
+  EXPECT_TRUE(LegendHas(f, "dI/dt RMS " + SignificantText(fit.comparison.rms * 1e-9, 3) + " A/ns"));
+  // The dip and the model's stop are marked in the middle panel too.
+  EXPECT_EQ(middle.marks.size(), upper.marks.size());
+}
+
+// A record of the current has the two panels whichever way it comes.
+TEST(FitFigure, ARecordOfTheCurrentKeepsTwoPanels) {
+  FitFixture fit;
+  RecordInfo current;
+  current.volts = true;
+  const Figure plain = FitFigure(fit.trace, fit.result, "shot.csv");
+  const Figure f = FitFigure(fit.trace, fit.result, "shot.csv", current,
+                             CompareDerivatives(current, fit.result));
+  ASSERT_EQ(f.panels.size(), 2u);
+  EXPECT_EQ(f.title, plain.title);
+  EXPECT_EQ(f.panels[1].y.title, plain.panels[1].y.title);
+  EXPECT_EQ(f.panels[0].bottom, plain.panels[0].bottom);
+  EXPECT_EQ(f.legend.entries.size(), plain.legend.entries.size());
+  EXPECT_FALSE(LegendHas(f, "dI/dt"));
+}
+
+// Drawn: the derivatives' colours where their data are in the middle panel, nothing cut
+// by the page's edge, no label over another panel.
+TEST(FitFigure, DrawnTheDerivativesLieInTheMiddlePanel) {
+  DerivativeFixture fit;
+  const Figure f = FitFigure(fit.trace, fit.result, "coil.csv", fit.record, fit.comparison);
+  ASSERT_EQ(f.panels.size(), 3u);
+  TempDirectory dir("fit-figure-didt");
+  std::string error;
+  ASSERT_TRUE(WriteFigure(f, dir.File("fit.png"), &error)) << error;
+  const RgbPng image = ReadRgbPng(dir.File("fit.png"));
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(PixelsOnTheBorder(image), 0) << "something is cut by the page's edge";
+  const FigurePanel& middle = f.panels[1];
+  const FigureLine& model = middle.lines[1];
+  for (double share : {0.2, 0.5, 0.8}) {
+    const size_t i = static_cast<size_t>(share * static_cast<double>(model.x.size() - 1));
+    if (!std::isfinite(model.y[i])) continue;
+    EXPECT_TRUE(ColourNear(image, PixelOf(f, middle, model.x[i], model.y[i]), kModelRateColour, 3))
+        << "no model's dI/dt at " << model.x[i] << " ns";
+  }
+  const FigurePixel topLeft = PixelOf(f, middle, middle.x.low, middle.y.high);
+  const FigurePixel bottomRight = PixelOf(f, middle, middle.x.high, middle.y.low);
+  EXPECT_GT(CountColour(image, kMeasuredRateColour, topLeft.x, topLeft.y, bottomRight.x,
+                        bottomRight.y, 30),
+            50);
+  // Neither derivative's colour outside the middle panel, but in the legend's samples.
+  for (const FigurePanel* other : {&f.panels[0], &f.panels[2]}) {
+    const FigurePixel a = PixelOf(f, *other, other->x.low, other->y.high);
+    const FigurePixel b = PixelOf(f, *other, other->x.high, other->y.low);
+    EXPECT_EQ(CountColour(image, kMeasuredRateColour, a.x, a.y, b.x, b.y, 20), 0);
+    EXPECT_EQ(CountColour(image, kModelRateColour, a.x, a.y, b.x, b.y, 12), 0);
+  }
 }
 
 }  // namespace

@@ -61,36 +61,6 @@ const FittedParameter* FreeGain(const FitResult& r) {
   return nullptr;
 }
 
-// The measured dI/dt of a record of dI/dt at the window's points, times the gain, and
-// the fitted current's; both A/s.
-struct Derivatives {
-  std::vector<double> measured, fitted;
-  double measuredPeak = 0, fittedPeak = 0, rms = 0;
-};
-
-Derivatives DerivativesOf(const RecordInfo& record, const FitResult& r) {
-  Derivatives d;
-  const std::vector<double> model = CurveDerivative(r.times, r.modelCurrents);
-  size_t k = 0;
-  double sum = 0;
-  size_t counted = 0;
-  for (size_t i = 0; i < r.times.size(); ++i) {
-    while (k < record.derivativeTimes.size() && record.derivativeTimes[k] < r.times[i]) ++k;
-    if (k == record.derivativeTimes.size()) break;
-    const double measured = r.gain * record.derivative[k];
-    d.measured.push_back(measured);
-    d.fitted.push_back(model[i]);
-    d.measuredPeak = std::max(d.measuredPeak, std::abs(measured));
-    if (std::isfinite(model[i])) {
-      d.fittedPeak = std::max(d.fittedPeak, std::abs(model[i]));
-      sum += (measured - model[i]) * (measured - model[i]);
-      ++counted;
-    }
-  }
-  d.rms = counted > 0 ? std::sqrt(sum / static_cast<double>(counted)) : 0;
-  return d;
-}
-
 std::string KindName(TraceKind kind) {
   return kind == TraceKind::kDerivative ? "didt" : "current";
 }
@@ -145,6 +115,31 @@ Json ProfilesJson(const FitResult& r) {
 }
 
 }  // namespace
+
+DerivativeComparison CompareDerivatives(const RecordInfo& record, const FitResult& r) {
+  DerivativeComparison d;
+  if (record.kind != TraceKind::kDerivative) return d;
+  const std::vector<double> model = CurveDerivative(r.times, r.modelCurrents);
+  size_t k = 0;
+  double sum = 0;
+  size_t counted = 0;
+  for (size_t i = 0; i < r.times.size(); ++i) {
+    while (k < record.derivativeTimes.size() && record.derivativeTimes[k] < r.times[i]) ++k;
+    if (k == record.derivativeTimes.size()) break;
+    const double measured = r.gain * record.derivative[k];
+    d.times.push_back(r.times[i]);
+    d.measured.push_back(measured);
+    d.fitted.push_back(model[i]);
+    d.measuredPeak = std::max(d.measuredPeak, std::abs(measured));
+    if (std::isfinite(model[i])) {
+      d.fittedPeak = std::max(d.fittedPeak, std::abs(model[i]));
+      sum += (measured - model[i]) * (measured - model[i]);
+      ++counted;
+    }
+  }
+  d.rms = counted > 0 ? std::sqrt(sum / static_cast<double>(counted)) : 0;
+  return d;
+}
 
 bool RecordShown(const RecordInfo& record) {
   return record.kind != TraceKind::kCurrent || record.volts || record.calibrated ||
@@ -305,7 +300,7 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
       report[record.kind == TraceKind::kDerivative ? "noise_A_per_s" : "noise_A"] =
           Number(record.noise);
     if (record.kind == TraceKind::kDerivative) {
-      const Derivatives d = DerivativesOf(record, r);
+      const DerivativeComparison d = CompareDerivatives(record, r);
       report["derivative"] = {{"measured_peak_A_per_s", d.measuredPeak},
                               {"fitted_peak_A_per_s", d.fittedPeak},
                               {"rms_A_per_s", d.rms},
@@ -441,7 +436,7 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
             Format("%.0f", t.expectedRuns) + " are expected (z = " + Format("%.3g", t.runsZ) +
             "), lag-1 autocorrelation " + Format("%.3g", t.lag1) + "\n";
   if (record.kind == TraceKind::kDerivative) {
-    const Derivatives d = DerivativesOf(record, r);
+    const DerivativeComparison d = CompareDerivatives(record, r);
     text += "dI/dt: measured peak " + G(d.measuredPeak / 1e9) + " kA/us, fitted " +
             G(d.fittedPeak / 1e9) + " kA/us; RMS of measured minus fitted " + G(d.rms / 1e9) +
             " kA/us, " + Format("%.3g", d.measuredPeak > 0 ? d.rms / d.measuredPeak * 100 : 0) +

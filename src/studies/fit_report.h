@@ -22,6 +22,19 @@ struct FitInputs {
 // say how it became the current.
 bool RecordShown(const RecordInfo& record);
 
+// A record of dI/dt (TraceKind::kDerivative) against the fit: at the window's points
+// (FitResult::times), the measured dI/dt as compared (the record's, its baseline taken off,
+// times the gain) and the fitted model current's (central differences over the window's
+// points, one-sided at its ends; NaN where the model has no current on a side), both A/s;
+// their largest magnitudes and the RMS of measured minus fitted where the model's is a
+// number. Empty (all 0) for a record of the current.
+struct DerivativeComparison {
+  std::vector<double> times;             // s
+  std::vector<double> measured, fitted;  // A/s
+  double measuredPeak = 0, fittedPeak = 0, rms = 0;
+};
+DerivativeComparison CompareDerivatives(const RecordInfo& record, const FitResult& result);
+
 // The JSON report of a fit, ending in a line end:
 //   program, version, setup, overrides, trace {file (null: from no file), points,
 //   window_us [from, to] (null for an open end), points_in_window},

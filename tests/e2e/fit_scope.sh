@@ -85,7 +85,7 @@ PY
 FREE=(--free L --free P --free shift)
 TRUTH=(L=120 P=4 shift=0.3)
 
-fit scope --trace scope.csv --calibration 25mV/kA --baseline auto "${FREE[@]}"
+fit scope --trace scope.csv --calibration 25mV/kA --baseline auto "${FREE[@]}" --plot scope.png
 recovered scope "${TRUTH[@]}"
 grep -q "Probe Attenuation 10" scope.out || fail "the preamble is not shown: $(head -4 scope.out)"
 grep -q "the volts are taken as at the probe's tip" scope.out || fail "the attenuation's meaning"
@@ -126,11 +126,75 @@ code=0
 fit four --trace four.csv --columns time,ch2 "${FREE[@]}"
 recovered four "${TRUTH[@]}"
 
-fit didt --trace didt.csv --trace-kind didt --calibration 5e-12Vs/A "${FREE[@]}"
+fit didt --trace didt.csv --trace-kind didt --calibration 5e-12Vs/A "${FREE[@]}" --plot didt.png
 recovered didt "${TRUTH[@]}"
 grep -q "^dI/dt: measured peak" didt.out || fail "the dI/dt line: $(cat didt.out)"
 python3 -c "import json,sys; d=json.load(open('didt.json'))['derivative']; sys.exit(not d['rms_relative_to_peak'] < 0.05)" ||
   fail "the report's derivative"
+# The figure of a dI/dt record: between the current (page rows 8 % to 36 % of 900 from the
+# top) and the residual (69.5 % to 91.5 %) the measured dI/dt (orange) and the model's
+# (brown) fill the middle panel's rows (45.5 % to 66.5 %); neither colour lies in the other
+# panels. The scope's record of the current keeps the figure of two panels, neither colour
+# in it.
+rows() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+def pixels(path):
+    data = open(path, "rb").read()
+    width, height, depth, kind = struct.unpack(">IIBB", data[16:26])
+    assert depth == 8 and kind in (2, 6), (depth, kind)
+    step = 3 if kind == 2 else 4
+    at, idat = 8, b""
+    while at < len(data):
+        length, name = struct.unpack(">I4s", data[at:at + 8])
+        if name == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw, rows, prior = zlib.decompress(idat), [], bytearray(width * step)
+    stride = width * step
+    for y in range(height):
+        kind_of, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b, c = prior[i], prior[i - step] if i >= step else 0
+            if kind_of == 1: line[i] = (line[i] + a) & 255
+            elif kind_of == 2: line[i] = (line[i] + b) & 255
+            elif kind_of == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind_of == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        prior = line
+    return width, height, rows
+def count(rows, colour, top, bottom, left, right, tolerance):
+    return sum(1 for y in range(top, bottom) for x in range(left, right)
+               if all(abs(p - q) <= tolerance for p, q in zip(rows[y][x], colour)))
+orange, brown = (255, 127, 14), (140, 86, 75)
+path, panels = sys.argv[1], int(sys.argv[2])
+width, height, rows = pixels(path)
+left, right = int(0.1 * width) + 2, int(0.695 * width) - 2
+def band(top, bottom):
+    return int((1 - top) * height) + 2, int((1 - bottom) * height) - 2
+bad = []
+if panels == 3:
+    for colour, name in ((orange, "measured dI/dt"), (brown, "model's dI/dt")):
+        n = count(rows, colour, *band(0.545, 0.335), left, right, 30)
+        if n < 500: bad.append("%d pixels of the %s in the middle panel" % (n, name))
+    others = (band(0.92, 0.575), band(0.305, 0.085))
+else:
+    others = (band(0.92, 0.36), band(0.33, 0.085))
+for top, bottom in others:
+    for colour, name in ((orange, "measured dI/dt"), (brown, "model's dI/dt")):
+        n = count(rows, colour, top, bottom, left, right, 12)
+        if n > 0: bad.append("%d pixels of the %s in rows %d to %d" % (n, name, top, bottom))
+print("; ".join(bad))
+sys.exit(1 if bad else 0)
+PY
+}
+rows didt.png 3 > didt.rows || fail "the dI/dt figure: $(cat didt.rows)"
+rows scope.png 2 > scope.rows || fail "the current's figure: $(cat scope.rows)"
+
 # The same dI/dt fed as a current: the warning points to --trace-kind didt.
 "$BIN" fit --trace didt-as-current.csv "${FREE[@]}" --starts 2 --jobs 4 > plain.out 2> plain.err || true
 grep -q "try --trace-kind didt" plain.err || fail "no hint of a derivative: $(cat plain.err)"
