@@ -96,7 +96,8 @@ Json ProfilesJson(const FitResult& r) {
 
 }  // namespace
 
-std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
+std::string FitReportJson(const FitInputs& inputs, const FitResult& r,
+                          const FitReportExtras& extras) {
   const size_t n = r.parameters.size();
   Json free = Json::array();
   for (const FittedParameter& p : r.parameters) {
@@ -209,10 +210,12 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
                            {"stop_time_us", Number(s.stopTime)},
                            {"pinch_time_us", Number(s.pinchTime)}};
   }
+  for (const auto& [key, value] : extras.members) report[key] = Json::parse(value);
   return report.dump(2) + "\n";
 }
 
-std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
+std::string FitSummaryText(const FitInputs& inputs, const FitResult& r,
+                           const FitReportExtras& extras) {
   std::string text = "fit of " + (inputs.tracePath.empty() ? "the trace" : inputs.tracePath) +
                      ": " + std::to_string(r.points) + " points from " + G(r.times.front() * 1e6) +
                      " to " + G(r.times.back() * 1e6) + " us, " +
@@ -292,7 +295,7 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
                 " times the shift's statistical sigma)";
     text += "\n";
   }
-  return text;
+  return text + extras.summary;
 }
 
 std::vector<std::string> FitWarnings(const FitResult& r) {
