@@ -282,20 +282,30 @@ DerivedResult DeriveQuantities(const FitResult& fit, const DerivedOptions& optio
   band.times = work.bandTimes;
   for (auto* v : {&band.low95, &band.low68, &band.median, &band.high68, &band.high95})
     v->assign(b, kNaN);
-  for (size_t t = 0; t < b; ++t) {
-    values.clear();
-    for (uint64_t i = 0; i < draws; ++i) {
-      const double v = work.bandValues[i * b + t];
-      if (result.use[i] == DrawUse::kUsed && !std::isnan(v)) values.push_back(v);
+  // The band's percentiles, its times shared out among the threads (each time's values
+  // are sorted apart, so the result does not depend on who sorts them).
+  std::atomic<size_t> nextTime{0};
+  auto percentiles = [&] {
+    std::vector<double> at;
+    for (size_t t; (t = nextTime.fetch_add(1)) < b;) {
+      at.clear();
+      for (uint64_t i = 0; i < draws; ++i) {
+        const double v = work.bandValues[i * b + t];
+        if (result.use[i] == DrawUse::kUsed && !std::isnan(v)) at.push_back(v);
+      }
+      if (at.empty()) continue;
+      std::sort(at.begin(), at.end());
+      band.low95[t] = SortedQuantile(at, kLow95);
+      band.low68[t] = SortedQuantile(at, kLow68);
+      band.median[t] = SortedQuantile(at, 0.5);
+      band.high68[t] = SortedQuantile(at, kHigh68);
+      band.high95[t] = SortedQuantile(at, kHigh95);
     }
-    std::sort(values.begin(), values.end());
-    if (values.empty()) continue;
-    band.low95[t] = SortedQuantile(values, kLow95);
-    band.low68[t] = SortedQuantile(values, kLow68);
-    band.median[t] = SortedQuantile(values, 0.5);
-    band.high68[t] = SortedQuantile(values, kHigh68);
-    band.high95[t] = SortedQuantile(values, kHigh95);
-  }
+  };
+  threads.clear();
+  for (int t = 1; t < jobs; ++t) threads.emplace_back(percentiles);
+  percentiles();
+  for (std::thread& t : threads) t.join();
   return result;
 }
 
