@@ -1034,10 +1034,11 @@ class FitTest(CommandLineComparison):
         # that returned has written all three. (A KeyboardInterrupt that lands in the
         # Python after the call is Python's own; one the interpreter raises in the
         # microseconds between the module's last look and its return would count as the
-        # module's, which one of 300 is allowed.)
+        # module's, which one of 300 is allowed.) The fit's 200 draws from its uncertainty
+        # are among the moments.
         names = [os.path.join(self.work.name, n) for n in ("f.pz", "r.json", "p.png")]
         arguments = dict(starts=1, jobs=1, window=(None, 1.5), output=names[0],
-                         report=names[1], plot=names[2])
+                         report=names[1], plot=names[2], draws=200)
         began = time.monotonic()
         micropinch.fit(FIT_SETUP, FIT_TRACE, ["L"], **arguments)
         span = time.monotonic() - began  # where to send the signals, not a check
@@ -1059,7 +1060,7 @@ class FitTest(CommandLineComparison):
                 tb = e.__traceback__
                 while tb.tb_next:
                     tb = tb.tb_next
-                from_module = "result = _core._fit(" in linecache.getline(
+                from_module = "= _core._fit(" in linecache.getline(
                     tb.tb_frame.f_code.co_filename, tb.tb_lineno)
             kept = []
             for name in names:
