@@ -86,9 +86,9 @@ void DrawOne(DrawWork& w, uint64_t i, PinchParameters& setup, ModelCurrent& mode
     if (f.item) {
       std::string ignored;  // a real field holds every finite value
       StoreItem(setup, *f.item, x[j], &ignored);
-    } else {
+    } else if (f.name == kShiftName) {
       shiftSeconds = x[j] * 1e-6;
-    }
+    }  // a parameter of the comparison with the record, not of the run: nothing to store
   }
   const SetupOutcome outcome = RunSetup(setup, w.cancel);
   if (outcome.interrupted) return;

@@ -276,6 +276,34 @@ TEST(DerivedQuantities, AParameterWithNoEffectWidensNoInterval) {
   EXPECT_GT(highest, 9900);
 }
 
+// A free parameter that is neither the setup's nor the shift (the record's gain or
+// offset, which only the comparison with the record takes) changes neither the runs nor
+// the band: drawn or not, the quantities and the band are the same bits.
+TEST(DerivedQuantities, AParameterOfTheComparisonChangesNoRun) {
+  const FitResult& fit = DeuteriumFit();
+  FitResult more = fit;
+  FittedParameter gain;
+  gain.free.name = "gain";
+  gain.free.lower = 0.8;
+  gain.free.upper = 1.25;
+  gain.value = 1;
+  gain.uncertainty = 0.01;
+  more.parameters.push_back(gain);
+  const size_t n = fit.parameters.size();
+  more.covariance.assign((n + 1) * (n + 1), 0.0);
+  for (size_t a = 0; a < n; ++a)
+    for (size_t b = 0; b < n; ++b) more.covariance[a * (n + 1) + b] = fit.covariance[a * n + b];
+  more.covariance[(n + 1) * (n + 1) - 1] = 1e-4;
+  more.profiles.push_back(ProfileInterval{});
+  const DerivedResult a = DeriveQuantities(fit, Options(200, 4));
+  const DerivedResult b = DeriveQuantities(more, Options(200, 4));
+  ASSERT_EQ(b.plan.marginal[n], Marginal::kNormal);
+  EXPECT_NE(b.parameterValues[n], 1.0);  // drawn
+  EXPECT_TRUE(SameBytes(a.quantityValues, b.quantityValues));
+  EXPECT_TRUE(SameBytes(a.band.low68, b.band.low68));
+  EXPECT_TRUE(SameBytes(a.band.high95, b.band.high95));
+}
+
 // A short circuit has no plasma: nothing is derived, and it says so.
 TEST(DerivedQuantities, NoneForAShortCircuit) {
   FitResult fit = DeuteriumFit();
