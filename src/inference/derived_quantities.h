@@ -59,7 +59,10 @@ const DerivedColumn* FindDerivedColumn(const std::string& name);
 std::string DerivedColumnNames();
 
 inline constexpr int kDefaultDraws = 2000;
-inline constexpr int kMaxDraws = 1000000;
+// The most draws: each keeps its parameters, its quantities and its current at the band's
+// times, about 3.3 kB with the band of kBandPoints, so that 100,000 draws of the fit
+// example took 357 MB and 3.2 s on 15 busy cores.
+inline constexpr int kMaxDraws = 100000;
 inline constexpr size_t kBandPoints = 400;
 inline constexpr double kLow68 = 0.15865525393145707, kHigh68 = 0.8413447460685429;
 inline constexpr double kLow95 = 0.025, kHigh95 = 0.975;

@@ -80,8 +80,8 @@ for case in "--plot-derived min_radius,max_Te_eV s.png|no derived quantity min_r
             "--plot-derived min_radius_cm s.png|give two names" \
             "--plot-derived max_Te_eV,max_Te_eV s.png|two different quantities" \
             "--plot-derived min_radius_cm,max_Te_eV s.png --draws 0|--plot-derived draws the draws" \
-            "--draws -3|--draws needs a whole number from 0 to 1000000" \
-            "--draws 2000000|--draws needs a whole number" \
+            "--draws -3|--draws needs a whole number from 0 to 100000" \
+            "--draws 100001|--draws needs a whole number" \
             "--plot-derived min_radius_cm,max_Te_eV s.jpg|--plot-derived"; do
   args=${case%%|*} words=${case#*|}
   # shellcheck disable=SC2086
