@@ -255,10 +255,22 @@ class Fit:
     model_current  the fitted model's current at those times, A (NaN where the model
                    gives none)
     residuals      currents minus model_current, A
+    derived        what the fit says about the plasma: {name: (value, low68, high68, low95,
+                   high95, unit)} of the scan's quantity columns ("min_radius_cm",
+                   "max_Te_eV", "Qrad_T1_J", ...): the fitted run's value and the 68 % and
+                   95 % intervals of the draws from the fit's uncertainty (NaN without
+                   draws); the report's "derived", whose "numerical" is there too; empty
+                   for a short-circuit shot
+    draws          the draws that ran and stopped as the fitted run did, the ones the
+                   intervals come from, as numpy arrays of equal length: {name: array} of
+                   every derived quantity and of every free parameter's drawn value
+                   ("L", "shift", ...)
+    draw_counts    the report's "derived_draws": draws, used, refused, outside_bounds,
+                   other_stop {reason: count}, seed, stop, marginals
     """
 
     def __init__(self, report, summary, warnings, fitted_setup, times, currents,
-                 model_current, residuals, figure=None):
+                 model_current, residuals, figure=None, draws=None):
         self._figure = figure
         self.report = report
         self.summary = _Lines(summary)
@@ -280,6 +292,14 @@ class Fit:
         self.currents = currents
         self.model_current = model_current
         self.residuals = residuals
+        nan = float("nan")
+        self.derived = {
+            q["name"]: tuple(nan if q[key] is None else q[key]
+                             for key in ("value", "low68", "high68", "low95", "high95"))
+            + (q["unit"],)
+            for q in report.get("derived", [])}
+        self.draws = dict(draws or {})
+        self.draw_counts = report.get("derived_draws")
 
     def figure(self, path):
         """Draws the fit's figure into path, as ``micropinch fit --plot`` draws it: the
@@ -290,6 +310,15 @@ class Fit:
         The kind is the name's extension: .png, .svg or .pdf (ValueError for another);
         OSError (FileNotFoundError, PermissionError, ...) when it cannot be written."""
         self._figure.write(path)
+
+    def derived_figure(self, path, x, y):
+        """Draws the draws of two derived quantities against each other into path, as
+        ``micropinch fit --plot-derived X,Y`` draws it: every draw that stopped as the
+        fitted run as a dot, the fitted run as a cross, the 68 % intervals dashed. x and y
+        are the quantities' names (keys of derived); ValueError for another name, for a
+        fit without draws or for a file kind it does not draw; OSError when it cannot be
+        written."""
+        self._figure.write_derived(path, x, y)
 
     def __repr__(self):
         values = ", ".join("%s=%.6g" % item for item in self.values.items())
@@ -422,7 +451,8 @@ def _window_text(window):
 def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts=None,
         jobs=None, output=None, report=None, plot=None, short_circuit=False, pinch=None,
         sigma=None, profile=False, trace_kind=None, calibration=None, baseline=None,
-        columns=None, decimal=None, sort=False, gain=None, offset=None, **overrides):
+        columns=None, decimal=None, sort=False, gain=None, offset=None, draws=None, seed=None,
+        **overrides):
     """Fits free parameters of the setup to a measured current trace, as ``micropinch fit``.
 
     setup        a Setup (load_setup) or the path of a setup file (a str or an
@@ -449,6 +479,9 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     sigma        the known noise of one point in A (--sigma); the report then gives the
                  reduced chi-square
     profile      profile-likelihood intervals for every free parameter (--profile)
+    draws        parameter sets drawn from the fit's uncertainty for what it says about the
+                 plasma (--draws; default 2000, 0 none): Fit.derived and Fit.draws
+    seed         the draws' seed (--seed; default 1): the same seed, the same draws
     overrides    menu names and values, as --set NAME=VALUE, applied to the setup; also
                  R0, the bank's resistance in mOhm, which no setup file holds
 
@@ -543,11 +576,14 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
                ("--report", report, lambda v: _core._path_text(v, "report")),
                ("--plot", plot, lambda v: _core._path_text(v, "plot")),
                ("--pinch", pinch, lambda v: _number_text("pinch", v, "us")),
-               ("--sigma", sigma, lambda v: _number_text("sigma", v, "A"))]
+               ("--sigma", sigma, lambda v: _number_text("sigma", v, "A")),
+               ("--draws", draws, lambda v: _whole_text("draws", v)),
+               ("--seed", seed, lambda v: _whole_text("seed", v))]
     for option, value, text in options:
         if value is not None:
             arguments += [option, text(value)]
     (report_text, summary, warnings, fitted, times_s, measured, model,
-     residuals, figure) = _core._fit(setup, arguments, times, currents, trace_units, overrides)
+     residuals, figure, draw_arrays) = _core._fit(setup, arguments, times, currents,
+                                                  trace_units, overrides)
     return Fit(json.loads(report_text), summary, warnings, fitted, times_s, measured,
-               model, residuals, figure)
+               model, residuals, figure, draw_arrays)

@@ -33,6 +33,8 @@
 #include "host/default_jobs.h"
 #include "host/file_error.h"
 #include "host/standard_streams.h"
+#include "inference/derived_quantities.h"
+#include "inference/derived_report.h"
 #include "model/classic_format.h"
 #include "model/pinch_parameters.h"
 #include "params/defaults_file.h"
@@ -559,7 +561,8 @@ struct FitFigureSource {
   CurrentTrace trace;
   FitResult result;
   std::string traceName;
-  RecordInfo record;  // a record of dI/dt gets the panel of its derivatives
+  RecordInfo record;      // a record of dI/dt gets the panel of its derivatives
+  DerivedResult derived;  // what the fit says about the plasma: the band and the scatter
 };
 
 // Draws the fit's figure into `path` (.png, .svg or .pdf) as --plot does: ValueError for
@@ -575,14 +578,63 @@ void WriteFitFigure(const FitFigureSource& source, const py::handle& path) {
     const Figure figure =
         source.record.kind == TraceKind::kDerivative
             ? FitFigure(source.trace, source.result, source.traceName, source.record,
-                        CompareDerivatives(source.record, source.result))
-            : FitFigure(source.trace, source.result, source.traceName);
+                        CompareDerivatives(source.record, source.result), &source.derived)
+            : FitFigure(source.trace, source.result, source.traceName, &source.derived);
     written = WriteFigure(figure, name, &error);
   }
   if (!written) {
     const int number = FileErrorNumber(name, FileUse::kWrite);
     RaiseOSError(number != 0 ? number : EIO, error);
   }
+}
+
+// Draws the joint scatter of two derived quantities into `path`, as --plot-derived does:
+// ValueError for an unknown name, a figure's name it does not draw or a fit without
+// draws that ran.
+void WriteDerivedFigure(const FitFigureSource& source, const py::handle& path, const std::string& x,
+                        const std::string& y) {
+  const std::string name = PathText(path, "path");
+  for (const std::string* q : {&x, &y})
+    if (!FindDerivedColumn(*q))
+      Raise(PyExc_ValueError,
+            "no derived quantity " + *q + "; the quantities are " + DerivedColumnNames());
+  if (x == y) Raise(PyExc_ValueError, "give two different quantities");
+  if (!source.derived.computed || source.derived.counts.used == 0)
+    Raise(PyExc_ValueError, "no draw ran to the fitted run's stop, so there is nothing to draw");
+  const std::string problem = FigureNameProblem("path", name);
+  if (!problem.empty()) Raise(PyExc_ValueError, problem);
+  std::string error;
+  bool written;
+  {
+    py::gil_scoped_release release;
+    written =
+        WriteFigure(DerivedScatterFigure(source.derived, x, y, source.traceName), name, &error);
+  }
+  if (!written) {
+    const int number = FileErrorNumber(name, FileUse::kWrite);
+    RaiseOSError(number != 0 ? number : EIO, error);
+  }
+}
+
+// The used draws as arrays, by the quantities' and the free parameters' names.
+py::dict DrawArrays(const DerivedResult& d) {
+  py::dict draws;
+  if (!d.computed) return draws;
+  const auto columns = DerivedColumns();
+  const size_t n = d.plan.names.size(), q = columns.size();
+  std::vector<size_t> used;
+  for (size_t i = 0; i < d.use.size(); ++i)
+    if (d.use[i] == DrawUse::kUsed) used.push_back(i);
+  auto column = [&](const std::vector<double>& values, size_t width, size_t k) {
+    py::array_t<double> a(static_cast<py::ssize_t>(used.size()));
+    auto out = a.mutable_unchecked<1>();
+    for (size_t r = 0; r < used.size(); ++r)
+      out(static_cast<py::ssize_t>(r)) = values[used[r] * width + k];
+    return a;
+  };
+  for (size_t k = 0; k < q; ++k) draws[columns[k].name] = column(d.quantityValues, q, k);
+  for (size_t j = 0; j < n; ++j) draws[py::str(d.plan.names[j])] = column(d.parameterValues, n, j);
+  return draws;
 }
 
 // The fit the command line `micropinch fit SETUP ARGUMENTS` makes, of the setup with the
@@ -673,6 +725,15 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
     throw py::error_already_set();
   }
   if (!result.error.empty()) Raise(PyExc_ValueError, result.error);
+  DerivedResult derived;
+  {
+    py::gil_scoped_release release;
+    derived = DeriveFitQuantities(cl, options, result);
+  }
+  if (type) {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  }
 
   // The files all or none, as the command writes them: a signal (Ctrl-C) that came
   // while they were made ready stops them all and is raised here; once they take their
@@ -680,12 +741,15 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   FitFilesWritten files;
   {
     py::gil_scoped_release release;
-    files = WriteFitFiles(cl, inputs, trace, result, [&] {
-      py::gil_scoped_acquire acquire;
-      if (PyErr_CheckSignals() == 0) return false;
-      PyErr_Fetch(&type, &value, &traceback);
-      return true;
-    });
+    files = WriteFitFiles(
+        cl, inputs, trace, result,
+        [&] {
+          py::gil_scoped_acquire acquire;
+          if (PyErr_CheckSignals() == 0) return false;
+          PyErr_Fetch(&type, &value, &traceback);
+          return true;
+        },
+        &derived);
   }
   if (type) {
     PyErr_Restore(type, value, traceback);
@@ -696,7 +760,8 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
     for (const std::string& line : files.failures) message += (message.empty() ? "" : "\n") + line;
     // The kind of the first file that cannot be written.
     int number = 0;
-    for (const std::string* path : {&cl.outputPath, &cl.reportPath, &cl.plotPath})
+    for (const std::string* path :
+         {&cl.outputPath, &cl.reportPath, &cl.plotPath, &cl.plotDerivedPath})
       if (number == 0 && !path->empty()) number = FileErrorNumber(*path, FileUse::kWrite);
     RaiseOSError(number != 0 ? number : EIO, message);
   }
@@ -715,13 +780,15 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   for (const std::string& note : FittedSetupNotes(cl, result)) warnings.push_back(note);
   auto figure = std::make_shared<FitFigureSource>();
   figure->traceName = cl.tracePath;
-  py::tuple fitTuple =
-      py::make_tuple(FitReportJson(inputs, result), FitSummaryText(inputs, result), warnings,
-                     fitted, array(result.times), array(result.measuredCurrents),
-                     array(result.modelCurrents), array(result.residuals), py::none());
+  const FitReportExtras extras = DerivedReportExtras(derived);
+  py::tuple fitTuple = py::make_tuple(
+      FitReportJson(inputs, result, extras), FitSummaryText(inputs, result, extras), warnings,
+      fitted, array(result.times), array(result.measuredCurrents), array(result.modelCurrents),
+      array(result.residuals), py::none(), DrawArrays(derived));
   figure->trace = std::move(trace);
   figure->result = std::move(result);
   figure->record = std::move(inputs.record);
+  figure->derived = std::move(derived);
   fitTuple[8] = py::cast(figure);
   // A Ctrl-C that came once the files took their names is too late to stop them: the
   // call returns as the command then ends with 0, so that KeyboardInterrupt out of it
@@ -824,7 +891,9 @@ PYBIND11_MODULE(_core, m) {
            "Draws the figure of the scan's column value into path as scan --plot does.");
   py::class_<FitFigureSource, std::shared_ptr<FitFigureSource>>(m, "_FitFigure")
       .def("write", &WriteFitFigure, "path"_a,
-           "Draws the fit's figure into path (.png, .svg or .pdf) as --plot does.");
+           "Draws the fit's figure into path (.png, .svg or .pdf) as --plot does.")
+      .def("write_derived", &WriteDerivedFigure, "path"_a, "x"_a, "y"_a,
+           "Draws the scatter of two derived quantities into path as --plot-derived does.");
   m.def("_fit", &FitTrace, "setup"_a, "arguments"_a, "times"_a, "currents"_a, "trace_units"_a,
         "overrides"_a);
   m.def("_path_text", &PathText, "path"_a, "what"_a,

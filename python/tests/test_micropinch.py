@@ -782,6 +782,60 @@ class FitTest(CommandLineComparison):
                 else:
                     self.assertEqual(fit.correlation[a][b], value)
 
+    def test_what_the_fit_says_about_the_plasma(self):
+        """fit.derived and fit.draws: the report's derived quantities, the intervals the
+        draws' percentiles as numpy takes them (linear), moved out by the numerical change;
+        the same for any number of jobs as the command on one."""
+        code, out, err = command("fit", FIT_SETUP, "--trace", FIT_TRACE, "--free", "L",
+                                 "--free", "P", "--free", "shift", "--draws", "300", "--seed",
+                                 "4", "--jobs", "1", "--report", "report.json",
+                                 cwd=self.work.name)
+        self.assertEqual(code, 0, err)
+        report = json.loads(self.read("report.json"))
+        fit = micropinch.fit(FIT_SETUP, FIT_TRACE, ["L", "P", "shift"], draws=300, seed=4,
+                             jobs=3)
+        self.assertEqual(fit.report, report)
+        self.assertEqual(fit.summary_text, out)
+        self.assertEqual(list(fit.derived), [q["name"] for q in report["derived"]])
+        self.assertIn("min_radius_cm", fit.derived)
+        counts = fit.draw_counts
+        self.assertEqual(counts["draws"], 300)
+        self.assertEqual(counts["used"] + counts["refused"] + counts["outside_bounds"]
+                         + sum(counts["other_stop"].values()), 300)
+        for q in report["derived"]:
+            name = q["name"]
+            with self.subTest(name=name):
+                value, low68, high68, low95, high95, unit = fit.derived[name]
+                self.assertEqual((value, unit), (q["value"], q["unit"]))
+                drawn = fit.draws[name]
+                self.assertEqual(drawn.shape, (counts["used"],))
+                widen = abs(q["numerical"])
+                expected = np.percentile(drawn, [15.865525393145707, 84.13447460685429,
+                                                 2.5, 97.5])
+                for got, want in zip((low68, high68, low95, high95),
+                                     (expected[0] - widen, expected[1] + widen,
+                                      expected[2] - widen, expected[3] + widen)):
+                    self.assertAlmostEqual(got, want, delta=1e-9 * abs(want))
+        # The drawn parameters scatter about the fitted values by their uncertainties.
+        for name in ("L", "P", "shift"):
+            drawn = fit.draws[name]
+            self.assertEqual(drawn.shape, (counts["used"],))
+            self.assertLess(abs(drawn.mean() - fit.values[name]),
+                            0.25 * fit.uncertainties[name])
+            self.assertAlmostEqual(drawn.std() / fit.uncertainties[name], 1, delta=0.15)
+        fit.derived_figure(os.path.join(self.work.name, "scatter.png"), "min_radius_cm",
+                           "max_Te_eV")
+        self.assertEqual(self.read("scatter.png")[:8], b"\x89PNG\r\n\x1a\n")
+        with self.assertRaisesRegex(ValueError, "no derived quantity min_radius; the"):
+            fit.derived_figure(os.path.join(self.work.name, "s.png"), "min_radius", "max_Te_eV")
+        # No draws: the fitted run's values, no intervals, no draws.
+        none = micropinch.fit(FIT_SETUP, FIT_TRACE, ["L", "P", "shift"], draws=0)
+        self.assertEqual(none.derived["max_Te_eV"][0], fit.derived["max_Te_eV"][0])
+        self.assertTrue(np.isnan(none.derived["max_Te_eV"][1]))
+        self.assertEqual(none.draws["max_Te_eV"].shape, (0,))
+        with self.assertRaisesRegex(ValueError, "--draws needs a whole number"):
+            micropinch.fit(FIT_SETUP, FIT_TRACE, ["L"], draws=-1)
+
     def test_the_example_as_the_fit_command(self):
         report, fitted, picture, summary, warnings = self.command_fit(
             FIT_SETUP, "--trace", FIT_TRACE, "--free", "L", "--free", "P", "--free", "shift")
@@ -1169,10 +1223,11 @@ class FitTest(CommandLineComparison):
         # that returned has written all three. (A KeyboardInterrupt that lands in the
         # Python after the call is Python's own; one the interpreter raises in the
         # microseconds between the module's last look and its return would count as the
-        # module's, which one of 300 is allowed.)
+        # module's, which one of 300 is allowed.) The fit's 200 draws from its uncertainty
+        # are among the moments.
         names = [os.path.join(self.work.name, n) for n in ("f.pz", "r.json", "p.png")]
         arguments = dict(starts=1, jobs=1, window=(None, 1.5), output=names[0],
-                         report=names[1], plot=names[2])
+                         report=names[1], plot=names[2], draws=200)
         began = time.monotonic()
         micropinch.fit(FIT_SETUP, FIT_TRACE, ["L"], **arguments)
         span = time.monotonic() - began  # where to send the signals, not a check
@@ -1194,7 +1249,7 @@ class FitTest(CommandLineComparison):
                 tb = e.__traceback__
                 while tb.tb_next:
                     tb = tb.tb_next
-                from_module = "result = _core._fit(" in linecache.getline(
+                from_module = "= _core._fit(" in linecache.getline(
                     tb.tb_frame.f_code.co_filename, tb.tb_lineno)
             kept = []
             for name in names:

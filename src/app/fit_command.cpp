@@ -19,6 +19,7 @@
 #include "host/interrupt_signals.h"
 #include "host/program_exit.h"
 #include "host/standard_streams.h"
+#include "inference/derived_report.h"
 #include "model/classic_format.h"
 #include "params/defaults_file.h"
 #include "params/parameter_items.h"
@@ -276,6 +277,29 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
                                                static_cast<int>(kMaxTracePoints), &cl.points))
         cl.error = "--points needs a whole number from " + std::to_string(kMinTracePoints) +
                    " to " + std::to_string(kMaxTracePoints) + ", not " + v;
+    } else if (a == "--draws") {
+      if (once(&v, "a number") && !WholeNumber(v, 0, kMaxDraws, &cl.draws))
+        cl.error =
+            "--draws needs a whole number from 0 to " + std::to_string(kMaxDraws) + ", not " + v;
+    } else if (a == "--plot-derived") {
+      // Two values: the names, then the figure's file.
+      if (once(&v, "NAME,NAME") && value(&cl.plotDerivedPath)) {
+        const size_t comma = v.find(',');
+        cl.plotDerived = {v.substr(0, comma),
+                          comma == std::string::npos ? "" : v.substr(comma + 1)};
+        for (const std::string& name : cl.plotDerived) {
+          if (!cl.error.empty()) break;
+          if (!FindDerivedColumn(name))
+            cl.error = "--plot-derived " + v + ": " +
+                       (name.empty() ? std::string("give two names, NAME,NAME")
+                                     : "no derived quantity " + name) +
+                       "; the quantities are " + DerivedColumnNames();
+        }
+        if (cl.error.empty() && cl.plotDerived[0] == cl.plotDerived[1])
+          cl.error = "--plot-derived " + v + ": give two different quantities";
+        if (cl.error.empty() && cl.plotDerivedPath.empty())
+          cl.error = "--plot-derived " + v + " needs a file name after the names";
+      }
     } else if (a == "--seed") {
       if (once(&v, "a number") && !WholeNumber<uint64_t>(v, 0, UINT64_MAX, &cl.seed))
         cl.error = "--seed needs a whole number, not " + v;
@@ -296,7 +320,8 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
         !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show || !cl.pinch.empty() ||
         !cl.sigma.empty() || cl.profile || !cl.calibration.empty() || !cl.baseline.empty() ||
         !cl.columns.empty() || cl.sort || cl.traceKind != "current" ||
-        cl.decimals != DecimalMark::kAuto || SetupOverrides(cl).size() != cl.overrides.size())
+        cl.decimals != DecimalMark::kAuto || SetupOverrides(cl).size() != cl.overrides.size() ||
+        cl.draws != kDefaultDraws || !cl.plotDerived.empty())
       cl.error =
           "fit --synthetic-trace takes only a setup, --set, --points, --noise, --seed, "
           "--shift, --window and --short-circuit";
@@ -304,6 +329,11 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
     cl.error = "fit needs --trace FILE";
   } else if (cl.free.empty()) {
     cl.error = "fit needs at least one --free NAME[=LO:HI]";
+  } else if (!cl.plotDerived.empty() && cl.shortCircuit) {
+    cl.error = "--plot-derived: a short-circuit shot has no plasma to derive quantities of";
+  } else if (!cl.plotDerived.empty() && cl.draws == 0) {
+    cl.error = "--plot-derived draws the draws: give --draws N above 0 (default " +
+               std::to_string(kDefaultDraws) + ")";
   }
   return cl;
 }
@@ -317,6 +347,7 @@ std::string FitUsageText() {
          "                      [--output FITTED.pz] [--report FILE.json] [--plot FIGURE]\n"
          "                      [--jobs N] [--starts N] [--short-circuit]\n"
          "                      [--pinch auto|US] [--sigma A] [--profile]\n"
+         "                      [--draws N] [--seed N] [--plot-derived NAME,NAME FIGURE]\n"
          "       micropinch fit [SETUP] --synthetic-trace FILE [--set NAME=VALUE]...\n"
          "                      [--points N] [--noise SHARE] [--seed N] [--shift US] [--window "
          "FROM:TO]\n"
@@ -375,6 +406,12 @@ std::string FitUsageText() {
          "                    the uncertainties rest on it and the reduced chi-square shows\n"
          "  --profile         profile-likelihood intervals (68 %) for every free parameter,\n"
          "                    not only where the linear uncertainty does not tell\n"
+         "  --draws N         parameter sets drawn from the fit's uncertainty (default 2000;\n"
+         "                    0 none): the plasma's quantities (the scan's columns) with\n"
+         "                    68 % and 95 % intervals in the summary and the report, the\n"
+         "                    model's current as a band in the figure; --seed N (1) seeds them\n"
+         "  --plot-derived NAME,NAME FIGURE  the draws of two quantities against each other\n"
+         "                    (e.g. min_radius_cm,max_Te_eV), PNG, SVG or PDF\n"
          "  --synthetic-trace FILE  write the model's current as a trace, labelled synthetic,\n"
          "                    with --points N (500, at most 1000000), --noise SHARE of the\n"
          "                    peak (0), --seed N (1), --shift US (0) and --window\n"
@@ -405,6 +442,7 @@ std::string FitFileClash(const FitCommandLine& cl) {
       {cl.outputPath, "--output " + cl.outputPath},
       {cl.reportPath, "--report " + cl.reportPath},
       {cl.plotPath, "--plot " + cl.plotPath},
+      {cl.plotDerivedPath, "--plot-derived " + cl.plotDerivedPath},
       {cl.syntheticPath, "--synthetic-trace " + cl.syntheticPath},
   };
   const std::vector<NamedFile> inputs = {
@@ -584,9 +622,19 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
   return true;
 }
 
+DerivedResult DeriveFitQuantities(const FitCommandLine& cl, const FitOptions& options,
+                                  const FitResult& result) {
+  DerivedOptions o;
+  o.draws = cl.draws;
+  o.seed = cl.seed;
+  o.jobs = options.jobs;
+  o.interrupted = options.interrupted;
+  return DeriveQuantities(result, o);
+}
+
 FitFilesWritten WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
                               const CurrentTrace& trace, const FitResult& result,
-                              const std::function<bool()>& stop) {
+                              const std::function<bool()>& stop, const DerivedResult* derived) {
   // The line that tells a file's failure, by the file's path.
   auto failure = [&cl](const std::string& path, const std::string& reason) {
     if (path == cl.outputPath) return "cannot write the fitted setup " + path + ": " + reason;
@@ -599,18 +647,32 @@ FitFilesWritten WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
   if (!cl.outputPath.empty() &&
       !files.Stage(cl.outputPath, DefaultsFileBytes(result.fitted), &reason))
     written.failures.push_back(failure(cl.outputPath, reason));
-  if (!cl.reportPath.empty() && !files.Stage(cl.reportPath, FitReportJson(inputs, result), &reason))
+  const FitReportExtras extras = derived ? DerivedReportExtras(*derived) : FitReportExtras{};
+  if (!cl.reportPath.empty() &&
+      !files.Stage(cl.reportPath, FitReportJson(inputs, result, extras), &reason))
     written.failures.push_back(failure(cl.reportPath, reason));
   if (!cl.plotPath.empty()) {
     std::string figure;
     // A record of dI/dt: its figure shows the derivatives as the report compares them.
     const Figure drawn = inputs.record.kind == TraceKind::kDerivative
                              ? FitFigure(trace, result, cl.tracePath, inputs.record,
-                                         CompareDerivatives(inputs.record, result))
-                             : FitFigure(trace, result, cl.tracePath);
+                                         CompareDerivatives(inputs.record, result), derived)
+                             : FitFigure(trace, result, cl.tracePath, derived);
     if (!FigureBytes(drawn, cl.plotPath, &figure, &reason) ||
         !files.Stage(cl.plotPath, std::move(figure), &reason))
       written.failures.push_back(failure(cl.plotPath, reason));
+  }
+  if (!cl.plotDerivedPath.empty()) {
+    std::string figure;
+    if (!derived || !derived->computed || derived->counts.used == 0) {
+      written.failures.push_back(failure(
+          cl.plotDerivedPath, "no draw ran to the fitted run's stop, so there is nothing to draw"));
+    } else if (!FigureBytes(DerivedScatterFigure(*derived, cl.plotDerived[0], cl.plotDerived[1],
+                                                 cl.tracePath),
+                            cl.plotDerivedPath, &figure, &reason) ||
+               !files.Stage(cl.plotDerivedPath, std::move(figure), &reason)) {
+      written.failures.push_back(failure(cl.plotDerivedPath, reason));
+    }
   }
   if (!written.failures.empty()) return written;  // none is written
   if (stop && stop()) {
@@ -659,6 +721,10 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   if (!cl.plotPath.empty())
     if (const std::string problem = FigureNameProblem("--plot", cl.plotPath); !problem.empty())
       return refuse(problem);
+  if (!cl.plotDerivedPath.empty())
+    if (const std::string problem = FigureNameProblem("--plot-derived", cl.plotDerivedPath);
+        !problem.empty())
+      return refuse(problem);
   PinchParameters setup;
   const SetupLoad load = LoadSetup(cl.setupPath, SetupOverrides(cl), setup);
   for (const std::string& warning : load.warnings)
@@ -696,18 +762,23 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   if (showProgress) EndStatusLine();
   if (result.interrupted || InterruptSignals::Received() != 0) return stop();
   if (!result.error.empty()) return refuse(result.error);
+  const DerivedResult derived = DeriveFitQuantities(cl, options, result);
+  if (derived.interrupted || InterruptSignals::Received() != 0) return stop();
 
   // The files all at once, or none: a signal that came while they were made ready stops
   // them all; once they take their names the fit finishes as if none had come. From the
   // decision on, signals are ignored (after the window of --show, which Ctrl-C ends), so
   // that not even a second one ends the program between the renames and its exit.
-  const FitFilesWritten files = WriteFitFiles(cl, inputs, trace, result, [&] {
-    if (InterruptSignals::Received() != 0) return true;
-    if (!cl.show) signals.Settle();
-    return false;
-  });
+  const FitFilesWritten files = WriteFitFiles(
+      cl, inputs, trace, result,
+      [&] {
+        if (InterruptSignals::Received() != 0) return true;
+        if (!cl.show) signals.Settle();
+        return false;
+      },
+      &derived);
   if (files.stopped) return stop();
-  std::fputs(FitSummaryText(inputs, result).c_str(), out);
+  std::fputs(FitSummaryText(inputs, result, DerivedReportExtras(derived)).c_str(), out);
   std::fflush(out);
   for (const std::string& line : FitWarnings(result))
     std::fprintf(errors, "micropinch: %s\n", line.c_str());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "inference/derived_quantities.h"
 #include "model/pinch_parameters.h"
 #include "studies/current_fit.h"
 #include "studies/current_trace.h"
@@ -42,12 +43,18 @@ struct FitCommandLine {
   bool profile = false;                // --profile: profile intervals for every parameter
   int jobs = 0;                        // --jobs N; 0: DefaultJobs
   int starts = 0;                      // --starts N; 0: as many as the search needs
+  // --draws N: parameter sets drawn from the fit's uncertainty for what it says about the
+  // plasma (inference/derived_quantities.h); 0 none. Their seed is --seed.
+  int draws = kDefaultDraws;
+  // --plot-derived NAME,NAME FILE: the joint scatter of two derived quantities.
+  std::vector<std::string> plotDerived;
+  std::string plotDerivedPath;
   // --synthetic-trace FILE: writes the model's current of the setup as a trace instead
   // of fitting, with --points N, --noise SHARE, --seed N, --shift US, --window FROM:TO.
   std::string syntheticPath;
   int points = 500;
   std::string noise = "0";
-  uint64_t seed = 1;
+  uint64_t seed = 1;  // of the synthetic trace's noise, or of a fit's draws
   bool help = false;
   std::string error;  // set when the arguments cannot be understood
 };
@@ -103,19 +110,27 @@ bool PrepareFit(const FitCommandLine& cl, const PinchParameters& setup, const Cu
 // --set R0=7.9 when it is run"; empty without --output or without such an item.
 std::vector<std::string> FittedSetupNotes(const FitCommandLine& cl, const FitResult& result);
 
+// What the fit says about the plasma, as the command line asks (--draws, --seed), on the
+// fit's threads and polling its interruption (options.jobs, options.interrupted).
+DerivedResult DeriveFitQuantities(const FitCommandLine& cl, const FitOptions& options,
+                                  const FitResult& result);
+
 // How the files of a fit ended.
 struct FitFilesWritten {
   bool stopped = false;               // `stop` asked before any was written: none is
   std::vector<std::string> failures;  // one line for each file that could not be written
 };
 
-// Writes the files the command line asks for (--output, --report, --plot), all or none:
+// Writes the files the command line asks for (--output, --report, --plot,
+// --plot-derived), the report and the figures with what the fit says about the plasma
+// when `derived` is given, all or none:
 // each is first made ready beside its name (FileReplacements). When one cannot be made
 // ready, none is written and the failures say why; when `stop` (if given) returns true
 // once all are ready, none is written and *stopped is set; else every one takes its name.
 FitFilesWritten WriteFitFiles(const FitCommandLine& cl, const FitInputs& inputs,
                               const CurrentTrace& trace, const FitResult& result,
-                              const std::function<bool()>& stop = {});
+                              const std::function<bool()>& stop = {},
+                              const DerivedResult* derived = nullptr);
 
 // micropinch fit [SETUP] --trace FILE --free NAME[=LO:HI]... : fits the free parameters
 // of the setup (SETUP, default setup41.pz, with its --set overrides) to the measured

@@ -19,7 +19,7 @@ namespace micropinch {
 // The renderer reads a Figure across the boundary of a plug-in built from the same
 // sources (host/figure_plugin.h); kFigureLayout names this layout there and changes
 // with any change of these structs.
-inline constexpr int kFigureLayout = 1;
+inline constexpr int kFigureLayout = 2;
 
 struct FigureColour {
   uint8_t r = 0, g = 0, b = 0;
@@ -51,6 +51,14 @@ struct FigureBand {
   FigureColour colour;
 };
 
+// A filled area between two curves at the same x (a model's band of uncertainty): the
+// quadrilateral between x[i] and x[i + 1] is filled where all four of its values are
+// finite.
+struct FigureArea {
+  std::vector<double> x, low, high;
+  FigureColour colour;
+};
+
 // A vertical line across the panel at x (the measured dip, the model's stop).
 struct FigureMark {
   double x = 0;
@@ -72,6 +80,7 @@ struct FigurePanel {
   std::string title;                                        // above the panel; empty: none
   FigureAxis x, y;
   std::vector<FigureBand> bands;  // drawn first
+  std::vector<FigureArea> areas;  // after the bands, in order
   FigureCells cells;              // drawn when it has values
   std::vector<FigureLine> lines;  // in order, the last on top
   std::vector<FigureMark> marks;
@@ -126,6 +135,9 @@ inline constexpr FigureColour kOutsideColour{170, 170, 170};
 inline constexpr FigureColour kMeasuredRateColour{255, 127, 14};
 inline constexpr FigureColour kModelRateColour{140, 86, 75};
 inline constexpr FigureColour kGridColour{225, 225, 225};
+// The model's bands of uncertainty: its colour lightened, the 95 % one the lighter.
+inline constexpr FigureColour kModelBand95Colour{247, 205, 205};
+inline constexpr FigureColour kModelBand68Colour{236, 150, 150};
 inline constexpr FigureColour kNoValueColour{200, 200, 200};
 // The colours of the columns of a run, one a panel, in order (then again).
 inline constexpr FigureColour kSeriesColours[] = {{31, 119, 180}, {214, 39, 40},   {44, 160, 44},

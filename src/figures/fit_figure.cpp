@@ -6,6 +6,7 @@
 
 #include "console/word_wrap.h"
 #include "figures/axis_scale.h"
+#include "figures/column_quantity.h"
 #include "figures/series_thinning.h"
 #include "studies/model_current.h"
 #include "studies/scope_record.h"
@@ -79,11 +80,29 @@ std::string FittedValueText(const FittedParameter& p) {
   return text;
 }
 
+std::string DerivedValueText(const DerivedQuantity& q) {
+  const ColumnQuantity quantity = QuantityOfColumn(q.name);
+  const bool interval = std::isfinite(q.low68) && std::isfinite(q.high68);
+  const double low = interval ? std::min(q.low68, q.value) : q.value;
+  const double high = interval ? std::max(q.high68, q.value) : q.value;
+  const AxisScale scale = ScaleColumnAxis(quantity, low, high);
+  const std::string unit = scale.unit.empty() ? "" : " " + FigureUnitText(scale.unit);
+  std::string text = quantity.title + " " + SignificantText(q.value / scale.factor, 3);
+  if (interval) {
+    text += " (" + SignificantText(q.low68 / scale.factor, 3) + " .. " +
+            SignificantText(q.high68 / scale.factor, 3) + ")" + unit;
+  } else {
+    text += unit;
+  }
+  return text;
+}
+
 namespace {
 
 // The figure of either kind: `didtRecord` and `derivative` given for a record of dI/dt.
 Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::string& traceName,
-                      const RecordInfo* didtRecord, const DerivativeComparison* derivative) {
+                      const RecordInfo* didtRecord, const DerivativeComparison* derivative,
+                      const DerivedResult* derived) {
   Figure f;
   const bool didt = didtRecord && derivative && didtRecord->kind == TraceKind::kDerivative;
   const std::string name = TitleName(traceName);
@@ -134,6 +153,18 @@ Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::
       high = std::max(high, c);
     }
   }
+  const bool band =
+      derived && derived->computed && derived->counts.used > 0 && !derived->band.times.empty();
+  if (band) {
+    for (const std::vector<double>* v : {&derived->band.low95, &derived->band.high95}) {
+      for (double c : *v) {
+        if (std::isfinite(c)) {
+          low = std::min(low, c);
+          high = std::max(high, c);
+        }
+      }
+    }
+  }
   const AxisScale current =
       ScaleToData([&](int ticks) { return ScaleAxis(low, high, "A", ticks); }, low, high, 0.04, 6);
   const int currentPower = PrefixPower(std::max(std::fabs(low), std::fabs(high)));
@@ -172,6 +203,35 @@ Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::
   const FigureBand window{windowFrom / time.factor, windowTo / time.factor, kWindowColour};
   upper.bands.push_back(window);
   lower.bands.push_back(window);
+
+  // The model's bands: over the fitted curve above, and below as their distance from it,
+  // where the residuals' scale shows them.
+  if (band) {
+    const CurrentBand& b = derived->band;
+    std::vector<double> fittedAt(b.times.size());
+    for (size_t i = 0; i < b.times.size(); ++i) fittedAt[i] = model.At(b.times[i] - r.shift * 1e-6);
+    for (auto [lowValues, highValues, colour] :
+         {std::tuple{&b.low95, &b.high95, kModelBand95Colour},
+          std::tuple{&b.low68, &b.high68, kModelBand68Colour}}) {
+      FigureArea area;
+      area.x = b.times;
+      area.low = *lowValues;
+      area.high = *highValues;
+      Scale(area.x, time.factor);
+      FigureArea distance = area;
+      for (size_t i = 0; i < b.times.size(); ++i) {
+        distance.low[i] -= fittedAt[i];
+        distance.high[i] -= fittedAt[i];
+      }
+      Scale(area.low, current.factor);
+      Scale(area.high, current.factor);
+      Scale(distance.low, residual.factor);
+      Scale(distance.high, residual.factor);
+      area.colour = distance.colour = colour;
+      upper.areas.push_back(std::move(area));
+      lower.areas.push_back(std::move(distance));
+    }
+  }
 
   FigureLine measured;
   ThinSeries(trace.times, recordCurrents, kThinBins, &measured.x, &measured.y);
@@ -285,6 +345,11 @@ Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::
     Add(legend, FigureLegendEntry::Sample::kPoints, kMeasuredRateColour, rateText);
     Add(legend, FigureLegendEntry::Sample::kLine, kModelRateColour, "model's dI/dt, fitted");
   }
+  if (band) {
+    Add(legend, FigureLegendEntry::Sample::kBand, kModelBand68Colour,
+        "68 % of " + std::to_string(derived->counts.used) + " draws");
+    Add(legend, FigureLegendEntry::Sample::kBand, kModelBand95Colour, "95 % of the draws");
+  }
   Add(legend, FigureLegendEntry::Sample::kBand, kWindowColour,
       "fit window " + SignificantText(windowFrom / time.factor, 4) + " to " +
           timeText(windowTo * 1e6) + ", " + std::to_string(r.points) + " points");
@@ -342,6 +407,16 @@ Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::
                  : std::string()));
   }
 
+  if (derived && derived->computed && derived->counts.used > 0) {
+    legend.entries.push_back({});
+    Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk, "the plasma, 68 %:");
+    for (const char* name : {"min_radius_cm", "max_Te_eV", "Qrad_T1_J"}) {
+      for (const DerivedQuantity& q : derived->quantities)
+        if (q.name == name)
+          Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk, "  " + DerivedValueText(q));
+    }
+  }
+
   f.panels.push_back(std::move(upper));
   if (didt) f.panels.push_back(std::move(middle));
   f.panels.push_back(std::move(lower));
@@ -350,13 +425,118 @@ Figure BuildFitFigure(const CurrentTrace& trace, const FitResult& r, const std::
 
 }  // namespace
 
-Figure FitFigure(const CurrentTrace& trace, const FitResult& result, const std::string& traceName) {
-  return BuildFitFigure(trace, result, traceName, nullptr, nullptr);
+Figure FitFigure(const CurrentTrace& trace, const FitResult& result, const std::string& traceName,
+                 const DerivedResult* derived) {
+  return BuildFitFigure(trace, result, traceName, nullptr, nullptr, derived);
 }
 
 Figure FitFigure(const CurrentTrace& trace, const FitResult& result, const std::string& traceName,
-                 const RecordInfo& record, const DerivativeComparison& derivative) {
-  return BuildFitFigure(trace, result, traceName, &record, &derivative);
+                 const RecordInfo& record, const DerivativeComparison& derivative,
+                 const DerivedResult* derived) {
+  return BuildFitFigure(trace, result, traceName, &record, &derivative, derived);
+}
+
+Figure DerivedScatterFigure(const DerivedResult& d, const std::string& xName,
+                            const std::string& yName, const std::string& traceName) {
+  Figure f;
+  const auto columns = DerivedColumns();
+  size_t xq = 0, yq = 0;
+  for (size_t q = 0; q < columns.size(); ++q) {
+    if (xName == columns[q].name) xq = q;
+    if (yName == columns[q].name) yq = q;
+  }
+  const DerivedQuantity& qx = d.quantities[xq];
+  const DerivedQuantity& qy = d.quantities[yq];
+  const ColumnQuantity cx = QuantityOfColumn(qx.name), cy = QuantityOfColumn(qy.name);
+  const std::string name = TitleName(traceName);
+  f.title = (name.empty() ? std::string("trace") : name) + ": " + cy.title + " against " +
+            cx.title + ", drawn from the fit's uncertainty";
+  std::vector<double> x, y;
+  for (size_t i = 0; i < d.use.size(); ++i) {
+    if (d.use[i] != DrawUse::kUsed) continue;
+    x.push_back(d.quantityValues[i * columns.size() + xq]);
+    y.push_back(d.quantityValues[i * columns.size() + yq]);
+  }
+  auto range = [](const std::vector<double>& v, double value, double* low, double* high) {
+    *low = *high = value;
+    for (double a : v) {
+      if (!std::isfinite(a)) continue;
+      *low = std::min(*low, a);
+      *high = std::max(*high, a);
+    }
+  };
+  double xl, xh, yl, yh;
+  range(x, qx.value, &xl, &xh);
+  range(y, qy.value, &yl, &yh);
+  const AxisScale sx = ScaleColumnAxisToData(cx, xl, xh, 0.05, 6);
+  const AxisScale sy = ScaleColumnAxisToData(cy, yl, yh, 0.05, 6);
+  FigurePanel panel;
+  panel.left = 0.1;
+  panel.right = 0.695;
+  panel.bottom = 0.1;
+  panel.top = 0.92;
+  panel.x = AxisOf(sx, AxisTitle(cx.title, sx.unit));
+  panel.y = AxisOf(sy, AxisTitle(cy.title, sy.unit));
+  panel.grid = true;
+  FigureLine dots;
+  dots.x = x;
+  dots.y = y;
+  Scale(dots.x, sx.factor);
+  Scale(dots.y, sy.factor);
+  dots.colour = kMeasuredColour;
+  dots.line = false;
+  dots.points = true;
+  panel.lines.push_back(std::move(dots));
+  // The 68 % intervals, dashed across the panel.
+  auto dashed = [&](double x0, double x1, double y0, double y1) {
+    FigureLine line;
+    line.x = {x0, x1};
+    line.y = {y0, y1};
+    line.colour = kStopColour;
+    line.width = 1.5;
+    line.dashed = true;
+    panel.lines.push_back(std::move(line));
+  };
+  if (std::isfinite(qx.low68))
+    for (double v : {qx.low68, qx.high68})
+      dashed(v / sx.factor, v / sx.factor, panel.y.low, panel.y.high);
+  if (std::isfinite(qy.low68))
+    for (double v : {qy.low68, qy.high68})
+      dashed(panel.x.low, panel.x.high, v / sy.factor, v / sy.factor);
+  // The fitted run: a cross of 3 % of either axis.
+  const double cxv = qx.value / sx.factor, cyv = qy.value / sy.factor;
+  const double ax = 0.03 * (panel.x.high - panel.x.low), ay = 0.03 * (panel.y.high - panel.y.low);
+  for (int k = 0; k < 2; ++k) {
+    FigureLine cross;
+    cross.x = {cxv - ax, cxv + ax};
+    cross.y =
+        k == 0 ? std::vector<double>{cyv - ay, cyv + ay} : std::vector<double>{cyv + ay, cyv - ay};
+    cross.colour = kModelColour;
+    cross.width = 3;
+    panel.lines.push_back(std::move(cross));
+  }
+  FigureLegend& legend = f.legend;
+  legend.left = 0.715;
+  legend.right = 0.99;
+  legend.top = 0.92;
+  Add(legend, FigureLegendEntry::Sample::kPoints, kMeasuredColour,
+      std::to_string(d.counts.used) + " draws that stop as the fitted run (" + d.stopReason + ")");
+  Add(legend, FigureLegendEntry::Sample::kLine, kModelColour, "the fitted run");
+  Add(legend, FigureLegendEntry::Sample::kMark, kStopColour, "68 % intervals");
+  const uint64_t unused = d.counts.draws - d.counts.used;
+  if (unused > 0) {
+    legend.entries.push_back({});
+    Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk,
+        "not drawn: " + std::to_string(d.counts.outsideBounds) + " outside the bounds, " +
+            std::to_string(d.counts.refused) + " refused by the model, " +
+            std::to_string(unused - d.counts.outsideBounds - d.counts.refused) +
+            " stopped otherwise");
+  }
+  legend.entries.push_back({});
+  Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk, "  " + DerivedValueText(qx));
+  Add(legend, FigureLegendEntry::Sample::kNone, kFigureInk, "  " + DerivedValueText(qy));
+  f.panels.push_back(std::move(panel));
+  return f;
 }
 
 }  // namespace micropinch

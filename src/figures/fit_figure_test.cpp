@@ -114,6 +114,166 @@ TEST(FitFigure, ShowsTheWholeRecordTheWindowTheModelAndTheFittedValues) {
   EXPECT_TRUE(LegendHas(f, "shift = 0.2003 \u00b1 0.0012 \u00b5s"));
   EXPECT_TRUE(LegendHas(f, "RMS 1.23 kA, 0.79 % of the peak"));
   EXPECT_TRUE(LegendHas(f, "model stops at"));
+  // Without what the fit says about the plasma, no band and no quantities.
+  EXPECT_TRUE(upper.areas.empty());
+  EXPECT_FALSE(LegendHas(f, "the plasma"));
+}
+
+// What the fit says about the plasma, as DeriveQuantities gives it: the model's current
+// 2 kA (68 %) and 5 kA (95 %) to either side of the fitted curve at 50 of the window's
+// points, and the quantities.
+DerivedResult Derived(const FitFixture& fit) {
+  DerivedResult d;
+  d.computed = true;
+  d.counts.draws = 2000;
+  d.counts.used = 1990;
+  d.counts.outsideBounds = 10;
+  d.stopReason = "T > 50 keV";
+  ModelCurrent model;
+  model.Run(fit.result.fitted);
+  for (size_t i = 0; i < 50; ++i) {
+    const double t = fit.result.times[i * (fit.result.times.size() - 1) / 49];
+    const double m = model.At(t - 0.2e-6);
+    d.band.times.push_back(t);
+    d.band.median.push_back(m);
+    d.band.low95.push_back(m - 5e3);
+    d.band.low68.push_back(m - 2e3);
+    d.band.high68.push_back(m + 2e3);
+    d.band.high95.push_back(m + 5e3);
+  }
+  for (const DerivedColumn& c : DerivedColumns()) {
+    DerivedQuantity q;
+    q.name = c.name;
+    q.unit = c.unit;
+    q.value = 1;
+    q.low68 = 0.9, q.high68 = 1.2, q.low95 = 0.8, q.high95 = 1.4;
+    d.quantities.push_back(q);
+  }
+  d.quantities[2].value = 0.0016;  // min_radius_cm
+  d.quantities[2].low68 = 0.00138;
+  d.quantities[2].high68 = 0.00187;
+  d.quantities[4].value = 51763;  // max_Te_eV
+  d.quantities[4].low68 = 48760;
+  d.quantities[4].high68 = 53600;
+  return d;
+}
+
+TEST(FitFigure, TheModelsBandAndThePlasmasQuantities) {
+  FitFixture fit;
+  const DerivedResult d = Derived(fit);
+  const Figure f = FitFigure(fit.trace, fit.result, "shot.csv", &d);
+  const FigurePanel &upper = f.panels[0], &lower = f.panels[1];
+  // Above: the 95 % band, then the 68 % one over it, in the axes' units (ns, kA).
+  ASSERT_EQ(upper.areas.size(), 2u);
+  EXPECT_EQ(upper.areas[0].colour, kModelBand95Colour);
+  EXPECT_EQ(upper.areas[1].colour, kModelBand68Colour);
+  ASSERT_EQ(upper.areas[0].x.size(), 50u);
+  EXPECT_DOUBLE_EQ(upper.areas[0].x[3], d.band.times[3] * 1e9);
+  EXPECT_DOUBLE_EQ(upper.areas[0].high[3], d.band.high95[3] / 1e3);
+  EXPECT_DOUBLE_EQ(upper.areas[1].low[7], d.band.low68[7] / 1e3);
+  // Below: their distance from the fitted curve, in the residuals' unit.
+  ASSERT_EQ(lower.areas.size(), 2u);
+  for (size_t i = 0; i < 50; ++i) {
+    EXPECT_NEAR(lower.areas[0].high[i], 5, 1e-9);
+    EXPECT_NEAR(lower.areas[1].low[i], -2, 1e-9);
+  }
+  EXPECT_TRUE(LegendHas(f, "68 % of 1990 draws"));
+  EXPECT_TRUE(LegendHas(f, "95 % of the draws"));
+  EXPECT_TRUE(LegendHas(f, "the plasma, 68 %:"));
+  EXPECT_TRUE(LegendHas(f, "min radius 1.6 (1.38 .. 1.87) 10\u207b\u00b3 cm"));
+  EXPECT_TRUE(LegendHas(f, "max Te 51.8 (48.8 .. 53.6) keV"));
+  // Drawn: between the 68 % and the 95 % ends the lighter colour, inside the 68 % the
+  // darker, where the band is; nothing cut by the page's edge.
+  TempDirectory dir("fit-band");
+  std::string error;
+  ASSERT_TRUE(WriteFigure(f, dir.File("fit.png"), &error)) << error;
+  const RgbPng image = ReadRgbPng(dir.File("fit.png"));
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(PixelsOnTheBorder(image), 0);
+  const double t = d.band.times[25], m = d.band.median[25];
+  EXPECT_TRUE(
+      ColourNear(image, PixelOf(f, upper, t * 1e9, (m + 3.5e3) / 1e3), kModelBand95Colour, 2, 12));
+  EXPECT_TRUE(
+      ColourNear(image, PixelOf(f, upper, t * 1e9, (m - 1.2e3) / 1e3), kModelBand68Colour, 2, 12));
+  EXPECT_FALSE(
+      ColourNear(image, PixelOf(f, upper, t * 1e9, (m + 8e3) / 1e3), kModelBand95Colour, 0, 12));
+}
+
+TEST(FitFigure, DerivedValuesInTheColumnsUnits) {
+  struct Case {
+    const char* name;
+    double value, low, high;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"max_Te_eV", 51763, 48760, 53600, "max Te 51.8 (48.8 .. 53.6) keV"},
+      {"peak_current_A", 155633, 155200, 156000, "peak current 156 (155 .. 156) kA"},
+      {"Qrad_T1_J", -1.83e-4, -2.18e-4, -1.27e-4, "Qrad T1 -183 (-218 .. -127) \u00b5J"},
+  };
+  for (const Case& c : cases) {
+    DerivedQuantity q;
+    q.name = c.name;
+    q.value = c.value;
+    q.low68 = c.low;
+    q.high68 = c.high;
+    EXPECT_EQ(DerivedValueText(q), c.text);
+  }
+  DerivedQuantity none;
+  none.name = "max_Te_eV";
+  none.value = 51763;
+  EXPECT_EQ(DerivedValueText(none), "max Te 51.8 keV");
+}
+
+// The scatter of two quantities: the used draws as dots, nothing of the others, the
+// fitted run a cross at its values, the 68 % intervals dashed, the unused told.
+TEST(FitFigure, TheScatterOfTwoDerivedQuantities) {
+  DerivedResult d;
+  d.computed = true;
+  const size_t q = DerivedColumns().size();
+  for (const DerivedColumn& c : DerivedColumns()) {
+    DerivedQuantity x;
+    x.name = c.name;
+    x.unit = c.unit;
+    d.quantities.push_back(x);
+  }
+  d.quantities[2].value = 0.0016, d.quantities[2].low68 = 0.0014, d.quantities[2].high68 = 0.0019;
+  d.quantities[4].value = 51000, d.quantities[4].low68 = 50000, d.quantities[4].high68 = 52000;
+  d.use = {DrawUse::kUsed, DrawUse::kOutsideBounds, DrawUse::kUsed, DrawUse::kUsed,
+           DrawUse::kRefused};
+  d.quantityValues.assign(5 * q, std::numeric_limits<double>::quiet_NaN());
+  const double radius[] = {0.0015, 0, 0.0017, 0.0021}, te[] = {50500, 0, 51500, 52300};
+  for (size_t i : {0u, 2u, 3u}) {
+    d.quantityValues[i * q + 2] = radius[i];
+    d.quantityValues[i * q + 4] = te[i];
+  }
+  d.counts = {5, 3, 1, 1, {}};
+  d.stopReason = "T > 50 keV";
+  const Figure f = DerivedScatterFigure(d, "min_radius_cm", "max_Te_eV", "/shots/s17.csv");
+  EXPECT_EQ(f.title, "s17.csv: max Te against min radius, drawn from the fit's uncertainty");
+  ASSERT_EQ(f.panels.size(), 1u);
+  const FigurePanel& p = f.panels[0];
+  EXPECT_EQ(p.y.title, "max Te (keV)");
+  ASSERT_GE(p.lines.size(), 1u);
+  EXPECT_EQ(p.lines[0].x.size(), 3u);
+  EXPECT_DOUBLE_EQ(p.lines[0].y[2], 52.3);
+  EXPECT_TRUE(p.lines[0].points);
+  EXPECT_FALSE(p.lines[0].line);
+  // Four dashed interval lines, then the cross centred on the fitted values.
+  ASSERT_EQ(p.lines.size(), 7u);
+  for (size_t k = 1; k <= 4; ++k) EXPECT_TRUE(p.lines[k].dashed);
+  EXPECT_DOUBLE_EQ(p.lines[3].y[0], 50);
+  EXPECT_DOUBLE_EQ((p.lines[5].y[0] + p.lines[5].y[1]) / 2, 51);
+  EXPECT_TRUE(LegendHas(f, "3 draws that stop as the fitted run (T > 50 keV)"));
+  EXPECT_TRUE(
+      LegendHas(f, "not drawn: 1 outside the bounds, 1 refused by the model, 0 stopped otherwise"));
+  TempDirectory dir("scatter");
+  std::string error;
+  ASSERT_TRUE(WriteFigure(f, dir.File("s.png"), &error)) << error;
+  const RgbPng image = ReadRgbPng(dir.File("s.png"));
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(PixelsOnTheBorder(image), 0);
+  EXPECT_TRUE(ColourNear(image, PixelOf(f, p, 1.7, 51.5), kMeasuredColour, 2, 30));
+  EXPECT_TRUE(ColourNear(image, PixelOf(f, p, 1.6, 51), kModelColour, 1, 30));
 }
 
 // A record whose calibration was off: the fit compared the model with gain x measured -

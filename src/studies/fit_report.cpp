@@ -148,7 +148,8 @@ bool RecordShown(const RecordInfo& record) {
          record.valueColumn != 2;
 }
 
-std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
+std::string FitReportJson(const FitInputs& inputs, const FitResult& r,
+                          const FitReportExtras& extras) {
   const size_t n = r.parameters.size();
   Json free = Json::array();
   for (const FittedParameter& p : r.parameters) {
@@ -308,10 +309,12 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
                                Number(d.measuredPeak > 0 ? d.rms / d.measuredPeak : kNaNValue)}};
     }
   }
+  for (const auto& [key, value] : extras.members) report[key] = Json::parse(value);
   return report.dump(2) + "\n";
 }
 
-std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
+std::string FitSummaryText(const FitInputs& inputs, const FitResult& r,
+                           const FitReportExtras& extras) {
   std::string text = "fit of " + (inputs.tracePath.empty() ? "the trace" : inputs.tracePath) +
                      ": " + std::to_string(r.points) + " points from " + G(r.times.front() * 1e6) +
                      " to " + G(r.times.back() * 1e6) + " us, " +
@@ -463,7 +466,7 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
                 " times the shift's statistical sigma)";
     text += "\n";
   }
-  return text;
+  return text + extras.summary;
 }
 
 std::vector<std::string> FitWarnings(const FitResult& r) {

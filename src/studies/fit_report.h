@@ -34,6 +34,13 @@ struct DerivativeComparison {
   double measuredPeak = 0, fittedPeak = 0, rms = 0;
 };
 DerivativeComparison CompareDerivatives(const RecordInfo& record, const FitResult& result);
+// What a layer above the fit adds to its report and summary (what the fit says about the
+// plasma, inference/): members appended to the report's object after the fit's own, each
+// a key and its value as JSON text, and lines appended to the summary.
+struct FitReportExtras {
+  std::vector<std::pair<std::string, std::string>> members;
+  std::string summary;  // whole lines, each with its line end
+};
 
 // The JSON report of a fit, ending in a line end:
 //   program, version, setup, overrides, trace {file (null: from no file), points,
@@ -72,16 +79,18 @@ DerivativeComparison CompareDerivatives(const RecordInfo& record, const FitResul
 //   automatic}}, noise_A (the baseline's scatter, the noise of one point; for dI/dt
 //   noise_A_per_s), and for dI/dt derivative {measured_peak_A_per_s, fitted_peak_A_per_s,
 //   rms_A_per_s, rms_relative_to_peak}: the measured dI/dt (times the gain) against the
-//   fitted current's.
+//   fitted current's; then the extras' members.
 // Doubles are written as the shortest decimals that read back as the same doubles.
-std::string FitReportJson(const FitInputs& inputs, const FitResult& result);
+std::string FitReportJson(const FitInputs& inputs, const FitResult& result,
+                          const FitReportExtras& extras = {});
 
 // The summary for standard output: the parameters with their uncertainties, start and
 // bounds, a fixed shift other than 0, the profile intervals, what the uncertainties rest
 // on, the RMS, the peaks and dips, the measured pinch and the pinch's residual, the
 // residual tests, the run's stop, the model's numerical error (its stop's change also in
-// units of the shift's statistical sigma) and the model runs.
-std::string FitSummaryText(const FitInputs& inputs, const FitResult& result);
+// units of the shift's statistical sigma) and the model runs; then the extras' lines.
+std::string FitSummaryText(const FitInputs& inputs, const FitResult& result,
+                           const FitReportExtras& extras = {});
 
 // One line for each way in which the result falls short (the trace not reached, points
 // after the model's end, residuals that are not noise (ResidualWarning), a parameter on

@@ -11,6 +11,11 @@
 namespace micropinch {
 
 SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& cancel) {
+  return RunSetup(params, cancel, 1);
+}
+
+SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& cancel,
+                      int stepDivisor) {
   SetupOutcome o;
   const std::vector<ParameterProblem> problems = ValidateParameters(params);
   if (!problems.empty()) {
@@ -45,9 +50,15 @@ SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& ca
     if (cancel.load(std::memory_order_relaxed)) state.stopCode = 4;
   };
 
+  // The divided step: rows of im * stepDivisor steps, so that the row limit falls where
+  // it does for the program's step (as ModelCurrent's divided run).
+  const StepOptions divided = StepOptions::Divided(stepDivisor);
+  if (stepDivisor > 1) s.timeStep = s.timeStep / divided.divisor;
+  const int steps = stepDivisor > 1 ? params.im * stepDivisor : params.im;
   std::string undefined;
   do {
-    const StepStatus status = StepInterval(params, s, params.im, gather);
+    const StepStatus status = stepDivisor > 1 ? StepInterval(params, s, steps, divided, gather)
+                                              : StepInterval(params, s, params.im, gather);
     if (s.stopCode == 4) {
       o.interrupted = true;
       return o;

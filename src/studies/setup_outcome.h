@@ -36,5 +36,11 @@ struct SetupOutcome {
 // Runs the setup to its end. `cancel` is read after every step: once it is true the run
 // stops and the outcome says interrupted. Allocates only for the texts of its outcome.
 SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& cancel);
+// The same run with every step cut into stepDivisor smaller ones (StepOptions::Divided,
+// rows of im * stepDivisor steps), for judging the model's numerical error in what the
+// run comes to (step_error.h); the program's runs never take it. A divisor of 1 is the
+// run above. REQUIRES: stepDivisor >= 1.
+SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& cancel,
+                      int stepDivisor);
 
 }  // namespace micropinch

@@ -104,6 +104,18 @@ class Renderer {
       Colour(b.colour);
       Fill(std::max(World(p.x, b.from), xl), std::min(World(p.x, b.to), xh), yl, yh);
     }
+    for (const FigureArea& a : p.areas) {
+      Colour(a.colour);
+      for (size_t i = 0; i + 1 < a.x.size() && i + 1 < a.low.size() && i + 1 < a.high.size(); ++i) {
+        const double v[6] = {a.x[i], a.x[i + 1], a.low[i], a.low[i + 1], a.high[i], a.high[i + 1]};
+        bool finite = true;
+        for (double d : v) finite = finite && std::isfinite(d);
+        if (!finite) continue;
+        PLFLT x[4] = {World(p.x, v[0]), World(p.x, v[1]), World(p.x, v[1]), World(p.x, v[0])};
+        PLFLT y[4] = {World(p.y, v[2]), World(p.y, v[3]), World(p.y, v[5]), World(p.y, v[4])};
+        pls_.fill(4, x, y);
+      }
+    }
     if (!p.cells.values.empty()) DrawCells(p);
     if (p.grid) {
       Colour(kGridColour);
