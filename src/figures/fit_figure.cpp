@@ -49,11 +49,27 @@ void ModelOverRecord(const CurrentTrace& trace, const FitResult& result, const M
   ThinSeries(times, values, kThinBins, t, current);
 }
 
+// A number's minus as the typesetter's minus sign (U+2212) rather than the hyphen: a
+// '-' that begins a number (at the start, after a blank or an opening parenthesis).
+std::string WithMinusSigns(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool starts = i == 0 || text[i - 1] == ' ' || text[i - 1] == '(';
+    const bool digit = i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9';
+    if (text[i] == '-' && starts && digit) {
+      out += "\u2212";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 void Add(FigureLegend& legend, FigureLegendEntry::Sample sample, FigureColour colour,
          const std::string& text) {
   const bool withSample = sample != FigureLegendEntry::Sample::kNone;
-  const std::vector<std::string> lines =
-      WrapAtWords(text, withSample ? kLegendWidth - 5 : kLegendWidth, withSample ? 0 : 4);
+  const std::vector<std::string> lines = WrapAtWords(
+      WithMinusSigns(text), withSample ? kLegendWidth - 5 : kLegendWidth, withSample ? 0 : 4);
   for (size_t k = 0; k < lines.size(); ++k) {
     legend.entries.push_back({k == 0 ? sample : FigureLegendEntry::Sample::kNone, colour, lines[k],
                               k > 0 && withSample});

@@ -155,6 +155,12 @@ DerivedResult Derived(const FitFixture& fit) {
   d.quantities[4].value = 51763;  // max_Te_eV
   d.quantities[4].low68 = 48760;
   d.quantities[4].high68 = 53600;
+  for (DerivedQuantity& q : d.quantities) {
+    if (q.name != "Qrad_T1_J") continue;  // radiated energy counts as a loss, below 0
+    q.value = -1.83e-4;
+    q.low68 = -2.19e-4;
+    q.high68 = -1.26e-4;
+  }
   return d;
 }
 
@@ -182,6 +188,12 @@ TEST(FitFigure, TheModelsBandAndThePlasmasQuantities) {
   EXPECT_TRUE(LegendHas(f, "the plasma, 68 %:"));
   EXPECT_TRUE(LegendHas(f, "min radius 1.6 (1.38 .. 1.87) 10\u207b\u00b3 cm"));
   EXPECT_TRUE(LegendHas(f, "max Te 51.8 (48.8 .. 53.6) keV"));
+  // A value below 0 with the minus sign, not the hyphen.
+  std::string legendText;
+  for (const FigureLegendEntry& e : f.legend.entries) legendText += e.text + " ";
+  EXPECT_NE(legendText.find("\u2212183 (\u2212219"), std::string::npos) << legendText;
+  EXPECT_NE(legendText.find("\u2212126)"), std::string::npos) << legendText;
+  EXPECT_EQ(legendText.find("-1"), std::string::npos) << legendText;
   // Drawn: between the 68 % and the 95 % ends the lighter colour, inside the 68 % the
   // darker, where the band is; nothing cut by the page's edge.
   TempDirectory dir("fit-band");
