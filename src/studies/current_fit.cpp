@@ -707,7 +707,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   for (size_t d = 0; d < found.descents.size(); ++d) {
     const Descent& descent = found.descents[d];
     result.descents.push_back({descent.begin, descent.end, rmsOf(descent.sumOfSquares),
-                               descent.runs, descent.sample, descent.minimum});
+                               descent.runs, descent.sample, descent.minimum, descent.wall});
   }
   for (const Minimum& minimum : found.minima)
     result.minima.push_back({minimum.x, rmsOf(minimum.sumOfSquares), minimum.descents});

@@ -236,6 +236,9 @@ struct FitDescent {
   uint64_t runs = 0;               // model runs, its Jacobians' included
   int sample = 0;                  // where it began: 0 the start, k the k-th Halton point
   int minimum = 0;                 // the distinct minimum it reached, 0 the best
+  // It ended where the fitted run's stop meets a point of the window: the sum would fall
+  // further only with that point a miss (LeastSquaresProblem::edge, Descent::wall).
+  bool wall = false;
 };
 
 // A distinct minimum that the descents reached.

@@ -213,6 +213,18 @@ TEST(CurrentFit, GainAndOffsetOfTheComparison) {
   ASSERT_TRUE(unit > 0);
   const double m = static_cast<double>(traded.points);
   EXPECT_LE(traded.rms, truthFit.rms) << "the search stopped short of the truth's fit";
+  // The descents that did not reach the best minimum stopped where the run's stop meets
+  // the trace's last point, which a step further along the valley would make a miss: each
+  // says so, and so does the warning that only one descent reached the best.
+  for (const FitDescent& d : traded.descents) {
+    if (d.minimum == 0) continue;
+    EXPECT_TRUE(d.wall) << "a descent from sample " << d.sample << " ended at RMS " << d.rms
+                        << " A, neither at the best minimum nor at the wall";
+  }
+  bool told = false;
+  for (const std::string& line : FitWarnings(traded))
+    told = told || line.find("stopped against the wall") != std::string::npos;
+  EXPECT_TRUE(told);
   EXPECT_LE(m * (truthFit.rms * truthFit.rms - traded.rms * traded.rms) / unit, 9.49);
   const double tradedTruths[] = {100, 3.3, 0.05, 1.04};
   for (size_t j : {size_t{0}, size_t{3}}) {

@@ -217,7 +217,8 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
                         {"end", values(d.end)},
                         {"rms_A", Number(d.rms)},
                         {"runs", d.runs},
-                        {"minimum", d.minimum}});
+                        {"minimum", d.minimum},
+                        {"at_wall", d.wall}});
   report["descents"] = descents;
   Json minima = Json::array();
   for (const FitMinimum& mm : r.minima)
@@ -506,6 +507,12 @@ std::vector<std::string> FitWarnings(const FitResult& r) {
     } else {
       line += ", and no other descent ran to confirm it";
     }
+    const auto walls = std::count_if(r.descents.begin(), r.descents.end(),
+                                     [](const FitDescent& d) { return d.wall; });
+    if (walls > 0)
+      line += "; " + std::to_string(walls) + (walls == 1 ? " descent" : " descents") +
+              " stopped against the wall where the run's stop meets a point of the window, "
+              "which turns into a miss beyond it";
     lines.push_back(line +
                     ": the least RMS may lie elsewhere; more descents (--starts N) look further");
   }

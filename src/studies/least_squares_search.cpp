@@ -28,6 +28,11 @@ constexpr double kConvergedChiSquare = 1e-4;
 // row has stalled (the residuals' own roughness, a run's steps that move with the
 // parameters, stands in the way of the last digits) and ends.
 constexpr int kStalledSteps = 4;
+// A descent that ends short of convergence after at least this many of its trials, since
+// its last step that counted, fitted worse with fewer smooth residuals (one for each step
+// of a stall) stands at a wall of misses; a descent that stalls away from the wall has
+// had at most a stray one or two.
+constexpr int kWallHits = kStalledSteps;
 // Sample points that start descents lie at least this far apart (the largest of their
 // coordinates' differences, in shares of the widths).
 constexpr double kDistinctStarts = 0.1;
@@ -245,6 +250,7 @@ class DescentRun {
     s_.ToValues(end.data(), out->end.data());
     out->sumOfSquares = accepted_;
     out->runs = runs_;
+    out->wall = atWall_;
     normalAtEnd_ = normal_;
     return true;
   }
@@ -297,23 +303,34 @@ class DescentRun {
     int status = gsl.init(&start, &fdf, w);
     const double dof = static_cast<double>(s_.m > n ? s_.m - n : 1);
     int stalled = 0;
+    wallHits_ = 0;
+    bool converged = false;
     while (status == GSL_SUCCESS && !s_.cancel.load(std::memory_order_relaxed)) {
       const double before = accepted_;
       status = gsl.iterate(w);
       if (status != GSL_SUCCESS) break;
       int info = 0;
       const int test = gsl.test(1e-12, 0.0, 0.0, &info, w);
-      if (test == GSL_SUCCESS) break;
       // A single small drop does not end a descent along a long valley, where each step
       // is short but the sum still has far to fall: the decrement says how far.
       const double limit = kConvergedChiSquare * accepted_ / dof;
       const double decrement = Decrement();
       const double drop = before - accepted_;
+      if (drop > limit) wallHits_ = 0;  // the wall's hits since the last step that counted
       stalled = drop <= limit ? stalled + 1 : 0;
-      if (std::isfinite(decrement) ? decrement <= limit : drop <= limit) break;
+      if (std::isfinite(decrement) ? decrement <= limit : drop <= limit) {
+        converged = true;
+        break;
+      }
+      // GSL's test: a step below 1e-12 of the coordinates, after rejected steps a trust
+      // region that collapsed rather than a descent that converged.
+      if (test == GSL_SUCCESS) break;
       if (stalled >= kStalledSteps) break;
       if (runs_ >= s_.runsPerDescent) break;
     }
+    // Ended short of the decrement's limit with its steps turned back by points that
+    // became misses: the descent stands at a wall of misses.
+    atWall_ = !converged && wallHits_ >= kWallHits;
     gsl.free(w);
     return !s_.cancel.load();
   }
@@ -375,6 +392,10 @@ class DescentRun {
     s_.problem.evaluate(worker, x.data(), r, smooth);
   }
 
+  static size_t Smooth(const std::vector<unsigned char>& smooth) {
+    return static_cast<size_t>(std::count(smooth.begin(), smooth.end(), 1));
+  }
+
   static int F(const gsl_vector* z, void* data, gsl_vector* f) {
     DescentRun& d = *static_cast<DescentRun*>(data);
     if (d.s_.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
@@ -384,6 +405,9 @@ class DescentRun {
     d.lastZ_.assign(z->data, z->data + z->size);  // stride 1: GSL's own vectors
     for (size_t i = 0; i < d.s_.m; ++i) f->data[i * f->stride] = d.last_[i];
     d.lastSum_ = SumOfSquares(d.last_);
+    // A trial that fits worse with fewer smooth residuals than the accepted point: turned
+    // back by the wall where they become misses.
+    if (d.lastSum_ > d.accepted_ && Smooth(d.lastSmooth_) < d.acceptedSmooth_) ++d.wallHits_;
     if (!std::isfinite(d.lastSum_)) return GSL_EBADFUNC;
     return GSL_SUCCESS;
   }
@@ -404,6 +428,7 @@ class DescentRun {
     }
     d.accepted_ = d.lastSum_;
     d.acceptedU_ = u;
+    d.acceptedSmooth_ = Smooth(d.lastSmooth_);
     // The columns side by side: forward steps, backwards where the step would leave
     // the box.
     Pool::Group group;
@@ -448,6 +473,9 @@ class DescentRun {
   std::vector<double> normal_, normalAtEnd_;
   double lastSum_ = 0, accepted_ = 0;
   uint64_t runs_ = 0;
+  size_t acceptedSmooth_ = 0;  // smooth residuals at the accepted point
+  int wallHits_ = 0;           // trials turned back by the wall since the last step that counted
+  bool atWall_ = false;        // the last descent ended against a wall of misses
 };
 
 // The unit-cube coordinates of the parameters x.

@@ -84,6 +84,10 @@ struct Descent {
   uint64_t runs = 0;                                               // evaluations
   int sample = 0;   // where it began: 0 the start, k the k-th Halton point
   int minimum = 0;  // the distinct minimum it reached, 0 the best
+  // It ended short of convergence against a wall of misses: its steps toward a lower sum
+  // turned smooth residuals into misses (a model's stop crossing the last points), so
+  // that its end is the wall's, not a minimum of the smooth residuals.
+  bool wall = false;
 };
 
 struct Minimum {

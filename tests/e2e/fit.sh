@@ -84,7 +84,7 @@ for f in r["free"]:
 if r["model_runs"] > 300: problems.append("%d model runs" % r["model_runs"])
 if len(r["descents"]) != r["starts"]: problems.append("%d descents listed" % len(r["descents"]))
 for d in r["descents"]:
-    if set(d) != {"sample", "begin", "end", "rms_A", "runs", "minimum"} or set(d["end"]) != set(truth):
+    if set(d) != {"sample", "begin", "end", "rms_A", "runs", "minimum", "at_wall"} or set(d["end"]) != set(truth):
         problems.append("descent %s" % d)
 at_best = [d for d in r["descents"] if d["minimum"] == 0]
 if r["descents_at_best"] != len(at_best) or len(at_best) < 2:
