@@ -927,26 +927,54 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   // least-squares descent from the values of the refit before (the optimum's at first),
   // checked by the search where it says chi^2 rose by 1 or more (RefitHeld).
   result.profiles.assign(n, ProfileInterval{});
+  result.linearChecks.assign(n, LinearCheck{});
+  result.profileReasons.assign(n, ProfileReason::kNone);
   if (m > n && std::isfinite(result.errorBars.chiSquareUnit) &&
       result.errorBars.chiSquareUnit > 0) {
     std::vector<double> lower(n), upper(n);
     for (size_t j = 0; j < n; ++j)
       lower[j] = options.free[j].lower, upper[j] = options.free[j].upper;
-    const std::vector<bool> wanted =
-        ProfileWanted(result.covariance, x, lower, upper, options.profileAll);
+    const double bestSumOfSquares = meanSquare * static_cast<double>(rows);
+    const double chiSquareUnit = result.errorBars.chiSquareUnit;
+    // The linearisation's check: the sum of squares one sigma to either side along each
+    // parameter's direction of the covariance, which the quadratic puts one unit of chi^2
+    // up. Not for an integrated dI/dt record, whose covariance is the random walk's.
+    result.linearChecks.assign(n, LinearCheck{});
+    if (!result.errorBars.integratedWalk) {
+      const uint64_t runsBefore = objective.runs();
+      std::vector<double> at(n);
+      for (size_t j = 0; j < n; ++j) {
+        const std::vector<double> d = CovarianceDirection(result.covariance, n, j);
+        if (d.empty()) continue;
+        LinearCheck& check = result.linearChecks[j];
+        for (const int side : {-1, 1}) {
+          for (size_t k = 0; k < n; ++k) {
+            at[k] = x[k] + side * d[k];
+            if (at[k] < lower[k] || at[k] > upper[k]) check.outside = true;
+          }
+          if (check.outside) break;
+          if (stopped()) return interruptedResult();
+          const double rise =
+              (objective.SumOfSquares(at.data()) - bestSumOfSquares) / chiSquareUnit;
+          (side < 0 ? check.below : check.above) = rise;
+        }
+        if (check.outside) check.below = check.above = kNaN;
+      }
+      result.modelRuns += objective.runs() - runsBefore;
+    }
+    result.profileReasons =
+        ProfileReasons(result.covariance, x, lower, upper, options.profileAll, result.linearChecks);
     auto objectiveRuns = [&objectives] {
       uint64_t runs = 0;
       for (const auto& objective : objectives) runs += objective->runs();
       return runs;
     };
     const uint64_t runsBefore = objectiveRuns();
-    const double bestSumOfSquares = meanSquare * static_cast<double>(rows);
-    const double chiSquareUnit = result.errorBars.chiSquareUnit;
     const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
       return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at);
     };
     for (size_t j = 0; j < n; ++j) {
-      if (!wanted[j]) continue;
+      if (result.profileReasons[j] == ProfileReason::kNone) continue;
       ProfileRequest request;
       request.held = j;
       request.best = x;

@@ -280,7 +280,10 @@ struct FitResult {
   PinchFit pinch;
   ResidualTests residualTests;  // of the residuals at the window's points
   ErrorBars errorBars;          // what the uncertainties rest on
-  // One for each parameter; computed for those ProfileWanted names.
+  // One for each parameter: the linearisation's check (fit_uncertainty.h), why its
+  // profile interval was computed (kNone where it was not), and the interval.
+  std::vector<LinearCheck> linearChecks;
+  std::vector<ProfileReason> profileReasons;
   std::vector<ProfileInterval> profiles;
   uint64_t profileRuns = 0;  // model runs of the profiles, beyond modelRuns
   StepError stepError;       // the model's numerical error at the optimum

@@ -134,14 +134,54 @@ Json ProfilesJson(const FitResult& r) {
   for (size_t j = 0; j < r.profiles.size() && j < r.parameters.size(); ++j) {
     const ProfileInterval& p = r.profiles[j];
     if (!p.computed) continue;
-    list.push_back({{"name", r.parameters[j].free.name},
-                    {"lower", Number(p.lower)},
-                    {"upper", Number(p.upper)},
-                    {"lower_open", p.lowerOpen},
-                    {"upper_open", p.upperOpen},
-                    {"refits", p.refits}});
+    list.push_back(
+        {{"name", r.parameters[j].free.name},
+         {"lower", Number(p.lower)},
+         {"upper", Number(p.upper)},
+         {"lower_open", p.lowerOpen},
+         {"upper_open", p.upperOpen},
+         {"refits", p.refits},
+         {"reason", j < r.profileReasons.size() ? ProfileReasonName(r.profileReasons[j]) : ""}});
   }
   return list;
+}
+
+// The linearisation's check of each parameter whose check was made.
+Json LinearChecksJson(const FitResult& r) {
+  Json list = Json::array();
+  for (size_t j = 0; j < r.linearChecks.size() && j < r.parameters.size(); ++j) {
+    const LinearCheck& c = r.linearChecks[j];
+    if (std::isnan(c.below) && !c.outside) continue;
+    list.push_back({{"name", r.parameters[j].free.name},
+                    {"chi_square_rise_below", Number(c.below)},
+                    {"chi_square_rise_above", Number(c.above)},
+                    {"outside_bounds", c.outside},
+                    {"misses", c.Misses()}});
+  }
+  return list;
+}
+
+// Why a parameter's profile was computed, for the summary's line of it.
+std::string ProfileWhy(const FitResult& r, size_t j) {
+  const ProfileReason reason =
+      j < r.profileReasons.size() ? r.profileReasons[j] : ProfileReason::kNone;
+  switch (reason) {
+    case ProfileReason::kUndetermined:
+      return " (the linear sigma is not determined)";
+    case ProfileReason::kBound:
+      return " (one sigma reaches beyond a bound)";
+    case ProfileReason::kCorrelation:
+      return " (a correlation beyond 0.99)";
+    case ProfileReason::kCurvature: {
+      const LinearCheck& c = r.linearChecks[j];
+      return " (one sigma to either side along the covariance raises chi^2 by " + G(c.below) +
+             " and " + G(c.above) + ", not 1: the measure is not the quadratic)";
+    }
+    case ProfileReason::kAsked:
+    case ProfileReason::kNone:
+      break;
+  }
+  return "";
 }
 
 }  // namespace
@@ -253,6 +293,8 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
                           {"reduced_chi_square", Number(e.reducedChiSquare)},
                           {"effective_points", Number(e.effectivePoints)},
                           {"inflation", Number(e.inflation)}};
+  const Json checks = LinearChecksJson(r);
+  if (!checks.empty()) report["linear_check"] = checks;
   const Json profiles = ProfilesJson(r);
   if (!profiles.empty()) {
     report["profile_intervals_68"] = profiles;
@@ -392,7 +434,7 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r) {
     const FittedParameter& f = r.parameters[j];
     text += "  " + f.free.name + ": profile 68 % interval " + (p.lowerOpen ? "(bound) " : "") +
             G(p.lower) + " .. " + G(p.upper) + (p.upperOpen ? " (bound)" : "") +
-            (f.free.Unit().empty() ? "" : " " + f.free.Unit()) + "\n";
+            (f.free.Unit().empty() ? "" : " " + f.free.Unit()) + ProfileWhy(r, j) + "\n";
   }
   const ErrorBars& e = r.errorBars;
   if (e.integratedWalk) {
