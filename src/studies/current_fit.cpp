@@ -957,6 +957,10 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
           const double rise =
               (objective.SumOfSquares(at.data()) - bestSumOfSquares) / chiSquareUnit;
           (side < 0 ? check.below : check.above) = rise;
+          size_t after = 0;
+          for (size_t i = 0; i < m; ++i)
+            if (std::isnan(objective.at()[i]) && !std::isnan(atOptimum[i])) ++after;
+          if (after > 0) check.misses = true;
         }
         if (check.outside) check.below = check.above = kNaN;
       }

@@ -156,6 +156,7 @@ Json LinearChecksJson(const FitResult& r) {
                     {"chi_square_rise_below", Number(c.below)},
                     {"chi_square_rise_above", Number(c.above)},
                     {"outside_bounds", c.outside},
+                    {"points_after_stop", c.misses},
                     {"misses", c.Misses()}});
   }
   return list;
@@ -172,6 +173,11 @@ std::string ProfileWhy(const FitResult& r, size_t j) {
       return " (one sigma reaches beyond a bound)";
     case ProfileReason::kCorrelation:
       return " (a correlation beyond 0.99)";
+    case ProfileReason::kStop: {
+      const LinearCheck& c = r.linearChecks[j];
+      return " (one sigma to either side along the covariance raises chi^2 by " + G(c.below) +
+             " and " + G(c.above) + ", not 1: the run's stop moves before points of the window)";
+    }
     case ProfileReason::kCurvature: {
       const LinearCheck& c = r.linearChecks[j];
       return " (one sigma to either side along the covariance raises chi^2 by " + G(c.below) +

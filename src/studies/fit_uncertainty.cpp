@@ -34,6 +34,8 @@ const char* ProfileReasonName(ProfileReason reason) {
       return "bound";
     case ProfileReason::kCorrelation:
       return "correlation";
+    case ProfileReason::kStop:
+      return "stop";
     case ProfileReason::kCurvature:
       return "curvature";
     case ProfileReason::kAsked:
@@ -84,7 +86,7 @@ std::vector<ProfileReason> ProfileReasons(const std::vector<double>& covariance,
     } else if (correlated) {
       reason = ProfileReason::kCorrelation;
     } else if (checked && checks[a].Misses()) {
-      reason = ProfileReason::kCurvature;
+      reason = checks[a].misses ? ProfileReason::kStop : ProfileReason::kCurvature;
     } else if (all) {
       reason = ProfileReason::kAsked;
     }

@@ -46,12 +46,14 @@ ErrorBars MakeErrorBars(const ResidualTests& tests, double sumOfSquares, size_t 
 //  - kUndetermined: the Jacobian does not determine it;
 //  - kBound: one sigma to either side reaches beyond a bound;
 //  - kCorrelation: it correlates beyond kProfileCorrelation with another;
-//  - kCurvature: the linearisation's own check (below) misses;
+//  - kStop: the linearisation's own check (below) misses, one end of it putting points of
+//    the window after the run's stop, where they count as misses;
+//  - kCurvature: the linearisation's own check misses;
 //  - kAsked: none of these, but every parameter's was asked for (--profile).
 // The first that applies, in this order.
-enum class ProfileReason { kNone, kUndetermined, kBound, kCorrelation, kCurvature, kAsked };
-// The report's word for it: "", "undetermined", "bound", "correlation", "curvature",
-// "asked".
+enum class ProfileReason { kNone, kUndetermined, kBound, kCorrelation, kStop, kCurvature, kAsked };
+// The report's word for it: "", "undetermined", "bound", "correlation", "stop",
+// "curvature", "asked".
 const char* ProfileReasonName(ProfileReason reason);
 
 // The linearisation's check, two model runs a parameter: the sum of squares at the optimum
@@ -69,6 +71,7 @@ struct LinearCheck {
   double below = std::numeric_limits<double>::quiet_NaN();
   double above = std::numeric_limits<double>::quiet_NaN();
   bool outside = false;  // an end of d lies beyond a bound
+  bool misses = false;   // an end of d has more points after the run's stop than the optimum
   bool Misses() const;
 };
 // d of parameter j (n values), empty when sigma_j is not a positive finite number.

@@ -40,7 +40,7 @@ TEST(FitUncertainty, ProfileReasonsInTheirOrder) {
     ProfileReason expected;
   };
   const LinearCheck fine{0.9, 1.3, false}, curved{1.2, 16, false}, flat{0.3, 1, false},
-      outside{kNaN, kNaN, true};
+      outside{kNaN, kNaN, true}, stopped{3e4, 0.9, false, true};
   const Case cases[] = {
       {"quadratic", 1, 0.5, 5, fine, false, ProfileReason::kNone},
       {"not checked", 1, 0.5, 5, LinearCheck{}, false, ProfileReason::kNone},
@@ -50,6 +50,7 @@ TEST(FitUncertainty, ProfileReasonsInTheirOrder) {
       {"correlated", 1, 0.995, 5, curved, false, ProfileReason::kCorrelation},
       {"curved valley", 1, 0.5, 5, curved, false, ProfileReason::kCurvature},
       {"flatter than its quadratic", 1, 0.5, 5, flat, false, ProfileReason::kCurvature},
+      {"past the run's stop", 1, 0.5, 5, stopped, false, ProfileReason::kStop},
       {"asked", 1, 0.5, 5, fine, true, ProfileReason::kAsked},
   };
   for (const Case& c : cases) {
