@@ -100,9 +100,17 @@ class Objective {
       if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
     }
     refused_ = !ran_ || ms == c_.refusedMeanSquare;
+    if (refused_ || c_.options.shortCircuit || model_.stopCode() == 1)
+      edgeUs_ = kNaN;  // no stop after which points turn into misses
+    else
+      edgeUs_ = (model_.endTime() + shift) * 1e6;
     c_.NoteMeanSquare(ms);
     return ms;
   }
+
+  // us, trace time: the last run's stop, after which its points are misses (NaN for a
+  // refused setup, a short circuit and a stop on "CUR < 0", whose current goes on as 0).
+  double edgeUs() const { return edgeUs_; }
 
   // The residuals of the last run (measured minus model; the measured current where the
   // model has none, kRefusedMiss times the largest current for a refused setup).
@@ -177,6 +185,7 @@ class Objective {
   bool ran_ = false;
   bool refused_ = true;
   double pinchResidual_ = 0;
+  double edgeUs_ = kNaN;
   double gain_ = 1, offset_ = 0;
   std::vector<double> at_;
   uint64_t runs_ = 0;
@@ -213,6 +222,9 @@ double RefitHeld(std::vector<std::unique_ptr<Objective>>& objectives, const FitO
     Objective& objective = *objectives[static_cast<size_t>(worker)];
     objective.MeanSquare(at.data());
     objective.ResidualsInto(r, smooth);
+  };
+  problem.edge = [&objectives](int worker) {
+    return objectives[static_cast<size_t>(worker)]->edgeUs();
   };
   LeastSquaresOptions search;
   search.jobs = static_cast<int>(objectives.size());
@@ -667,6 +679,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     Objective& objective = *objectives[static_cast<size_t>(worker)];
     objective.MeanSquare(x);
     objective.ResidualsInto(r, smooth);
+  };
+  problem.edge = [&objectives](int worker) {
+    return objectives[static_cast<size_t>(worker)]->edgeUs();
   };
   LeastSquaresOptions search;
   search.samples = options.samples;

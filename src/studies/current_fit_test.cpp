@@ -221,6 +221,13 @@ TEST(CurrentFit, GainAndOffsetOfTheComparison) {
     EXPECT_TRUE(d.wall) << "a descent from sample " << d.sample << " ended at RMS " << d.rms
                         << " A, neither at the best minimum nor at the wall";
   }
+  // The start's descent meets the wall 3 units of chi^2 above the best and walks along it
+  // to within one unit of the truth's sum of squares.
+  ASSERT_FALSE(traded.descents.empty());
+  const FitDescent& first = traded.descents.front();
+  EXPECT_EQ(first.sample, 0);
+  EXPECT_LE(m * (first.rms * first.rms - truthFit.rms * truthFit.rms) / unit, 1.0)
+      << "the start's descent ended at RMS " << first.rms << " A";
   bool told = false;
   for (const std::string& line : FitWarnings(traded))
     told = told || line.find("stopped against the wall") != std::string::npos;
