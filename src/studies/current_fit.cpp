@@ -951,12 +951,25 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       lower[j] = options.free[j].lower, upper[j] = options.free[j].upper;
     const double bestSumOfSquares = meanSquare * static_cast<double>(rows);
     const double chiSquareUnit = result.errorBars.chiSquareUnit;
+    auto objectiveRuns = [&objectives] {
+      uint64_t runs = 0;
+      for (const auto& objective : objectives) runs += objective->runs();
+      return runs;
+    };
+    const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
+      return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at);
+    };
     // The linearisation's check: the sum of squares one sigma to either side along each
     // parameter's direction of the covariance, which the quadratic puts one unit of chi^2
-    // up. Not for an integrated dI/dt record, whose covariance is the random walk's.
+    // up; where that straight step puts points after the run's stop, the others refitted
+    // with the parameter held there instead, as the profile's first step would, since the
+    // refit may keep the stop after them. Not for an integrated dI/dt record, whose
+    // covariance is the random walk's.
+    // The check's refits count with the profiles' runs.
+    const uint64_t runsBefore = objectiveRuns();
     result.linearChecks.assign(n, LinearCheck{});
     if (!result.errorBars.integratedWalk) {
-      const uint64_t runsBefore = objective.runs();
+      const uint64_t checkRunsBefore = objective.runs();
       std::vector<double> at(n);
       for (size_t j = 0; j < n; ++j) {
         const std::vector<double> d = CovarianceDirection(result.covariance, n, j);
@@ -969,29 +982,24 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
           }
           if (check.outside) break;
           if (stopped()) return interruptedResult();
-          const double rise =
-              (objective.SumOfSquares(at.data()) - bestSumOfSquares) / chiSquareUnit;
-          (side < 0 ? check.below : check.above) = rise;
+          double rise = (objective.SumOfSquares(at.data()) - bestSumOfSquares) / chiSquareUnit;
           size_t after = 0;
           for (size_t i = 0; i < m; ++i)
             if (std::isnan(objective.at()[i]) && !std::isnan(atOptimum[i])) ++after;
-          if (after > 0) check.misses = true;
+          if (after > 0) {
+            check.misses = true;
+            std::vector<double> refitted = x;
+            rise = (refit(j, at[j], refitted) - bestSumOfSquares) / chiSquareUnit;
+            if (stopped()) return interruptedResult();
+          }
+          (side < 0 ? check.below : check.above) = rise;
         }
         if (check.outside) check.below = check.above = kNaN;
       }
-      result.modelRuns += objective.runs() - runsBefore;
+      result.modelRuns += objective.runs() - checkRunsBefore;
     }
     result.profileReasons =
         ProfileReasons(result.covariance, x, lower, upper, options.profileAll, result.linearChecks);
-    auto objectiveRuns = [&objectives] {
-      uint64_t runs = 0;
-      for (const auto& objective : objectives) runs += objective->runs();
-      return runs;
-    };
-    const uint64_t runsBefore = objectiveRuns();
-    const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
-      return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at);
-    };
     for (size_t j = 0; j < n; ++j) {
       if (result.profileReasons[j] == ProfileReason::kNone) continue;
       ProfileRequest request;

@@ -285,7 +285,7 @@ struct FitResult {
   std::vector<LinearCheck> linearChecks;
   std::vector<ProfileReason> profileReasons;
   std::vector<ProfileInterval> profiles;
-  uint64_t profileRuns = 0;  // model runs of the profiles, beyond modelRuns
+  uint64_t profileRuns = 0;  // model runs of the profiles and the check's refits, beyond modelRuns
   StepError stepError;       // the model's numerical error at the optimum
 
   uint64_t modelRuns = 0;      // every run of the fit, the Jacobian's included

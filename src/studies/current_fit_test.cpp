@@ -257,7 +257,7 @@ TEST(CurrentFit, GainAndOffsetOfTheComparison) {
   EXPECT_TRUE(traded.linearChecks[1].Misses());
   const std::string summary = FitSummaryText({}, traded);
   EXPECT_NE(summary.find("  P: profile 68 % interval "), std::string::npos) << summary;
-  EXPECT_NE(summary.find(", not 1: "), std::string::npos) << summary;
+  EXPECT_NE(summary.find(", not 1"), std::string::npos) << summary;
   const double correlation =
       traded.covariance[0 * n + 3] / std::sqrt(traded.covariance[0] * traded.covariance[3 * n + 3]);
   EXPECT_LT(correlation, -0.9) << "L and the gain trade against each other";

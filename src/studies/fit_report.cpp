@@ -176,7 +176,9 @@ std::string ProfileWhy(const FitResult& r, size_t j) {
     case ProfileReason::kStop: {
       const LinearCheck& c = r.linearChecks[j];
       return " (one sigma to either side along the covariance raises chi^2 by " + G(c.below) +
-             " and " + G(c.above) + ", not 1: the run's stop moves before points of the window)";
+             " and " + G(c.above) +
+             ", not 1, refitted where the straight step moves the run's stop before points of "
+             "the window)";
     }
     case ProfileReason::kCurvature: {
       const LinearCheck& c = r.linearChecks[j];
@@ -302,10 +304,8 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r) {
   const Json checks = LinearChecksJson(r);
   if (!checks.empty()) report["linear_check"] = checks;
   const Json profiles = ProfilesJson(r);
-  if (!profiles.empty()) {
-    report["profile_intervals_68"] = profiles;
-    report["profile_model_runs"] = r.profileRuns;
-  }
+  if (!profiles.empty()) report["profile_intervals_68"] = profiles;
+  if (!profiles.empty() || r.profileRuns > 0) report["profile_model_runs"] = r.profileRuns;
   if (r.stepError.computed) {
     const StepError& s = r.stepError;
     report["numerical"] = {{"step_divisor", s.divisor},

@@ -49,7 +49,8 @@ bool RecordShown(const RecordInfo& record);
 //   effective_points, inflation}; linear_check [{name, chi_square_rise_below,
 //   chi_square_rise_above, outside_bounds, points_after_stop, misses}] (the parameters
 //   checked, fit_uncertainty.h); profile_intervals_68 [{name, lower, upper, lower_open,
-//   upper_open, refits, reason}] and profile_model_runs (only where a profile was computed);
+//   upper_open, refits, reason}] (only where a profile was computed) and profile_model_runs
+//   (the profiles' runs and the linearisation check's refits, where there were any);
 //   numerical {step_divisor, rms_current_A, largest_current_A, rms_relative_to_peak, stop_time_us,
 //   pinch_time_us} (when the finer run was made);
 //   fixed_comparison {gain, offset_A} (only when either is set and not free);

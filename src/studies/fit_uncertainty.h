@@ -46,8 +46,8 @@ ErrorBars MakeErrorBars(const ResidualTests& tests, double sumOfSquares, size_t 
 //  - kUndetermined: the Jacobian does not determine it;
 //  - kBound: one sigma to either side reaches beyond a bound;
 //  - kCorrelation: it correlates beyond kProfileCorrelation with another;
-//  - kStop: the linearisation's own check (below) misses, one end of it putting points of
-//    the window after the run's stop, where they count as misses;
+//  - kStop: the linearisation's own check (below) misses where one end of its straight
+//    step put points of the window after the run's stop, so that end is a refit's;
 //  - kCurvature: the linearisation's own check misses;
 //  - kAsked: none of these, but every parameter's was asked for (--profile).
 // The first that applies, in this order.
@@ -62,8 +62,11 @@ const char* ProfileReasonName(ProfileReason reason);
 // profile would refit it), where the quadratic that the covariance stands for rises by one
 // unit of chi^2 exactly. In a curved valley the straight step leaves the valley's floor
 // and the rise is far more than 1; in a measure flatter than its quadratic, far less.
-// A rise that misses 1 by more than kLinearMiss on either side (or an end beyond the
-// bounds, which counts as kBound) says that the linear sigma does not tell.
+// An end whose straight step puts points after the run's stop (misses by their whole
+// current) is judged by a refit instead: the others refitted with the parameter held
+// there, as the profile's first step would. A rise that misses 1 by more than
+// kLinearMiss on either side (or an end beyond the bounds, which counts as kBound) says
+// that the linear sigma does not tell.
 inline constexpr double kLinearMiss = 0.5;
 struct LinearCheck {
   // The rise of chi^2 at -d and +d; NaN when not checked (no sigma, an end outside the
@@ -71,7 +74,9 @@ struct LinearCheck {
   double below = std::numeric_limits<double>::quiet_NaN();
   double above = std::numeric_limits<double>::quiet_NaN();
   bool outside = false;  // an end of d lies beyond a bound
-  bool misses = false;   // an end of d has more points after the run's stop than the optimum
+  // An end of d has more points after the run's stop than the optimum: its rise is the
+  // refit's.
+  bool misses = false;
   bool Misses() const;
 };
 // d of parameter j (n values), empty when sigma_j is not a positive finite number.

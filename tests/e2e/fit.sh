@@ -92,6 +92,15 @@ if r["descents_at_best"] != len(at_best) or len(at_best) < 4:
     problems.append("%s descents at the best" % r["descents_at_best"])
 if min(d["rms_A"] for d in r["descents"]) != r["minima"][0]["rms_A"]:
     problems.append("the best minimum is not the least descent's end")
+# One sigma below along the covariance puts points after the run's stop for L and P: the
+# others refitted there, L's chi^2 rises by about 1 and P's far more, so P alone is
+# profiled, for that reason.
+checks = {c["name"]: c for c in r.get("linear_check", [])}
+if not (checks.get("L", {}).get("points_after_stop") and not checks["L"]["misses"]):
+    problems.append("L's check %s" % checks.get("L"))
+if not checks.get("P", {}).get("misses"): problems.append("P's check %s" % checks.get("P"))
+if [(p["name"], p["reason"]) for p in r.get("profile_intervals_68", [])] != [("P", "stop")]:
+    problems.append("profiles %s" % r.get("profile_intervals_68"))
 print("; ".join(problems))
 sys.exit(1 if problems else 0)
 PY
