@@ -354,9 +354,10 @@ class DescentRun {
     const size_t n = s_.n, m = s_.m;
     const double dof = static_cast<double>(m > n ? m - n : 1);
     // GSL evaluated the residuals last at a trial: the accepted point's once more.
-    std::vector<double> u = acceptedU_, trial(n), x(n);
+    std::vector<double> u = acceptedU_, trial(n);
     Evaluate(worker_, u.data(), last_.data(), lastSmooth_.data());
     ++runs_;
+    double here = EdgeOfTheLast();
     lastSum_ = SumOfSquares(last_);
     Accept(u);
     if (s_.cancel.load()) return false;
@@ -373,13 +374,13 @@ class DescentRun {
       }
       // The step along the wall where its edge is known, then the plain one.
       std::vector<double> along, outward;
-      double here = 0;
-      if (s_.problem.edge && AlongTheEdge(u, step, &along, &outward, &here)) {
+      if (std::isfinite(here) && AlongTheEdge(u, here, step, &along, &outward)) {
         if (!std::isfinite(along[0])) return !s_.cancel.load();
       } else {
         along.clear();
       }
       bool found = false;
+      double edge = kNaN;
       for (const std::vector<double>* d : {&along, &step}) {
         if (d->empty()) continue;
         std::vector<double> dir = *d;
@@ -390,12 +391,12 @@ class DescentRun {
           Evaluate(worker_, trial.data(), r.data(), smooth.data());
           ++runs_;
           if (s_.cancel.load()) return false;
+          edge = EdgeOfTheLast();
           const double sum = SumOfSquares(r);
           if (sum < accepted_ && Smooth(smooth) >= acceptedSmooth_) {
             found = true;
             break;
           }
-          const double edge = s_.problem.edge ? s_.problem.edge(worker_) : kNaN;
           if (!corrected && Smooth(smooth) < acceptedSmooth_ && std::isfinite(edge) &&
               edge < here) {
             // Across the wall after all, by its curvature: the same step with the edge
@@ -409,6 +410,7 @@ class DescentRun {
       }
       if (!found) return true;
       u = trial;
+      here = edge;
       last_ = r, lastSmooth_ = smooth;
       lastSum_ = SumOfSquares(last_);
       Accept(u);
@@ -417,34 +419,39 @@ class DescentRun {
     return true;
   }
 
-  // The Gauss-Newton step at u that keeps the edge (LeastSquaresProblem::edge) where it is
-  // to first order: the least of |r + J d|^2 with a^T d = 0, a the edge's slopes over
-  // kWallEdgeStep; into *along. False where the edge has no slopes there or the free
-  // step moves away from the wall (then the free step is the one to take); *along {NaN}
-  // when cancelled.
-  bool AlongTheEdge(const std::vector<double>& u, const std::vector<double>& free,
-                    std::vector<double>* along, std::vector<double>* outward, double* edgeHere) {
+  // The edge (LeastSquaresProblem::edge) of this thread's last evaluation; NaN without one.
+  double EdgeOfTheLast() const { return s_.problem.edge ? s_.problem.edge(worker_) : kNaN; }
+
+  // The Gauss-Newton step at u (whose edge is `here`) that keeps the edge where it is to
+  // first order: the least of |r + J d|^2 with a^T d = 0, a the edge's slopes over
+  // kWallEdgeStep (the steps evaluated side by side), into *along, and the step that
+  // raises the edge by 1 with the least rise of the sum, into *outward. False where the
+  // edge has no slopes there or the free step moves away from the wall (then the free
+  // step is the one to take); *along {NaN} when cancelled.
+  bool AlongTheEdge(const std::vector<double>& u, double here, const std::vector<double>& free,
+                    std::vector<double>* along, std::vector<double>* outward) {
     const size_t n = s_.n, m = s_.m;
-    std::vector<double> r(m), a(n), at(n);
-    std::vector<unsigned char> smooth(m);
-    Evaluate(worker_, u.data(), r.data(), smooth.data());
-    ++runs_;
-    const double here = s_.problem.edge(worker_);
-    if (!std::isfinite(here)) return false;
-    *edgeHere = here;
+    std::vector<double> a(n), h(n);
+    std::vector<std::vector<double>> at(n, u), r(n, std::vector<double>(m));
+    std::vector<std::vector<unsigned char>> smooth(n, std::vector<unsigned char>(m));
+    Pool::Group group;
     for (size_t j = 0; j < n; ++j) {
-      at = u;
-      const double h = u[j] + kWallEdgeStep <= 1 ? kWallEdgeStep : -kWallEdgeStep;
-      at[j] = u[j] + h;
-      Evaluate(worker_, at.data(), r.data(), smooth.data());
-      ++runs_;
-      if (s_.cancel.load()) {
-        along->assign(1, std::numeric_limits<double>::quiet_NaN());
-        return true;
-      }
-      a[j] = (s_.problem.edge(worker_) - here) / h;
-      if (!std::isfinite(a[j])) return false;
+      h[j] = u[j] + kWallEdgeStep <= 1 ? kWallEdgeStep : -kWallEdgeStep;
+      at[j][j] = u[j] + h[j];
+      s_.pool.Evaluation(group, [&, j](int worker) {
+        if (s_.cancel.load(std::memory_order_relaxed)) return;
+        Evaluate(worker, at[j].data(), r[j].data(), smooth[j].data());
+        a[j] = (s_.problem.edge(worker) - here) / h[j];
+      });
     }
+    s_.pool.Help(group, worker_);
+    runs_ += n;
+    if (s_.cancel.load()) {
+      along->assign(1, kNaN);
+      return true;
+    }
+    for (size_t j = 0; j < n; ++j)
+      if (!std::isfinite(a[j])) return false;
     double aFree = 0;
     for (size_t j = 0; j < n; ++j) aFree += a[j] * free[j];
     if (aFree >= 0) return false;
