@@ -816,10 +816,21 @@ class FitTest(CommandLineComparison):
                                      (expected[0] - widen, expected[1] + widen,
                                       expected[2] - widen, expected[3] + widen)):
                     self.assertAlmostEqual(got, want, delta=1e-9 * abs(want))
-        # The drawn parameters scatter about the fitted values by their uncertainties.
+        # The drawn parameters scatter about the fitted values by their uncertainties: the
+        # linear sigma, or where the fit found it does not tell, the profile's interval.
+        marginals = report["derived_draws"]["marginals"]
+        profiles = {p["name"]: p for p in report.get("profile_intervals_68", [])}
         for name in ("L", "P", "shift"):
             drawn = fit.draws[name]
             self.assertEqual(drawn.shape, (counts["used"],))
+            if marginals[name] == "profile":
+                low, high = np.percentile(drawn, [15.865525393145707, 84.13447460685429])
+                interval = profiles[name]
+                width = interval["upper"] - interval["lower"]
+                self.assertAlmostEqual(low, interval["lower"], delta=0.15 * width)
+                self.assertAlmostEqual(high, interval["upper"], delta=0.15 * width)
+                continue
+            self.assertEqual(marginals[name], "normal")
             self.assertLess(abs(drawn.mean() - fit.values[name]),
                             0.25 * fit.uncertainties[name])
             self.assertAlmostEqual(drawn.std() / fit.uncertainties[name], 1, delta=0.15)

@@ -252,7 +252,17 @@ TEST(DerivedQuantities, AParameterWithNoEffectWidensNoInterval) {
   const CurrentTrace trace = Synthetic(truth, 0.05, 1);
   const FitResult with = Fit(DeuteriumFocusSetup(), trace, {"L", "P", "shift", "T2up=2500:10000"});
   ASSERT_TRUE(std::isnan(with.parameters[3].uncertainty));
-  const DerivedResult a = DeriveQuantities(DeuteriumFit(), Options(400, 4));
+  // The same fit without T2up among its parameters: L, P and the shift drawn as they are
+  // with it (their covariance, profiles and reasons the same), so that only T2up differs.
+  FitResult without = with;
+  const size_t n = with.parameters.size();
+  without.parameters.pop_back();
+  without.profiles.resize(n - 1);
+  without.profileReasons.resize(n - 1);
+  without.covariance.clear();
+  for (size_t r = 0; r + 1 < n; ++r)
+    for (size_t c = 0; c + 1 < n; ++c) without.covariance.push_back(with.covariance[r * n + c]);
+  const DerivedResult a = DeriveQuantities(without, Options(400, 4));
   const DerivedResult b = DeriveQuantities(with, Options(400, 4));
   ASSERT_EQ(b.plan.marginal[3], Marginal::kUniform);
   EXPECT_EQ(b.counts.outsideBounds, a.counts.outsideBounds);
@@ -262,7 +272,6 @@ TEST(DerivedQuantities, AParameterWithNoEffectWidensNoInterval) {
     const DerivedQuantity& y = b.quantities[Index(name)];
     const double width = x.high95 - x.low95;
     ASSERT_GT(width, 0);
-    // The fits differ in their last digits (another search), no more.
     EXPECT_NEAR(y.high95 - y.low95, width, 0.03 * width);
     EXPECT_NEAR(y.high68 - y.low68, x.high68 - x.low68, 0.03 * width);
   }
@@ -295,6 +304,7 @@ TEST(DerivedQuantities, AParameterOfTheComparisonChangesNoRun) {
     for (size_t b = 0; b < n; ++b) more.covariance[a * (n + 1) + b] = fit.covariance[a * n + b];
   more.covariance[(n + 1) * (n + 1) - 1] = 1e-4;
   more.profiles.push_back(ProfileInterval{});
+  more.profileReasons.push_back(ProfileReason::kNone);
   const DerivedResult a = DeriveQuantities(fit, Options(200, 4));
   const DerivedResult b = DeriveQuantities(more, Options(200, 4));
   ASSERT_EQ(b.plan.marginal[n], Marginal::kNormal);

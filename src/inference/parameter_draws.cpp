@@ -58,10 +58,17 @@ DrawPlan MakeDrawPlan(const FitResult& fit) {
     plan.lower.push_back(p.free.lower);
     plan.upper.push_back(p.free.upper);
   }
-  const std::vector<bool> wanted =
-      fit.covariance.size() == n * n
-          ? ProfileWanted(fit.covariance, plan.best, plan.lower, plan.upper, false)
-          : std::vector<bool>(n, false);
+  // The profile's halves where the fit found the linear sigma unreliable, not where a
+  // profile was only asked for (--profile): there the covariance tells.
+  // A result that carries no reasons has them from its covariance alone.
+  const std::vector<ProfileReason> reasons =
+      fit.profileReasons.size() == n ? fit.profileReasons
+      : fit.covariance.size() == n * n
+          ? ProfileReasons(fit.covariance, plan.best, plan.lower, plan.upper, false, {})
+          : std::vector<ProfileReason>(n, ProfileReason::kNone);
+  std::vector<bool> wanted(n, false);
+  for (size_t j = 0; j < n; ++j)
+    wanted[j] = reasons[j] != ProfileReason::kNone && reasons[j] != ProfileReason::kAsked;
   for (size_t j = 0; j < n; ++j) {
     const FittedParameter& p = fit.parameters[j];
     const bool sigma = std::isfinite(p.uncertainty) && p.uncertainty > 0;

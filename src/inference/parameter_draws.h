@@ -12,8 +12,10 @@ namespace micropinch {
 // Parameter sets drawn from a fit's uncertainty. Each free parameter gets a marginal:
 //  - kNormal: the linear 1-sigma of the covariance, symmetric;
 //  - kProfile: where the fit marks the linear sigma as one that does not tell
-//    (ProfileWanted without `all`: a correlation beyond 0.99, a sigma not determined or
-//    reaching beyond a bound) and has its profile interval, the interval's two halves:
+//    (FitResult::profileReasons other than "asked": a correlation beyond 0.99, a sigma not
+//    determined or reaching beyond a bound, a linearisation's check that missed; from the
+//    covariance alone for a result without reasons) and has its profile interval, the
+//    interval's two halves:
 //    a standard normal z is scaled by the upper half-width (upper end minus the fitted
 //    value) when z >= 0 and by the lower half-width when z < 0, so that the 68 % of z
 //    within +-1 falls within the profile interval and the draw is as skew as the

@@ -100,9 +100,17 @@ class Objective {
       if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
     }
     refused_ = !ran_ || ms == c_.refusedMeanSquare;
+    if (refused_ || c_.options.shortCircuit || model_.stopCode() == 1)
+      edgeUs_ = kNaN;  // no stop after which points turn into misses
+    else
+      edgeUs_ = (model_.endTime() + shift) * 1e6;
     c_.NoteMeanSquare(ms);
     return ms;
   }
+
+  // us, trace time: the last run's stop, after which its points are misses (NaN for a
+  // refused setup, a short circuit and a stop on "CUR < 0", whose current goes on as 0).
+  double edgeUs() const { return edgeUs_; }
 
   // The residuals of the last run (measured minus model; the measured current where the
   // model has none, kRefusedMiss times the largest current for a refused setup).
@@ -177,6 +185,7 @@ class Objective {
   bool ran_ = false;
   bool refused_ = true;
   double pinchResidual_ = 0;
+  double edgeUs_ = kNaN;
   double gain_ = 1, offset_ = 0;
   std::vector<double> at_;
   uint64_t runs_ = 0;
@@ -213,6 +222,9 @@ double RefitHeld(std::vector<std::unique_ptr<Objective>>& objectives, const FitO
     Objective& objective = *objectives[static_cast<size_t>(worker)];
     objective.MeanSquare(at.data());
     objective.ResidualsInto(r, smooth);
+  };
+  problem.edge = [&objectives](int worker) {
+    return objectives[static_cast<size_t>(worker)]->edgeUs();
   };
   LeastSquaresOptions search;
   search.jobs = static_cast<int>(objectives.size());
@@ -668,6 +680,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     objective.MeanSquare(x);
     objective.ResidualsInto(r, smooth);
   };
+  problem.edge = [&objectives](int worker) {
+    return objectives[static_cast<size_t>(worker)]->edgeUs();
+  };
   LeastSquaresOptions search;
   search.samples = options.samples;
   search.descents = options.starts;
@@ -707,7 +722,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   for (size_t d = 0; d < found.descents.size(); ++d) {
     const Descent& descent = found.descents[d];
     result.descents.push_back({descent.begin, descent.end, rmsOf(descent.sumOfSquares),
-                               descent.runs, descent.sample, descent.minimum});
+                               descent.runs, descent.sample, descent.minimum, descent.wall});
   }
   for (const Minimum& minimum : found.minima)
     result.minima.push_back({minimum.x, rmsOf(minimum.sumOfSquares), minimum.descents});
@@ -927,26 +942,66 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   // least-squares descent from the values of the refit before (the optimum's at first),
   // checked by the search where it says chi^2 rose by 1 or more (RefitHeld).
   result.profiles.assign(n, ProfileInterval{});
+  result.linearChecks.assign(n, LinearCheck{});
+  result.profileReasons.assign(n, ProfileReason::kNone);
   if (m > n && std::isfinite(result.errorBars.chiSquareUnit) &&
       result.errorBars.chiSquareUnit > 0) {
     std::vector<double> lower(n), upper(n);
     for (size_t j = 0; j < n; ++j)
       lower[j] = options.free[j].lower, upper[j] = options.free[j].upper;
-    const std::vector<bool> wanted =
-        ProfileWanted(result.covariance, x, lower, upper, options.profileAll);
+    const double bestSumOfSquares = meanSquare * static_cast<double>(rows);
+    const double chiSquareUnit = result.errorBars.chiSquareUnit;
     auto objectiveRuns = [&objectives] {
       uint64_t runs = 0;
       for (const auto& objective : objectives) runs += objective->runs();
       return runs;
     };
-    const uint64_t runsBefore = objectiveRuns();
-    const double bestSumOfSquares = meanSquare * static_cast<double>(rows);
-    const double chiSquareUnit = result.errorBars.chiSquareUnit;
     const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
       return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at);
     };
+    // The linearisation's check: the sum of squares one sigma to either side along each
+    // parameter's direction of the covariance, which the quadratic puts one unit of chi^2
+    // up; where that straight step puts points after the run's stop, the others refitted
+    // with the parameter held there instead, as the profile's first step would, since the
+    // refit may keep the stop after them. Not for an integrated dI/dt record, whose
+    // covariance is the random walk's.
+    // The check's refits count with the profiles' runs.
+    const uint64_t runsBefore = objectiveRuns();
+    result.linearChecks.assign(n, LinearCheck{});
+    if (!result.errorBars.integratedWalk) {
+      const uint64_t checkRunsBefore = objective.runs();
+      std::vector<double> at(n);
+      for (size_t j = 0; j < n; ++j) {
+        const std::vector<double> d = CovarianceDirection(result.covariance, n, j);
+        if (d.empty()) continue;
+        LinearCheck& check = result.linearChecks[j];
+        for (const int side : {-1, 1}) {
+          for (size_t k = 0; k < n; ++k) {
+            at[k] = x[k] + side * d[k];
+            if (at[k] < lower[k] || at[k] > upper[k]) check.outside = true;
+          }
+          if (check.outside) break;
+          if (stopped()) return interruptedResult();
+          double rise = (objective.SumOfSquares(at.data()) - bestSumOfSquares) / chiSquareUnit;
+          size_t after = 0;
+          for (size_t i = 0; i < m; ++i)
+            if (std::isnan(objective.at()[i]) && !std::isnan(atOptimum[i])) ++after;
+          if (after > 0) {
+            check.misses = true;
+            std::vector<double> refitted = x;
+            rise = (refit(j, at[j], refitted) - bestSumOfSquares) / chiSquareUnit;
+            if (stopped()) return interruptedResult();
+          }
+          (side < 0 ? check.below : check.above) = rise;
+        }
+        if (check.outside) check.below = check.above = kNaN;
+      }
+      result.modelRuns += objective.runs() - checkRunsBefore;
+    }
+    result.profileReasons =
+        ProfileReasons(result.covariance, x, lower, upper, options.profileAll, result.linearChecks);
     for (size_t j = 0; j < n; ++j) {
-      if (!wanted[j]) continue;
+      if (result.profileReasons[j] == ProfileReason::kNone) continue;
       ProfileRequest request;
       request.held = j;
       request.best = x;

@@ -236,6 +236,9 @@ struct FitDescent {
   uint64_t runs = 0;               // model runs, its Jacobians' included
   int sample = 0;                  // where it began: 0 the start, k the k-th Halton point
   int minimum = 0;                 // the distinct minimum it reached, 0 the best
+  // It ended where the fitted run's stop meets a point of the window: the sum would fall
+  // further only with that point a miss (LeastSquaresProblem::edge, Descent::wall).
+  bool wall = false;
 };
 
 // A distinct minimum that the descents reached.
@@ -277,9 +280,12 @@ struct FitResult {
   PinchFit pinch;
   ResidualTests residualTests;  // of the residuals at the window's points
   ErrorBars errorBars;          // what the uncertainties rest on
-  // One for each parameter; computed for those ProfileWanted names.
+  // One for each parameter: the linearisation's check (fit_uncertainty.h), why its
+  // profile interval was computed (kNone where it was not), and the interval.
+  std::vector<LinearCheck> linearChecks;
+  std::vector<ProfileReason> profileReasons;
   std::vector<ProfileInterval> profiles;
-  uint64_t profileRuns = 0;  // model runs of the profiles, beyond modelRuns
+  uint64_t profileRuns = 0;  // model runs of the profiles and the check's refits, beyond modelRuns
   StepError stepError;       // the model's numerical error at the optimum
 
   uint64_t modelRuns = 0;      // every run of the fit, the Jacobian's included

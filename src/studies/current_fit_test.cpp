@@ -213,17 +213,51 @@ TEST(CurrentFit, GainAndOffsetOfTheComparison) {
   ASSERT_TRUE(unit > 0);
   const double m = static_cast<double>(traded.points);
   EXPECT_LE(traded.rms, truthFit.rms) << "the search stopped short of the truth's fit";
-  EXPECT_LE(m * (truthFit.rms * truthFit.rms - traded.rms * traded.rms) / unit, 9.49);
-  const double tradedTruths[] = {100, 3.3, 0.05, 1.04};
-  for (size_t j : {size_t{0}, size_t{3}}) {
-    SCOPED_TRACE(traded.parameters[j].free.name);
-    ASSERT_LT(j, traded.profiles.size());
-    const ProfileInterval& profile = traded.profiles[j];
-    ASSERT_TRUE(profile.computed);
-    const double value = traded.parameters[j].value;
-    EXPECT_GE(tradedTruths[j], value - 2 * (value - profile.lower));
-    EXPECT_LE(tradedTruths[j], value + 2 * (profile.upper - value));
+  // The descents that did not reach the best minimum stopped where the run's stop meets
+  // the trace's last point, which a step further along the valley would make a miss: each
+  // says so, and so does the warning that only one descent reached the best.
+  for (const FitDescent& d : traded.descents) {
+    if (d.minimum == 0) continue;
+    EXPECT_TRUE(d.wall) << "a descent from sample " << d.sample << " ended at RMS " << d.rms
+                        << " A, neither at the best minimum nor at the wall";
   }
+  // The start's descent meets the wall 3 units of chi^2 above the best and walks along it
+  // to within one unit of the truth's sum of squares.
+  ASSERT_FALSE(traded.descents.empty());
+  const FitDescent& first = traded.descents.front();
+  EXPECT_EQ(first.sample, 0);
+  EXPECT_LE(m * (first.rms * first.rms - truthFit.rms * truthFit.rms) / unit, 1.0)
+      << "the start's descent ended at RMS " << first.rms << " A";
+  bool told = false;
+  for (const std::string& line : FitWarnings(traded))
+    told = told || line.find("stopped against the wall") != std::string::npos;
+  EXPECT_TRUE(told);
+  EXPECT_LE(m * (truthFit.rms * truthFit.rms - traded.rms * traded.rms) / unit, 9.49);
+  // Each parameter's truth lies within twice its interval's half-width to its side: the
+  // profile's where the linear sigma does not tell (L and the gain by their correlation;
+  // P, whose linear sigma puts the truth 2 sigma away, by the linearisation's check, one
+  // sigma along the covariance raising chi^2 far from 1), else the linear sigma's.
+  const double tradedTruths[] = {100, 3.3, 0.05, 1.04};
+  ASSERT_EQ(traded.profiles.size(), n);
+  ASSERT_EQ(traded.profileReasons.size(), n);
+  for (size_t j = 0; j < n; ++j) {
+    const FittedParameter& p = traded.parameters[j];
+    SCOPED_TRACE(p.free.name);
+    const ProfileInterval& profile = traded.profiles[j];
+    EXPECT_EQ(profile.computed, traded.profileReasons[j] != ProfileReason::kNone);
+    const double below = profile.computed ? p.value - profile.lower : p.uncertainty;
+    const double above = profile.computed ? profile.upper - p.value : p.uncertainty;
+    EXPECT_GE(tradedTruths[j], p.value - 2 * below) << p.value << " +- " << p.uncertainty;
+    EXPECT_LE(tradedTruths[j], p.value + 2 * above) << p.value << " +- " << p.uncertainty;
+  }
+  EXPECT_EQ(traded.profileReasons[0], ProfileReason::kCorrelation);
+  EXPECT_TRUE(traded.profileReasons[1] == ProfileReason::kCurvature ||
+              traded.profileReasons[1] == ProfileReason::kStop)
+      << ProfileReasonName(traded.profileReasons[1]);
+  EXPECT_TRUE(traded.linearChecks[1].Misses());
+  const std::string summary = FitSummaryText({}, traded);
+  EXPECT_NE(summary.find("  P: profile 68 % interval "), std::string::npos) << summary;
+  EXPECT_NE(summary.find(", not 1"), std::string::npos) << summary;
   const double correlation =
       traded.covariance[0 * n + 3] / std::sqrt(traded.covariance[0] * traded.covariance[3 * n + 3]);
   EXPECT_LT(correlation, -0.9) << "L and the gain trade against each other";
@@ -231,6 +265,8 @@ TEST(CurrentFit, GainAndOffsetOfTheComparison) {
   // The report lists the comparison's parameters in `free` like any other.
   const std::string json = FitReportJson({}, traded);
   EXPECT_NE(json.find("\"name\": \"gain\""), std::string::npos);
+  EXPECT_NE(json.find("\"reason\": \""), std::string::npos);
+  EXPECT_NE(json.find("\"linear_check\""), std::string::npos);
 }
 
 // A parameter on its bound is told so; R0 on 0 is told that it cannot be less, where a

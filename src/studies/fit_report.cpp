@@ -104,14 +104,62 @@ Json ProfilesJson(const FitResult& r) {
   for (size_t j = 0; j < r.profiles.size() && j < r.parameters.size(); ++j) {
     const ProfileInterval& p = r.profiles[j];
     if (!p.computed) continue;
-    list.push_back({{"name", r.parameters[j].free.name},
-                    {"lower", Number(p.lower)},
-                    {"upper", Number(p.upper)},
-                    {"lower_open", p.lowerOpen},
-                    {"upper_open", p.upperOpen},
-                    {"refits", p.refits}});
+    list.push_back(
+        {{"name", r.parameters[j].free.name},
+         {"lower", Number(p.lower)},
+         {"upper", Number(p.upper)},
+         {"lower_open", p.lowerOpen},
+         {"upper_open", p.upperOpen},
+         {"refits", p.refits},
+         {"reason", j < r.profileReasons.size() ? ProfileReasonName(r.profileReasons[j]) : ""}});
   }
   return list;
+}
+
+// The linearisation's check of each parameter whose check was made.
+Json LinearChecksJson(const FitResult& r) {
+  Json list = Json::array();
+  for (size_t j = 0; j < r.linearChecks.size() && j < r.parameters.size(); ++j) {
+    const LinearCheck& c = r.linearChecks[j];
+    if (std::isnan(c.below) && !c.outside) continue;
+    list.push_back({{"name", r.parameters[j].free.name},
+                    {"chi_square_rise_below", Number(c.below)},
+                    {"chi_square_rise_above", Number(c.above)},
+                    {"outside_bounds", c.outside},
+                    {"points_after_stop", c.misses},
+                    {"misses", c.Misses()}});
+  }
+  return list;
+}
+
+// Why a parameter's profile was computed, for the summary's line of it.
+std::string ProfileWhy(const FitResult& r, size_t j) {
+  const ProfileReason reason =
+      j < r.profileReasons.size() ? r.profileReasons[j] : ProfileReason::kNone;
+  switch (reason) {
+    case ProfileReason::kUndetermined:
+      return " (the linear sigma is not determined)";
+    case ProfileReason::kBound:
+      return " (one sigma reaches beyond a bound)";
+    case ProfileReason::kCorrelation:
+      return " (a correlation beyond 0.99)";
+    case ProfileReason::kStop: {
+      const LinearCheck& c = r.linearChecks[j];
+      return " (one sigma to either side along the covariance raises chi^2 by " + G(c.below) +
+             " and " + G(c.above) +
+             ", not 1, refitted where the straight step moves the run's stop before points of "
+             "the window)";
+    }
+    case ProfileReason::kCurvature: {
+      const LinearCheck& c = r.linearChecks[j];
+      return " (one sigma to either side along the covariance raises chi^2 by " + G(c.below) +
+             " and " + G(c.above) + ", not 1: the measure is not the quadratic)";
+    }
+    case ProfileReason::kAsked:
+    case ProfileReason::kNone:
+      break;
+  }
+  return "";
 }
 
 }  // namespace
@@ -213,7 +261,8 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r,
                         {"end", values(d.end)},
                         {"rms_A", Number(d.rms)},
                         {"runs", d.runs},
-                        {"minimum", d.minimum}});
+                        {"minimum", d.minimum},
+                        {"at_wall", d.wall}});
   report["descents"] = descents;
   Json minima = Json::array();
   for (const FitMinimum& mm : r.minima)
@@ -248,11 +297,11 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r,
                           {"reduced_chi_square", Number(e.reducedChiSquare)},
                           {"effective_points", Number(e.effectivePoints)},
                           {"inflation", Number(e.inflation)}};
+  const Json checks = LinearChecksJson(r);
+  if (!checks.empty()) report["linear_check"] = checks;
   const Json profiles = ProfilesJson(r);
-  if (!profiles.empty()) {
-    report["profile_intervals_68"] = profiles;
-    report["profile_model_runs"] = r.profileRuns;
-  }
+  if (!profiles.empty()) report["profile_intervals_68"] = profiles;
+  if (!profiles.empty() || r.profileRuns > 0) report["profile_model_runs"] = r.profileRuns;
   if (r.stepError.computed) {
     const StepError& s = r.stepError;
     report["numerical"] = {{"step_divisor", s.divisor},
@@ -389,7 +438,7 @@ std::string FitSummaryText(const FitInputs& inputs, const FitResult& r,
     const FittedParameter& f = r.parameters[j];
     text += "  " + f.free.name + ": profile 68 % interval " + (p.lowerOpen ? "(bound) " : "") +
             G(p.lower) + " .. " + G(p.upper) + (p.upperOpen ? " (bound)" : "") +
-            (f.free.Unit().empty() ? "" : " " + f.free.Unit()) + "\n";
+            (f.free.Unit().empty() ? "" : " " + f.free.Unit()) + ProfileWhy(r, j) + "\n";
   }
   const ErrorBars& e = r.errorBars;
   if (e.integratedWalk) {
@@ -504,6 +553,12 @@ std::vector<std::string> FitWarnings(const FitResult& r) {
     } else {
       line += ", and no other descent ran to confirm it";
     }
+    const auto walls = std::count_if(r.descents.begin(), r.descents.end(),
+                                     [](const FitDescent& d) { return d.wall; });
+    if (walls > 0)
+      line += "; " + std::to_string(walls) + (walls == 1 ? " descent" : " descents") +
+              " stopped against the wall where the run's stop meets a point of the window, "
+              "which turns into a miss beyond it";
     lines.push_back(line +
                     ": the least RMS may lie elsewhere; more descents (--starts N) look further");
   }

@@ -66,9 +66,12 @@ struct FitReportExtras {
 //   {sign, from_us, to_us, points} or null, lag1_autocorrelation, autocorrelation_time};
 //   error_bars {statistical, noise_A, noise_from ("residuals", "--sigma", "baseline", or
 //   "didt_baseline_walk": the covariance of an integrated dI/dt record), reduced_chi_square,
-//   effective_points, inflation}; profile_intervals_68 [{name, lower, upper, lower_open,
-//   upper_open, refits}] and profile_model_runs (only where a profile was computed); numerical
-//   {step_divisor, rms_current_A, largest_current_A, rms_relative_to_peak, stop_time_us,
+//   effective_points, inflation}; linear_check [{name, chi_square_rise_below,
+//   chi_square_rise_above, outside_bounds, points_after_stop, misses}] (the parameters
+//   checked, fit_uncertainty.h); profile_intervals_68 [{name, lower, upper, lower_open,
+//   upper_open, refits, reason}] (only where a profile was computed) and profile_model_runs
+//   (the profiles' runs and the linearisation check's refits, where there were any);
+//   numerical {step_divisor, rms_current_A, largest_current_A, rms_relative_to_peak, stop_time_us,
 //   pinch_time_us} (when the finer run was made);
 //   fixed_comparison {gain, offset_A} (only when either is set and not free);
 //   record (only when RecordShown): {kind "current" or "didt", unit "V" or "A",

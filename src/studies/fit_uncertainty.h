@@ -41,12 +41,56 @@ struct ErrorBars {
 ErrorBars MakeErrorBars(const ResidualTests& tests, double sumOfSquares, size_t points,
                         size_t freeParameters, double knownNoise, const std::string& knownSource);
 
-// The parameters whose linear uncertainty does not tell and that get a profile interval:
-// a correlation beyond kProfileCorrelation with another, an uncertainty not determined,
-// or one sigma to either side reaching beyond a bound; all with `all`. covariance n x n.
+// Why a parameter gets a profile interval (profile_likelihood.h), or kNone: its linear
+// uncertainty does not tell because
+//  - kUndetermined: the Jacobian does not determine it;
+//  - kBound: one sigma to either side reaches beyond a bound;
+//  - kCorrelation: it correlates beyond kProfileCorrelation with another;
+//  - kStop: the linearisation's own check (below) misses where one end of its straight
+//    step put points of the window after the run's stop, so that end is a refit's;
+//  - kCurvature: the linearisation's own check misses;
+//  - kAsked: none of these, but every parameter's was asked for (--profile).
+// The first that applies, in this order.
+enum class ProfileReason { kNone, kUndetermined, kBound, kCorrelation, kStop, kCurvature, kAsked };
+// The report's word for it: "", "undetermined", "bound", "correlation", "stop",
+// "curvature", "asked".
+const char* ProfileReasonName(ProfileReason reason);
+
+// The linearisation's check, two model runs a parameter: the sum of squares at the optimum
+// moved by -1 and +1 sigma of parameter j along its direction of the covariance,
+// d = C e_j / sigma_j (each other parameter by as much as it correlates with j, as the
+// profile would refit it), where the quadratic that the covariance stands for rises by one
+// unit of chi^2 exactly. In a curved valley the straight step leaves the valley's floor
+// and the rise is far more than 1; in a measure flatter than its quadratic, far less.
+// An end whose straight step puts points after the run's stop (misses by their whole
+// current) is judged by a refit instead: the others refitted with the parameter held
+// there, as the profile's first step would. A rise that misses 1 by more than
+// kLinearMiss on either side (or an end beyond the bounds, which counts as kBound) says
+// that the linear sigma does not tell.
+inline constexpr double kLinearMiss = 0.5;
+struct LinearCheck {
+  // The rise of chi^2 at -d and +d; NaN when not checked (no sigma, an end outside the
+  // bounds, an integrated dI/dt record whose covariance is not a chi^2's).
+  double below = std::numeric_limits<double>::quiet_NaN();
+  double above = std::numeric_limits<double>::quiet_NaN();
+  bool outside = false;  // an end of d lies beyond a bound
+  // An end of d has more points after the run's stop than the optimum: its rise is the
+  // refit's.
+  bool misses = false;
+  bool Misses() const;
+};
+// d of parameter j (n values), empty when sigma_j is not a positive finite number; a
+// parameter whose uncertainty is not determined (a NaN variance) is held, 0 in d.
+std::vector<double> CovarianceDirection(const std::vector<double>& covariance, size_t n, size_t j);
+
+// The parameters whose linear uncertainty does not tell, each with its reason (kNone for
+// the others); `all` gives every other one kAsked. covariance n x n; checks one for each
+// parameter, or empty when none was made.
 inline constexpr double kProfileCorrelation = 0.99;
-std::vector<bool> ProfileWanted(const std::vector<double>& covariance,
-                                const std::vector<double>& values, const std::vector<double>& lower,
-                                const std::vector<double>& upper, bool all);
+std::vector<ProfileReason> ProfileReasons(const std::vector<double>& covariance,
+                                          const std::vector<double>& values,
+                                          const std::vector<double>& lower,
+                                          const std::vector<double>& upper, bool all,
+                                          const std::vector<LinearCheck>& checks);
 
 }  // namespace micropinch

@@ -17,6 +17,7 @@ namespace micropinch {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A start on a bound is moved this share of the width inside: on the bound itself the
 // map's slope is 0 and a descent could not leave it.
 constexpr double kStartInside = 1e-3;
@@ -28,6 +29,16 @@ constexpr double kConvergedChiSquare = 1e-4;
 // row has stalled (the residuals' own roughness, a run's steps that move with the
 // parameters, stands in the way of the last digits) and ends.
 constexpr int kStalledSteps = 4;
+// A descent that ends short of convergence after at least this many of its trials, since
+// its last step that counted, fitted worse with fewer smooth residuals (one for each step
+// of a stall) stands at a wall of misses; a descent that stalls away from the wall has
+// had at most a stray one or two.
+constexpr int kWallHits = kStalledSteps;
+// The most halvings of a Gauss-Newton step along a wall of misses.
+constexpr int kWallHalvings = 12;
+// A step along the wall that its curvature carried across after all is raised by this
+// many times the edge's shortfall, once.
+constexpr double kWallCorrection = 2;
 // Sample points that start descents lie at least this far apart (the largest of their
 // coordinates' differences, in shares of the widths).
 constexpr double kDistinctStarts = 0.1;
@@ -210,6 +221,7 @@ class DescentRun {
       z[j] = std::asin(2 * u - 1);
     }
     if (!Descend(z, false)) return false;
+    if (atWall_ && !WalkTheWall()) return false;
     // The map's slope vanishes at a bound, so a descent toward a bound slows as it
     // nears it: an end near a bound descends once more from the bound itself, where
     // that parameter's slope is 0 and it stays, and is kept there when that fits better.
@@ -245,6 +257,7 @@ class DescentRun {
     s_.ToValues(end.data(), out->end.data());
     out->sumOfSquares = accepted_;
     out->runs = runs_;
+    out->wall = atWall_;
     normalAtEnd_ = normal_;
     return true;
   }
@@ -297,25 +310,168 @@ class DescentRun {
     int status = gsl.init(&start, &fdf, w);
     const double dof = static_cast<double>(s_.m > n ? s_.m - n : 1);
     int stalled = 0;
+    wallHits_ = 0;
+    bool converged = false;
     while (status == GSL_SUCCESS && !s_.cancel.load(std::memory_order_relaxed)) {
       const double before = accepted_;
       status = gsl.iterate(w);
       if (status != GSL_SUCCESS) break;
       int info = 0;
       const int test = gsl.test(1e-12, 0.0, 0.0, &info, w);
-      if (test == GSL_SUCCESS) break;
       // A single small drop does not end a descent along a long valley, where each step
       // is short but the sum still has far to fall: the decrement says how far.
       const double limit = kConvergedChiSquare * accepted_ / dof;
       const double decrement = Decrement();
       const double drop = before - accepted_;
+      if (drop > limit) wallHits_ = 0;  // the wall's hits since the last step that counted
       stalled = drop <= limit ? stalled + 1 : 0;
-      if (std::isfinite(decrement) ? decrement <= limit : drop <= limit) break;
+      if (std::isfinite(decrement) ? decrement <= limit : drop <= limit) {
+        converged = true;
+        break;
+      }
+      // GSL's test: a step below 1e-12 of the coordinates, after rejected steps a trust
+      // region that collapsed rather than a descent that converged.
+      if (test == GSL_SUCCESS) break;
       if (stalled >= kStalledSteps) break;
       if (runs_ >= s_.runsPerDescent) break;
     }
+    // Ended short of the decrement's limit with its steps turned back by points that
+    // became misses: the descent stands at a wall of misses.
+    atWall_ = !converged && wallHits_ >= kWallHits;
     gsl.free(w);
     return !s_.cancel.load();
+  }
+
+  // A descent that stalled against a wall of misses goes on by Gauss-Newton steps cut
+  // short of the wall: GSL's trust region, turned back by each trial past it, shrinks
+  // until its steps no longer count, while the Gauss-Newton step still lowers the sum up
+  // to the wall. Each step is the longest of the full step and its halvings
+  // (kWallHalvings at most) that keeps every smooth residual smooth and lowers the sum;
+  // the walk ends when the decrement says it has converged (atWall_ false: a minimum
+  // off the wall after all), when no halving lowers the sum (at the wall, atWall_ true)
+  // or after the descent's runs. False when cancelled.
+  bool WalkTheWall() {
+    const size_t n = s_.n, m = s_.m;
+    const double dof = static_cast<double>(m > n ? m - n : 1);
+    // GSL evaluated the residuals last at a trial: the accepted point's once more.
+    std::vector<double> u = acceptedU_, trial(n);
+    Evaluate(worker_, u.data(), last_.data(), lastSmooth_.data());
+    ++runs_;
+    double here = EdgeOfTheLast();
+    lastSum_ = SumOfSquares(last_);
+    Accept(u);
+    if (s_.cancel.load()) return false;
+    std::vector<double> r(m);
+    std::vector<unsigned char> smooth(m);
+    while (runs_ < s_.runsPerDescent) {
+      const double limit = kConvergedChiSquare * accepted_ / dof;
+      std::vector<double> step;
+      const double decrement = Decrement(&step);
+      if (!std::isfinite(decrement)) return true;
+      if (decrement <= limit) {
+        atWall_ = false;
+        return true;
+      }
+      // The step along the wall where its edge is known, then the plain one.
+      std::vector<double> along, outward;
+      if (std::isfinite(here) && AlongTheEdge(u, here, step, &along, &outward)) {
+        if (!std::isfinite(along[0])) return !s_.cancel.load();
+      } else {
+        along.clear();
+      }
+      bool found = false;
+      double edge = kNaN;
+      for (const std::vector<double>* d : {&along, &step}) {
+        if (d->empty()) continue;
+        std::vector<double> dir = *d;
+        double t = 1;
+        bool corrected = d != &along;
+        for (int k = 0; k <= kWallHalvings && runs_ < s_.runsPerDescent; ++k, t /= 2) {
+          for (size_t j = 0; j < n; ++j) trial[j] = std::clamp(u[j] + t * dir[j], 0.0, 1.0);
+          Evaluate(worker_, trial.data(), r.data(), smooth.data());
+          ++runs_;
+          if (s_.cancel.load()) return false;
+          edge = EdgeOfTheLast();
+          const double sum = SumOfSquares(r);
+          if (sum < accepted_ && Smooth(smooth) >= acceptedSmooth_) {
+            found = true;
+            break;
+          }
+          if (!corrected && Smooth(smooth) < acceptedSmooth_ && std::isfinite(edge) &&
+              edge < here) {
+            // Across the wall after all, by its curvature: the same step with the edge
+            // raised by twice the shortfall, once.
+            for (size_t j = 0; j < n; ++j) dir[j] += kWallCorrection * (here - edge) * outward[j];
+            corrected = true;
+            t *= 2;
+          }
+        }
+        if (found) break;
+      }
+      if (!found) return true;
+      u = trial;
+      here = edge;
+      last_ = r, lastSmooth_ = smooth;
+      lastSum_ = SumOfSquares(last_);
+      Accept(u);
+      if (s_.cancel.load()) return false;
+    }
+    return true;
+  }
+
+  // The edge (LeastSquaresProblem::edge) of this thread's last evaluation; NaN without one.
+  double EdgeOfTheLast() const { return s_.problem.edge ? s_.problem.edge(worker_) : kNaN; }
+
+  // The Gauss-Newton step at u (whose edge is `here`) that keeps the edge where it is to
+  // first order: the least of |r + J d|^2 with a^T d = 0, a the edge's slopes over
+  // kWallEdgeStep (the steps evaluated side by side), into *along, and the step that
+  // raises the edge by 1 with the least rise of the sum, into *outward. False where the
+  // edge has no slopes there or the free step moves away from the wall (then the free
+  // step is the one to take); *along {NaN} when cancelled.
+  bool AlongTheEdge(const std::vector<double>& u, double here, const std::vector<double>& free,
+                    std::vector<double>* along, std::vector<double>* outward) {
+    const size_t n = s_.n, m = s_.m;
+    std::vector<double> a(n), h(n);
+    std::vector<std::vector<double>> at(n, u), r(n, std::vector<double>(m));
+    std::vector<std::vector<unsigned char>> smooth(n, std::vector<unsigned char>(m));
+    Pool::Group group;
+    for (size_t j = 0; j < n; ++j) {
+      h[j] = u[j] + kWallEdgeStep <= 1 ? kWallEdgeStep : -kWallEdgeStep;
+      at[j][j] = u[j] + h[j];
+      s_.pool.Evaluation(group, [&, j](int worker) {
+        if (s_.cancel.load(std::memory_order_relaxed)) return;
+        Evaluate(worker, at[j].data(), r[j].data(), smooth[j].data());
+        a[j] = (s_.problem.edge(worker) - here) / h[j];
+      });
+    }
+    s_.pool.Help(group, worker_);
+    runs_ += n;
+    if (s_.cancel.load()) {
+      along->assign(1, kNaN);
+      return true;
+    }
+    for (size_t j = 0; j < n; ++j)
+      if (!std::isfinite(a[j])) return false;
+    double aFree = 0;
+    for (size_t j = 0; j < n; ++j) aFree += a[j] * free[j];
+    if (aFree >= 0) return false;
+    // d = free + mu y, y = (J^T J)^-1 a, mu = -a^T free / a^T y.
+    std::vector<double> y;
+    if (!SolveLinear(normal_, a, n, &y)) return false;
+    double aY = 0;
+    for (size_t j = 0; j < n; ++j) aY += a[j] * y[j];
+    if (!(aY > 0)) return false;
+    const double mu = -aFree / aY;
+    outward->assign(n, 0.0);
+    for (size_t j = 0; j < n; ++j) (*outward)[j] = y[j] / aY;  // a^T outward = 1
+    along->assign(n, 0.0);
+    for (size_t j = 0; j < n; ++j) {
+      (*along)[j] = free[j] + mu * y[j];
+      const bool out =
+          (u[j] <= kOnBound && (*along)[j] < 0) || (u[j] >= 1 - kOnBound && (*along)[j] > 0);
+      if (out) (*along)[j] = 0;
+    }
+    return true;
   }
 
   // The Gauss-Newton decrement at the accepted point (its residuals and Jacobian, which
@@ -323,7 +479,7 @@ class DescentRun {
   // sum of squares would still fall if the residuals were linear in the parameters. A
   // parameter near a bound whose step points out of the box is held there (the descent
   // cannot follow it), the others solved again. NaN where J^T J cannot be solved.
-  double Decrement() const {
+  double Decrement(std::vector<double>* fullStep = nullptr) const {
     const size_t n = s_.n, m = s_.m;
     std::vector<double> g(n, 0.0);
     for (size_t a = 0; a < n; ++a) {
@@ -355,6 +511,10 @@ class DescentRun {
       if (changed) continue;
       double decrement = 0;
       for (size_t p = 0; p < k; ++p) decrement -= g[moving[p]] * step[p];
+      if (fullStep) {
+        fullStep->assign(n, 0.0);
+        for (size_t p = 0; p < k; ++p) (*fullStep)[moving[p]] = step[p];
+      }
       return decrement;
     }
     return std::numeric_limits<double>::quiet_NaN();
@@ -375,6 +535,10 @@ class DescentRun {
     s_.problem.evaluate(worker, x.data(), r, smooth);
   }
 
+  static size_t Smooth(const std::vector<unsigned char>& smooth) {
+    return static_cast<size_t>(std::count(smooth.begin(), smooth.end(), 1));
+  }
+
   static int F(const gsl_vector* z, void* data, gsl_vector* f) {
     DescentRun& d = *static_cast<DescentRun*>(data);
     if (d.s_.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
@@ -384,6 +548,9 @@ class DescentRun {
     d.lastZ_.assign(z->data, z->data + z->size);  // stride 1: GSL's own vectors
     for (size_t i = 0; i < d.s_.m; ++i) f->data[i * f->stride] = d.last_[i];
     d.lastSum_ = SumOfSquares(d.last_);
+    // A trial that fits worse with fewer smooth residuals than the accepted point: turned
+    // back by the wall where they become misses.
+    if (d.lastSum_ > d.accepted_ && Smooth(d.lastSmooth_) < d.acceptedSmooth_) ++d.wallHits_;
     if (!std::isfinite(d.lastSum_)) return GSL_EBADFUNC;
     return GSL_SUCCESS;
   }
@@ -402,41 +569,50 @@ class DescentRun {
       d.lastZ_.assign(z->data, z->data + n);
       d.lastSum_ = SumOfSquares(d.last_);
     }
-    d.accepted_ = d.lastSum_;
-    d.acceptedU_ = u;
-    // The columns side by side: forward steps, backwards where the step would leave
-    // the box.
+    d.Accept(u);
+    if (s.cancel.load()) return GSL_EBADFUNC;
+    for (size_t j = 0; j < n; ++j) {
+      const double slope = std::cos(z->data[j * z->stride]) / 2;  // du/dz
+      const std::vector<double>& c = d.columns_[j];
+      for (size_t i = 0; i < m; ++i) jacobian->data[i * jacobian->tda + j] = c[i] * slope;
+    }
+    return GSL_SUCCESS;
+  }
+
+  // The point u, whose residuals are last_, accepted: the Jacobian's columns dr/du there
+  // side by side (forward steps, backwards where the step would leave the box) and J^T J.
+  void Accept(const std::vector<double>& u) {
+    Shared& s = s_;
+    const size_t n = s.n, m = s.m;
+    accepted_ = lastSum_;
+    acceptedU_ = u;
+    acceptedSmooth_ = Smooth(lastSmooth_);
     Pool::Group group;
     for (size_t j = 0; j < n; ++j) {
-      std::vector<double>& at = d.stepped_[j];
+      std::vector<double>& at = stepped_[j];
       at = u;
       at[j] = u[j] + kJacobianStep <= 1 ? u[j] + kJacobianStep : u[j] - kJacobianStep;
-      s.pool.Evaluation(group, [&d, j](int worker) {
-        if (d.s_.cancel.load(std::memory_order_relaxed)) return;
-        d.Evaluate(worker, d.stepped_[j].data(), d.columns_[j].data(), d.smooth_[j].data());
+      s.pool.Evaluation(group, [this, j](int worker) {
+        if (s_.cancel.load(std::memory_order_relaxed)) return;
+        Evaluate(worker, stepped_[j].data(), columns_[j].data(), smooth_[j].data());
       });
     }
-    s.pool.Help(group, d.worker_);
-    d.runs_ += n;
-    if (s.cancel.load()) return GSL_EBADFUNC;
-    std::fill(d.normal_.begin(), d.normal_.end(), 0.0);
+    s.pool.Help(group, worker_);
+    runs_ += n;
+    if (s.cancel.load()) return;
     for (size_t j = 0; j < n; ++j) {
-      const double h = d.stepped_[j][j] - u[j];
-      const double slope = std::cos(z->data[j * z->stride]) / 2;  // du/dz
-      std::vector<double>& c = d.columns_[j];
-      const std::vector<unsigned char>& smooth = d.smooth_[j];
-      for (size_t i = 0; i < m; ++i) {
-        c[i] = smooth[i] && d.lastSmooth_[i] ? (c[i] - d.last_[i]) / h : 0.0;  // dr/du
-        jacobian->data[i * jacobian->tda + j] = c[i] * slope;
-      }
+      const double h = stepped_[j][j] - u[j];
+      std::vector<double>& c = columns_[j];
+      const std::vector<unsigned char>& smooth = smooth_[j];
+      for (size_t i = 0; i < m; ++i)
+        c[i] = smooth[i] && lastSmooth_[i] ? (c[i] - last_[i]) / h : 0.0;  // dr/du
     }
     for (size_t a = 0; a < n; ++a)
       for (size_t b = 0; b < n; ++b) {
         double sum = 0;
-        for (size_t i = 0; i < m; ++i) sum += d.columns_[a][i] * d.columns_[b][i];
-        d.normal_[a * n + b] = sum;
+        for (size_t i = 0; i < m; ++i) sum += columns_[a][i] * columns_[b][i];
+        normal_[a * n + b] = sum;
       }
-    return GSL_SUCCESS;
   }
 
   Shared& s_;
@@ -448,6 +624,9 @@ class DescentRun {
   std::vector<double> normal_, normalAtEnd_;
   double lastSum_ = 0, accepted_ = 0;
   uint64_t runs_ = 0;
+  size_t acceptedSmooth_ = 0;  // smooth residuals at the accepted point
+  int wallHits_ = 0;           // trials turned back by the wall since the last step that counted
+  bool atWall_ = false;        // the last descent ended against a wall of misses
 };
 
 // The unit-cube coordinates of the parameters x.

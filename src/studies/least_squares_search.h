@@ -48,6 +48,8 @@ inline constexpr int kNextRoundDescents = 2;
 inline constexpr int kMaxDescents = 12;
 // The forward difference's step, a share of the bounds' width.
 inline constexpr double kJacobianStep = 1e-6;
+// The step of the edge's slope, a share of the bounds' width.
+inline constexpr double kWallEdgeStep = 1e-2;
 
 struct LeastSquaresProblem {
   size_t residuals = 0;  // m, at least one
@@ -59,6 +61,13 @@ struct LeastSquaresProblem {
   // `worker` (0 .. jobs - 1) names the thread's own slot: no two calls at the same time
   // have the same worker. Called from the search's threads.
   std::function<void(int worker, const double* x, double* r, unsigned char* smooth)> evaluate;
+  // Optional: where the smooth residuals of the worker's last evaluation end, a value
+  // that falls as x moves toward the wall where smooth residuals turn into misses (a
+  // model's stop on the time axis of its points); NaN where it has none. Called from the
+  // same thread right after evaluate. A descent that walks along the wall keeps it where
+  // it is to first order, its slope taken over kWallEdgeStep of the bounds' widths (the
+  // value may move in small jumps, as a stop on a run's steps does).
+  std::function<double(int worker)> edge;
 };
 
 // Where a search stands, for the caller's progress line.
@@ -84,6 +93,10 @@ struct Descent {
   uint64_t runs = 0;                                               // evaluations
   int sample = 0;   // where it began: 0 the start, k the k-th Halton point
   int minimum = 0;  // the distinct minimum it reached, 0 the best
+  // It ended short of convergence against a wall of misses: its steps toward a lower sum
+  // turned smooth residuals into misses (a model's stop crossing the last points), so
+  // that its end is the wall's, not a minimum of the smooth residuals.
+  bool wall = false;
 };
 
 struct Minimum {

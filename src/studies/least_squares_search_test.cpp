@@ -101,6 +101,32 @@ TEST(LeastSquaresSearch, EndsOnTheBoundThatHoldsItBack) {
   EXPECT_EQ(r.best[0], 4.2);
 }
 
+// The aliased problem whose last residuals are misses where a > 3.8 + 0.05 (59 - i) (a
+// model's stop before its last points): a descent from 3.6 toward the smooth minimum at
+// 4.5 meets the wall at 3.8 and is told to stand there, not at a minimum; the same descent
+// without the wall converges at 4.5, and is not.
+TEST(LeastSquaresSearch, ADescentHeldByAWallOfMissesSaysSo) {
+  LeastSquaresProblem p = Aliased();
+  p.start = {3.6};
+  const LeastSquaresResult free = LeastSquaresDescent(p, {});
+  ASSERT_EQ(free.descents.size(), 1u);
+  EXPECT_NEAR(free.best[0], 4.5, 1e-6);
+  EXPECT_FALSE(free.descents.front().wall);
+  p.evaluate = [](int, const double* x, double* r, unsigned char* smooth) {
+    for (int i = 0; i < 60; ++i) {
+      const double t = 3.0 * i / 59;
+      r[i] = std::cos(4.5 * t) - std::cos(x[0] * t);
+      smooth[i] = 1;
+      if (i >= 55 && x[0] > 3.8 + 0.05 * (59 - i)) r[i] = 10, smooth[i] = 0;
+    }
+  };
+  const LeastSquaresResult held = LeastSquaresDescent(p, {});
+  ASSERT_EQ(held.descents.size(), 1u);
+  EXPECT_LT(held.best[0], 3.8);
+  EXPECT_GT(held.best[0], 3.7);
+  EXPECT_TRUE(held.descents.front().wall) << held.best[0] << " " << held.bestSumOfSquares;
+}
+
 // One thread or eight, the same descents to the last bit.
 TEST(LeastSquaresSearch, TheSameForAnyNumberOfJobs) {
   LeastSquaresOptions a, b;

@@ -63,15 +63,16 @@ sys.exit(1 if problems else 0)
 PY
 
 # The example's fit (L = 120 nH, P = 4 torr, the switch at 0.2 us): each value within
-# twice its uncertainty of the truth, in at most 300 model runs, every descent in the
-# report and the best minimum reached by two of them at least; with one descent alone,
+# twice its uncertainty of the truth, in at most 350 model runs (the one descent that
+# meets the wall where the run's stop crosses the trace's end walks along it to the best
+# minimum), every descent in the report and at the best minimum; with one descent alone,
 # the line that says that nothing confirms its minimum.
 EXAMPLE="$MICROPINCH_SOURCE_DIR/examples/fit-deuterium-focus"
 fit "$EXAMPLE/setup41.pz" --trace "$EXAMPLE/trace.csv" --free L --free P --free shift \
   --report example.json --jobs 4
 expect_code 0 "the example's fit"
 [ ! -s fit.err ] || fail "the example's fit wrote on standard error: $(head -2 fit.err)"
-grep -q "4 descents from 41 points (3 reached the best minimum)" fit.out ||
+grep -q "4 descents from 41 points (4 reached the best minimum)" fit.out ||
   fail "the example's summary: $(head -1 fit.out)"
 python3 - example.json > check.txt <<'PY' || fail "the example's report: $(cat check.txt)"
 import json, sys
@@ -81,16 +82,25 @@ truth = {"L": 120, "P": 4, "shift": 0.2}
 for f in r["free"]:
     if abs(f["value"] - truth[f["name"]]) > 2 * f["uncertainty"]:
         problems.append("%s = %s +- %s" % (f["name"], f["value"], f["uncertainty"]))
-if r["model_runs"] > 300: problems.append("%d model runs" % r["model_runs"])
+if r["model_runs"] > 350: problems.append("%d model runs" % r["model_runs"])
 if len(r["descents"]) != r["starts"]: problems.append("%d descents listed" % len(r["descents"]))
 for d in r["descents"]:
-    if set(d) != {"sample", "begin", "end", "rms_A", "runs", "minimum"} or set(d["end"]) != set(truth):
+    if set(d) != {"sample", "begin", "end", "rms_A", "runs", "minimum", "at_wall"} or set(d["end"]) != set(truth):
         problems.append("descent %s" % d)
 at_best = [d for d in r["descents"] if d["minimum"] == 0]
-if r["descents_at_best"] != len(at_best) or len(at_best) < 2:
+if r["descents_at_best"] != len(at_best) or len(at_best) < 4:
     problems.append("%s descents at the best" % r["descents_at_best"])
 if min(d["rms_A"] for d in r["descents"]) != r["minima"][0]["rms_A"]:
     problems.append("the best minimum is not the least descent's end")
+# One sigma below along the covariance puts points after the run's stop for L and P: the
+# others refitted there, L's chi^2 rises by about 1 and P's far more, so P alone is
+# profiled, for that reason.
+checks = {c["name"]: c for c in r.get("linear_check", [])}
+if not (checks.get("L", {}).get("points_after_stop") and not checks["L"]["misses"]):
+    problems.append("L's check %s" % checks.get("L"))
+if not checks.get("P", {}).get("misses"): problems.append("P's check %s" % checks.get("P"))
+if [(p["name"], p["reason"]) for p in r.get("profile_intervals_68", [])] != [("P", "stop")]:
+    problems.append("profiles %s" % r.get("profile_intervals_68"))
 print("; ".join(problems))
 sys.exit(1 if problems else 0)
 PY

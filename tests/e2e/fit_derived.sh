@@ -45,7 +45,10 @@ for q in derived:
     assert q["unit"], q
 assert draws["draws"] == 400 and draws["seed"] == 7, draws
 assert draws["used"] + draws["refused"] + draws["outside_bounds"] + sum(draws["other_stop"].values()) == 400
-assert draws["marginals"] == {"L": "normal", "P": "normal", "shift": "normal"}, draws
+# P's linear sigma does not tell (a step of one sigma moves the run's stop into the
+# record): it is drawn by its profile's halves, the others by the covariance.
+assert draws["marginals"] == {"L": "normal", "P": "profile", "shift": "normal"}, draws
+assert [p["name"] for p in r["profile_intervals_68"]] == ["P"], r["profile_intervals_68"]
 PY
 grep -q "^the plasma from the fit's uncertainty (400 draws, " summary-1.txt ||
   fail "the summary's line of the draws: $(cat summary-1.txt)"
