@@ -927,7 +927,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   // least-squares descent from the values of the refit before (the optimum's at first),
   // checked by the search where it says chi^2 rose by 1 or more (RefitHeld).
   result.profiles.assign(n, ProfileInterval{});
-  if (m > n && std::isfinite(result.errorBars.chiSquareUnit) &&
+  if (options.profiles && m > n && std::isfinite(result.errorBars.chiSquareUnit) &&
       result.errorBars.chiSquareUnit > 0) {
     std::vector<double> lower(n), upper(n);
     for (size_t j = 0; j < n; ++j)
