@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "app/exit_codes.h"
 #include "app/output_names.h"
@@ -157,16 +158,18 @@ bool SharedFree(const FitCommandLine& cl, std::vector<std::string>* free,
   return true;
 }
 
-int RunFitShots(const FitCommandLine& cl, InterruptSignals& signals, std::FILE* out,
-                std::FILE* errors) {
-  auto refuse = [errors](const std::string& why) {
-    std::fprintf(errors, "micropinch: %s\n", why.c_str());
-    return kExitRefused;
+ShotsRun FitShots(const FitCommandLine& cl, const std::function<bool()>& interrupted,
+                  const std::function<void(const std::string&)>& status,
+                  const std::function<bool()>& beforeRenames) {
+  ShotsRun run;
+  auto refuse = [&run](const std::string& why) {
+    run.code = kExitRefused;
+    run.error = why;
+    return run;
   };
-  const auto interrupted = [] { return InterruptSignals::Received() != 0; };
-  auto stop = [errors] {
-    std::fprintf(errors, "micropinch: fit interrupted; nothing written\n");
-    return 128 + InterruptSignals::Received();
+  auto stop = [&run] {
+    run.interrupted = true;
+    return run;
   };
   if (const std::string problem = ShotsCommandLineProblem(cl); !problem.empty())
     return refuse(problem);
@@ -193,9 +196,11 @@ int RunFitShots(const FitCommandLine& cl, InterruptSignals& signals, std::FILE* 
   {
     PinchParameters common;
     const SetupLoad load = LoadSetup(cl.setupPath, SetupOverrides(cl), common);
-    for (const std::string& warning : load.warnings)
-      std::fprintf(errors, "micropinch: %s\n", warning.c_str());
-    if (!load.ok) return refuse(load.error);
+    run.setupWarnings = load.warnings;
+    if (!load.ok) {
+      run.errorNumber = load.errorNumber;
+      return refuse(load.error);
+    }
   }
 
   // Every shot read and prepared before any is fitted: a shot that cannot be used stops
@@ -216,7 +221,10 @@ int RunFitShots(const FitCommandLine& cl, InterruptSignals& signals, std::FILE* 
     RecordInfo record;
     const TraceRead read = ReadFitRecord(one, interrupted, &traces[s], &record, &error);
     if (read == TraceRead::kInterrupted) return stop();
-    if (read == TraceRead::kRefused) return refuse(error);
+    if (read == TraceRead::kRefused) {
+      run.failedTrace = shots[s].path;
+      return refuse(error);
+    }
     if (!PrepareFit(one, setup, traces[s], &options[s], &inputs[s].fit, &error))
       return refuse(shots[s].path + ": " + error);
     TakeRecordNoise(one, record, &options[s]);
@@ -225,56 +233,41 @@ int RunFitShots(const FitCommandLine& cl, InterruptSignals& signals, std::FILE* 
     inputs[s].overrides = shots[s].overrides;
   }
 
-  const bool showProgress = StandardErrorIsTerminal();
-  auto warn = [errors](const std::string& path, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
-      std::fprintf(errors, "micropinch: %s: %s\n", path.c_str(), line.c_str());
+  auto warn = [&run](const std::string& path, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) run.warnings.push_back(path + ": " + line);
   };
   FileReplacements files;
   std::string reason;
   std::vector<std::string> failures;
-  std::string table, summary;
   if (cl.each) {
     // One after another, each on every thread: each row is the single fit of its shot.
     std::vector<FitResult> results(count);
     std::vector<ShotRow> rows(count);
     for (size_t s = 0; s < count; ++s) {
       options[s].progress = [&](const FitProgress& p) {
-        if (!showProgress) return;
-        ShowStatusLine("fit: shot " + std::to_string(s + 1) + " of " + std::to_string(count) +
-                       " (" + shots[s].path + "), " + std::to_string(p.modelRuns) +
-                       " model runs, " + std::to_string(p.startsDone) + "/" +
-                       std::to_string(p.starts) + " starts");
+        if (!status) return;
+        status("fit: shot " + std::to_string(s + 1) + " of " + std::to_string(count) + " (" +
+               shots[s].path + "), " + std::to_string(p.modelRuns) + " model runs, " +
+               std::to_string(p.startsDone) + "/" + std::to_string(p.starts) + " starts");
       };
       results[s] = FitCurrentTrace(traces[s], options[s]);
-      if (results[s].interrupted || interrupted()) {
-        if (showProgress) EndStatusLine();
-        return stop();
-      }
-      if (!results[s].error.empty()) {
-        if (showProgress) EndStatusLine();
-        return refuse(shots[s].path + ": " + results[s].error);
-      }
+      if (results[s].interrupted || interrupted()) return stop();
+      if (!results[s].error.empty()) return refuse(shots[s].path + ": " + results[s].error);
       std::vector<std::string> lines = FitWarnings(results[s]);
       for (const std::string& line : RecordWarnings(inputs[s].fit, results[s]))
         lines.push_back(line);
       rows[s] = {shots[s].path, shots[s].overrides, &results[s], lines.size()};
-    }
-    if (showProgress) EndStatusLine();
-    for (size_t s = 0; s < count; ++s) {
-      std::vector<std::string> lines = FitWarnings(results[s]);
-      for (const std::string& line : RecordWarnings(inputs[s].fit, results[s]))
-        lines.push_back(line);
       warn(shots[s].path, lines);
+      run.rows.push_back(results[s]);
     }
-    table = ShotsTableCsv(rows);
+    run.table = ShotsTableCsv(rows);
     if (!cl.tablePath.empty()) {
-      if (!files.Stage(cl.tablePath, table, &reason))
+      if (!files.Stage(cl.tablePath, run.table, &reason))
         failures.push_back("cannot write the table " + cl.tablePath + ": " + reason);
-      summary =
+      run.summary =
           "fitted " + std::to_string(count) + " shots, each alone, into " + cl.tablePath + "\n";
     } else {
-      summary = table;
+      run.summary = run.table;
     }
   } else {
     ShotSetOptions set;
@@ -289,44 +282,75 @@ int RunFitShots(const FitCommandLine& cl, InterruptSignals& signals, std::FILE* 
     set.jobs = options.front().jobs;
     set.interrupted = interrupted;
     set.progress = [&](const ShotSetProgress& p) {
-      if (!showProgress) return;
-      ShowStatusLine("fit: " + std::to_string(p.shotsDone) + " of " + std::to_string(p.shots) +
-                     " shots fitted alone" + (p.joint ? ", the joint descent" : "") + ", " +
-                     std::to_string(p.modelRuns) + " model runs");
+      if (!status) return;
+      status("fit: " + std::to_string(p.shotsDone) + " of " + std::to_string(p.shots) +
+             " shots fitted alone" + (p.joint ? ", the joint descent" : "") + ", " +
+             std::to_string(p.modelRuns) + " model runs");
     };
     const ShotSetResult result = FitShotSet(set);
-    if (showProgress) EndStatusLine();
     if (result.interrupted || interrupted()) return stop();
     if (!result.error.empty()) return refuse(result.error);
-    for (size_t s = 0; s < count; ++s) warn(shots[s].path, FitWarnings(result.shots[s].joint));
-    if (!cl.reportPath.empty() &&
-        !files.Stage(cl.reportPath, ShotsReportJson(cl.setupPath, cl.overrides, inputs, result),
-                     &reason))
-      failures.push_back("cannot write the report " + cl.reportPath + ": " + reason);
-    if (!cl.tablePath.empty()) {
-      std::vector<ShotRow> rows;
-      for (size_t s = 0; s < count; ++s)
-        rows.push_back({shots[s].path, shots[s].overrides, &result.shots[s].joint,
-                        FitWarnings(result.shots[s].joint).size()});
-      if (!files.Stage(cl.tablePath, ShotsTableCsv(rows), &reason))
-        failures.push_back("cannot write the table " + cl.tablePath + ": " + reason);
+    for (size_t s = 0; s < count; ++s) {
+      warn(shots[s].path, FitWarnings(result.shots[s].joint));
+      run.rows.push_back(result.shots[s].joint);
     }
-    summary = ShotsSummaryText(inputs, result);
+    run.report = ShotsReportJson(cl.setupPath, cl.overrides, inputs, result);
+    if (!cl.reportPath.empty() && !files.Stage(cl.reportPath, run.report, &reason))
+      failures.push_back("cannot write the report " + cl.reportPath + ": " + reason);
+    std::vector<ShotRow> rows;
+    for (size_t s = 0; s < count; ++s)
+      rows.push_back({shots[s].path, shots[s].overrides, &result.shots[s].joint,
+                      FitWarnings(result.shots[s].joint).size()});
+    run.table = ShotsTableCsv(rows);
+    if (!cl.tablePath.empty() && !files.Stage(cl.tablePath, run.table, &reason))
+      failures.push_back("cannot write the table " + cl.tablePath + ": " + reason);
+    run.summary = ShotsSummaryText(inputs, result);
   }
   // All or none, as the single fit's outputs.
   if (failures.empty()) {
-    if (interrupted()) return stop();
-    signals.Settle();
+    if (beforeRenames && beforeRenames()) return stop();
     std::vector<std::pair<std::string, std::string>> failed;
     files.Commit(&failed);
     for (const auto& [path, why] : failed) failures.push_back("cannot write " + path + ": " + why);
   } else {
     files.Discard();
   }
-  std::fputs(summary.c_str(), out);
+  run.failures = failures;
+  run.code = failures.empty() ? kExitDone : kExitNotWritten;
+  return run;
+}
+
+int RunFitShots(const FitCommandLine& cl, InterruptSignals& signals, std::FILE* out,
+                std::FILE* errors) {
+  const bool showProgress = StandardErrorIsTerminal();
+  const ShotsRun run = FitShots(
+      cl, [] { return InterruptSignals::Received() != 0; },
+      [showProgress](const std::string& line) {
+        if (showProgress) ShowStatusLine(line);
+      },
+      [&signals] {
+        if (InterruptSignals::Received() != 0) return true;
+        signals.Settle();
+        return false;
+      });
+  if (showProgress) EndStatusLine();
+  for (const std::string& warning : run.setupWarnings)
+    std::fprintf(errors, "micropinch: %s\n", warning.c_str());
+  if (run.interrupted) {
+    std::fprintf(errors, "micropinch: fit interrupted; nothing written\n");
+    return 128 + InterruptSignals::Received();
+  }
+  if (!run.error.empty()) {
+    std::fprintf(errors, "micropinch: %s\n", run.error.c_str());
+    return run.code;
+  }
+  std::fputs(run.summary.c_str(), out);
   std::fflush(out);
-  for (const std::string& line : failures) std::fprintf(errors, "micropinch: %s\n", line.c_str());
-  return failures.empty() ? kExitDone : kExitNotWritten;
+  for (const std::string& line : run.warnings)
+    std::fprintf(errors, "micropinch: %s\n", line.c_str());
+  for (const std::string& line : run.failures)
+    std::fprintf(errors, "micropinch: %s\n", line.c_str());
+  return run.code;
 }
 
 }  // namespace micropinch

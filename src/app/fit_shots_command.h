@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,31 @@ bool ShotTraceOverrides(const FitCommandLine& cl, const std::string& text,
 // one line in *error.
 bool SharedFree(const FitCommandLine& cl, std::vector<std::string>* free,
                 std::vector<std::string>* sharedNames, std::string* error);
+
+// What a fit of several shots gave: as RunFitShots writes it, or the Python module
+// returns it.
+struct ShotsRun {
+  int code = 0;              // the exit code
+  bool interrupted = false;  // nothing written, nothing else set
+  std::string error;         // refused (code 2): the line, and nothing written
+  int errorNumber = 0;       // the system's error number when the setup could not be read
+  std::string failedTrace;   // the trace that could not be read, when one could not
+  std::vector<std::string> setupWarnings;  // of the setup file's values
+  std::string summary;                     // for standard output
+  std::vector<std::string> warnings;       // "FILE: line" for each shot's shortfalls
+  std::vector<std::string> failures;       // files not written (code 3; then none is)
+  std::string report;                      // the joint fit's JSON report (not with --each)
+  std::string table;                       // the CSV table of shots
+  std::vector<FitResult> rows;             // each shot's fit, alone or its part of the joint
+};
+
+// The fit of several shots or each alone, its files written all or none; `interrupted`
+// is polled as FitOptions::interrupted is, `status` (if given) takes the progress line,
+// and `beforeRenames` (if given) is called once the files are ready: true stops them
+// (interrupted).
+ShotsRun FitShots(const FitCommandLine& cl, const std::function<bool()>& interrupted,
+                  const std::function<void(const std::string&)>& status,
+                  const std::function<bool()>& beforeRenames);
 
 // Runs the fit of several shots (--shared) or each alone (--each), as RunFitCommand
 // says for the exit codes: 0 done, 2 refused, 3 an output not written (then none is),
