@@ -317,6 +317,8 @@ ShotsRun FitShots(const FitCommandLine& cl, const std::function<bool()>& interru
   }
   run.failures = failures;
   run.code = failures.empty() ? kExitDone : kExitNotWritten;
+  // A table that was not written is not said to be.
+  if (!failures.empty() && cl.each && !cl.tablePath.empty()) run.summary.clear();
   return run;
 }
 

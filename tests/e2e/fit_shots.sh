@@ -5,7 +5,8 @@
 # each P within twice their sigmas, L's sigma below a single shot's, the override applied
 # to that shot only; the same report and summary for 1 and 8 jobs; --each's table rows
 # are the single fits of the shots bit for bit, the same bytes for 2 and 8 jobs, on
-# standard output without --table; the refusals of bad overrides and misuse of --shared.
+# standard output without --table; the outputs all or none; the refusals of bad
+# overrides and misuse of --shared.
 source "$(dirname "$0")/common.bash"
 command -v python3 > /dev/null || { echo "SKIPPED: python3 is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/deuterium-focus/setup41.pz" "$WORK/"
@@ -166,6 +167,18 @@ for c in "${cases[@]}"; do
   for f in x x.png; do [ ! -e "$f" ] || fail "${c%|*} wrote $f"; done
 done
 head -1 a.csv | grep -q SYNTHETIC || fail "a refusal changed the trace a.csv"
+
+# Outputs all or none: a table or a report that cannot be written leaves the other
+# unwritten, says so and ends with 3.
+fit --set t0=0 --each --trace a.csv --free L --starts 2 --table nodir/day.csv
+expect_code 3 "--each with a table in a missing folder"
+grep -q "cannot write the table nodir/day.csv" fit.err || fail "the failed table: $(cat fit.err)"
+[ ! -s fit.out ] || fail "a table not written is said to be: $(cat fit.out)"
+fit --set t0=0 --trace a.csv --trace c.csv --free P --shared L --starts 2 \
+  --report nodir/r.json --table written.csv
+expect_code 3 "a report in a missing folder"
+grep -q "cannot write the report nodir/r.json" fit.err || fail "the failed report: $(cat fit.err)"
+[ ! -e written.csv ] || fail "the table was written though the report could not be"
 
 # A path with a ':' in it: as it is without overrides, with a ':' at its end before
 # nothing, and split at the last ':' before overrides.
