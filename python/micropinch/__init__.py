@@ -458,7 +458,7 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
                  parameter is each shot's own
     each         True: each shot fitted alone, one after another (--each)
     table        the CSV table of the shots, written as --table writes it
-    and then returns Shots (output and plot are refused, and report with each).
+    and then returns Shots (output is refused, and report and plot with each).
 
     Returns a Fit. TypeError, naming the argument, for an argument of a type it does not
     take (a path as bytes, trace_units not a str, starts or jobs not a whole number);

@@ -1144,8 +1144,8 @@ class ShotsTest(CommandLineComparison):
              ValueError, "--trace %s:Q=1: Q=1: no parameter is called Q" % self.b),
             (dict(trace=[self.a, self.b], free=["P"]), ValueError, "--trace is given twice"),
             (dict(trace=self.a, free=["P"], shared=["L"]), TypeError, "several traces"),
-            (dict(trace=[self.a, self.b], free=["P"], shared=["L"], plot="x.png"), ValueError,
-             "--plot draws one fit"),
+            (dict(trace=[self.a, self.b], free=["P"], each=True, plot="x.png"), ValueError,
+             "--plot draws one fit, or shots fitted together"),
             (dict(trace=[self.a, (self.b, [3])], free=["P"], shared=["L"]), TypeError,
              "the overrides of trace 2"),
         ]

@@ -7,6 +7,8 @@
 
 #include "app/exit_codes.h"
 #include "app/output_names.h"
+#include "figures/draw_figure.h"
+#include "figures/shots_figure.h"
 #include "host/file_replace.h"
 #include "host/standard_streams.h"
 #include "model/classic_format.h"
@@ -75,8 +77,9 @@ std::string ShotsCommandLineProblem(const FitCommandLine& cl) {
   if (!cl.outputPath.empty())
     return "--output writes one fitted setup; with " + what +
            " the table (--table) and the report hold every shot's values";
-  if (!cl.plotPath.empty())
-    return "--plot draws one fit; with " + what + " fit the shot alone to draw it";
+  if (cl.each && !cl.plotPath.empty())
+    return "--plot draws one fit, or shots fitted together; with --each fit the shot alone to "
+           "draw it";
   if (cl.show) return "--show shows one fit; with " + what + " fit the shot alone to show it";
   if (cl.each && !cl.reportPath.empty())
     return "--report is the report of one fit or of shots fitted together; --each writes its "
@@ -188,11 +191,15 @@ ShotsRun FitShots(const FitCommandLine& cl, const std::function<bool()>& interru
   {
     std::vector<NamedFile> inputs = {{cl.setupPath, "the setup " + cl.setupPath}};
     for (const ShotTrace& shot : shots) inputs.push_back({shot.path, "the trace " + shot.path});
-    const std::string clash = NameClash(
-        {{cl.reportPath, "--report " + cl.reportPath}, {cl.tablePath, "--table " + cl.tablePath}},
-        inputs);
+    const std::string clash = NameClash({{cl.reportPath, "--report " + cl.reportPath},
+                                         {cl.tablePath, "--table " + cl.tablePath},
+                                         {cl.plotPath, "--plot " + cl.plotPath}},
+                                        inputs);
     if (!clash.empty()) return refuse("fit: " + clash + ": each output needs a file of its own");
   }
+  if (!cl.plotPath.empty())
+    if (const std::string problem = FigureNameProblem("--plot", cl.plotPath); !problem.empty())
+      return refuse(problem);
   {
     PinchParameters common;
     const SetupLoad load = LoadSetup(cl.setupPath, SetupOverrides(cl), common);
@@ -304,6 +311,18 @@ ShotsRun FitShots(const FitCommandLine& cl, const std::function<bool()>& interru
     run.table = ShotsTableCsv(rows);
     if (!cl.tablePath.empty() && !files.Stage(cl.tablePath, run.table, &reason))
       failures.push_back("cannot write the table " + cl.tablePath + ": " + reason);
+    if (!cl.plotPath.empty()) {
+      std::vector<const CurrentTrace*> drawn;
+      std::vector<std::string> names;
+      for (size_t s = 0; s < count; ++s) {
+        drawn.push_back(&traces[s]);
+        names.push_back(shots[s].path);
+      }
+      std::string figure;
+      if (!FigureBytes(ShotsFigure(drawn, names, result), cl.plotPath, &figure, &reason) ||
+          !files.Stage(cl.plotPath, std::move(figure), &reason))
+        failures.push_back("cannot write the figure " + cl.plotPath + ": " + reason);
+    }
     run.summary = ShotsSummaryText(inputs, result);
   }
   // All or none, as the single fit's outputs.

@@ -30,7 +30,7 @@ void SplitShotTrace(const std::string& text, ShotTrace* shot);
 
 // What the command line cannot do with its traces, or empty: several --trace without
 // --shared or --each, --shared with --each or with one trace, --table without shots,
-// and the outputs of a single fit (--output, --plot, --show; --report with --each).
+// and the outputs of a single fit (--output, --show; --report and --plot with --each).
 std::string ShotsCommandLineProblem(const FitCommandLine& cl);
 
 // The overrides of the --trace argument `text`, each checked (a menu name and a value

@@ -102,7 +102,7 @@ TEST(FitShotsCommand, RefusesWhatSeveralShotsCannotDo) {
        "--output writes one fitted setup; with several shots"},
       {{"--each", "--trace", "a", "--free", "L", "--output", "f.pz"},
        "--output writes one fitted setup; with --each"},
-      {{"--trace", "a", "--trace", "b", "--shared", "L", "--plot", "f.png"}, "--plot draws one"},
+      {{"--each", "--trace", "a", "--free", "L", "--plot", "f.png"}, "--plot draws one fit, or"},
       {{"--trace", "a", "--trace", "b", "--shared", "L", "--show"}, "--show shows one fit"},
       {{"--each", "--trace", "a", "--free", "L", "--report", "r.json"},
        "--report is the report of one fit or of shots fitted together"},

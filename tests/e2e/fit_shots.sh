@@ -3,7 +3,7 @@
 # common L of 100 nH, their own P and trigger, 1 % noise, one of them charged to 15 kV
 # instead of 13.5 (given as its own override, b.csv:U=15): the shared fit recovers L and
 # each P within twice their sigmas, L's sigma below a single shot's, the override applied
-# to that shot only; the same report and summary for 1 and 8 jobs; --each's table rows
+# to that shot only; the same report, summary and figure for 1 and 8 jobs; --each's table rows
 # are the single fits of the shots bit for bit, the same bytes for 2 and 8 jobs, on
 # standard output without --table; the outputs all or none; the refusals of bad
 # overrides and misuse of --shared.
@@ -33,11 +33,13 @@ shot c.csv 4.0 0.07 3
 SHOTS=(--set t0=0 --set L=125 --trace a.csv --trace b.csv:U=15,P=3.2 --trace c.csv
   --free P --free shift --shared L)
 for jobs in 1 8; do
-  fit "${SHOTS[@]}" --jobs "$jobs" --report "shots-$jobs.json" --table "shots-$jobs.csv"
+  fit "${SHOTS[@]}" --jobs "$jobs" --report "shots-$jobs.json" --table "shots-$jobs.csv" \
+    --plot "shots-$jobs.svg"
   expect_code 0 "the shared fit with $jobs jobs"
   mv fit.out "summary-$jobs.txt"
 done
-for f in shots-%.json shots-%.csv summary-%.txt; do
+grep -q "<svg" shots-1.svg || fail "the shots' figure is no SVG: $(head -c 200 shots-1.svg)"
+for f in shots-%.json shots-%.csv summary-%.txt shots-%.svg; do
   cmp -s "${f/\%/1}" "${f/\%/8}" || fail "${f/\%/8} differs from ${f/\%/1}"
 done
 grep -q "^  L = " summary-1.txt || fail "the summary has no shared L: $(cat summary-1.txt)"
@@ -153,7 +155,8 @@ cases=(
   "--trace a.csv --trace b.csv --free P --shared Q|--shared Q: no parameter is called Q"
   "--trace a.csv --trace b.csv --free L=50:200 --shared L=60:300|the bounds of L are given by --free L=50:200 already"
   "--trace a.csv --trace b.csv --free P --shared L --output x|--output writes one fitted setup"
-  "--trace a.csv --trace b.csv --free P --shared L --plot x.png|--plot draws one fit"
+  "--each --trace a.csv --trace b.csv --free P --plot x.png|--plot draws one fit, or shots"
+  "--trace a.csv --trace b.csv --free P --shared L --plot x.jpg|x.jpg"
   "--each --trace a.csv --free P --report x|--report is the report of one fit or of shots"
   "--trace a.csv --free P --table x|--table needs --each or several --trace"
   "--trace a.csv --trace b.csv --free P --shared L --report a.csv|--report a.csv is the trace a.csv"
