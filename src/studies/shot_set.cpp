@@ -280,6 +280,14 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
     options.progress(p);
   };
 
+  // Polled from the calling thread only (a caller's interruption may be one thread's to
+  // see, as Python's signals are the main thread's): the workers see the flag.
+  std::atomic<bool> cancel{false};
+  auto watch = [&] {
+    if (stopped()) cancel = true;
+    report();
+  };
+
   // 1. Each shot alone, side by side.
   result.shots.resize(shots);
   {
@@ -290,7 +298,8 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
         [&](size_t s, int) {
           FitOptions o = options.shots[s].options;
           o.jobs = each;
-          o.interrupted = options.interrupted;
+          // The calling thread polls the caller's interruption; the fits see its flag.
+          o.interrupted = [&cancel] { return cancel.load(); };
           o.progress = nullptr;
           o.profiles = false;
           o.stepError = false;
@@ -298,9 +307,9 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
           runs += result.shots[s].alone.modelRuns;
           ++shotsDone;
         },
-        report);
+        watch);
   }
-  if (stopped()) return interruptedResult();
+  if (cancel) return interruptedResult();
   for (size_t s = 0; s < shots; ++s) {
     const FitResult& alone = result.shots[s].alone;
     if (alone.interrupted) return interruptedResult();
@@ -439,11 +448,10 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
   std::vector<uint64_t> shotRuns(shots, 0);
   std::vector<std::string> failures(shots);
   std::vector<double> weightedSums(shots, 0.0);
-  std::atomic<bool> cancelled{false};
   SideBySide(
       shots, static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), shots)),
       [&](size_t s, int worker) {
-        if (cancelled) return;
+        if (cancel) return;
         const ShotWindow& w = windows[s];
         const FitOptions& o = *w.options;
         const FitResult& alone = result.shots[s].alone;
@@ -528,10 +536,7 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
                 jac[i * ns + j] = p.IsGain() ? (atOptimum[i] + f.offset) / (g * g) : -1 / g;
             continue;
           }
-          if (stopped()) {
-            cancelled = true;
-            return;
-          }
+          if (cancel) return;
           const double h = 1e-3 * (w.upper[j] - w.lower[j]);
           const double hi = Clamp(xs[j] + h, w.lower[j], w.upper[j]);
           const double lo = Clamp(xs[j] - h, w.lower[j], w.upper[j]);
@@ -559,8 +564,8 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
           }
         }
       },
-      {});
-  if (cancelled || stopped()) return interruptedResult();
+      watch);
+  if (cancel || stopped()) return interruptedResult();
   for (size_t s = 0; s < shots; ++s)
     if (!failures[s].empty()) return fail(failures[s]);
   for (uint64_t r : shotRuns) result.uncertaintyRuns += r;

@@ -64,8 +64,9 @@ struct ShotSetOptions {
   // The most evaluations of the joint descent (each up to one model run per shot); 0:
   // 100 per parameter.
   int runsPerDescent = 0;
-  // Polled about every 50 ms and between the model runs of the uncertainties: true ends
-  // the fit (interrupted).
+  // Polled from the calling thread only (about every 50 ms; an interruption that only
+  // that thread sees, as Python's signals, is seen): true ends the fit (interrupted)
+  // after the model runs under way.
   std::function<bool()> interrupted;
   // From the calling thread, about every 50 ms.
   std::function<void(const ShotSetProgress&)> progress;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "model/example_setups.h"
 #include "studies/synthetic_trace.h"
@@ -185,6 +187,22 @@ TEST(ShotSet, ANoisyShotWeighsByItsNoise) {
   EXPECT_GT(r.shots[3].weight, 5 * r.shots[0].weight);
   EXPECT_LE(std::abs(r.shared[0].value - 100), 2 * r.shared[0].uncertainty);
   EXPECT_NEAR(r.chiSquare / static_cast<double>(r.points), 1, 0.05);
+}
+
+// An interruption is asked for on the calling thread alone, and ends the fit.
+TEST(ShotSet, AsksForAnInterruptionOnTheCallingThread) {
+  Fixture f = MakeShots(kFourShots, {"L", "P", "shift"}, {"L"}, 4);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> calls{0}, elsewhere{0};
+  f.options.interrupted = [&] {
+    if (std::this_thread::get_id() != caller) ++elsewhere;
+    return ++calls > 0;
+  };
+  const ShotSetResult r = FitShotSet(f.options);
+  EXPECT_TRUE(r.interrupted);
+  EXPECT_GT(calls.load(), 0);
+  EXPECT_EQ(elsewhere.load(), 0);
+  EXPECT_TRUE(r.shots.empty());
 }
 
 TEST(ShotSet, OptionsItRefuses) {
