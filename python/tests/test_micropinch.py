@@ -1138,6 +1138,15 @@ class ShotsTest(CommandLineComparison):
         self.assertEqual(kept.values, plain.values)
         self.assertEqual(kept.report["trace"]["file"], odd)
 
+    def test_ctrl_c_ends_the_fit_of_shots(self):
+        # The shots' own fits run on worker threads: Ctrl-C, which Python's main thread
+        # alone sees, must still end them, with nothing written.
+        report = os.path.join(self.work.name, "shots.json")
+        interrupted_while(self, lambda: micropinch.fit(
+            self.setup, [self.a, (self.b, {"U": 15})], ["P", "shift"], shared=["L"], t0=0,
+            starts=20000, jobs=2, report=report))
+        self.assertFalse(os.path.exists(report))
+
     def test_what_it_refuses(self):
         cases = [
             (dict(trace=[self.a, (self.b, {"Q": 1})], free=["P"], shared=["L"]),
