@@ -87,9 +87,6 @@ std::string ShotsCommandLineProblem(const FitCommandLine& cl) {
   if (!cl.each && cl.profile)
     return "--profile goes with a single fit (or --each): the shots fitted together have no "
            "profile intervals";
-  if (!cl.each && cl.shortCircuit)
-    return "--short-circuit shots are fitted alone (--each): several shots are fitted together "
-           "by the model's runs";
   return "";
 }
 

@@ -107,8 +107,6 @@ TEST(FitShotsCommand, RefusesWhatSeveralShotsCannotDo) {
       {{"--each", "--trace", "a", "--free", "L", "--report", "r.json"},
        "--report is the report of one fit or of shots fitted together"},
       {{"--trace", "a", "--trace", "b", "--shared", "L", "--profile"}, "--profile goes with"},
-      {{"--trace", "a", "--trace", "b", "--shared", "L", "--short-circuit"},
-       "--short-circuit shots are fitted alone"},
   };
   for (const auto& [args, message] : cases) {
     const std::string error = ParseFitCommandLine(args).error;

@@ -13,6 +13,7 @@
 #include "params/parameter_items.h"
 #include "studies/least_squares_search.h"
 #include "studies/model_current.h"
+#include "studies/short_circuit.h"
 
 namespace micropinch {
 
@@ -96,8 +97,13 @@ class ShotRun {
     Apply(*w.options, xs, &setup_, &shiftSeconds_, &gain_, &offset_);
     const size_t m = w.times.size();
     at_.resize(m);
-    ran_ = model_.Run(setup_);
-    if (ran_) model_.Sample(w.times, shiftSeconds_, at_);
+    if (w.options->shortCircuit) {
+      ran_ = shortCircuit_.Set(setup_);
+      if (ran_) shortCircuit_.Sample(w.times, shiftSeconds_, at_);
+    } else {
+      ran_ = model_.Run(setup_);
+      if (ran_) model_.Sample(w.times, shiftSeconds_, at_);
+    }
     double sum = 0;
     if (ran_) {
       for (size_t i = 0; i < m; ++i) {
@@ -131,6 +137,7 @@ class ShotRun {
 
  private:
   ModelCurrent model_;
+  ShortCircuitCurrent shortCircuit_;  // for a short-circuit shot
   PinchParameters setup_;
   double shiftSeconds_ = 0, gain_ = 1, offset_ = 0;
   bool ran_ = false, refused_ = true;
@@ -257,10 +264,8 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
   for (size_t s = 0; s < shots; ++s) {
     const FitOptions& o = options.shots[s].options;
     if (!options.shots[s].trace) return fail(shotName(s) + " has no trace");
-    if (o.shortCircuit)
-      return fail(
-          "several shots are fitted by the model's runs; a short-circuit "
-          "shot is fitted alone (--each)");
+    if (o.shortCircuit != options.shots.front().options.shortCircuit)
+      return fail("short-circuit shots are fitted together with short-circuit shots only");
     if (o.derivativeNoise > 0)
       return fail(
           "a record of dI/dt keeps its integrated noise's covariance only "
@@ -465,7 +470,11 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
         FitResult& f = result.shots[s].joint;
         if (!run.ran()) {
           std::string refusal;
-          ModelCurrent().Run(run.setup(), &refusal);
+          if (o.shortCircuit) {
+            ShortCircuitCurrent().Set(run.setup(), &refusal);
+          } else {
+            ModelCurrent().Run(run.setup(), &refusal);
+          }
           failures[s] =
               shotName(s) + ": the model cannot run the best setup that the fit found: " + refusal;
           return;
@@ -475,10 +484,13 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
         f.shift = w.shiftFree ? run.shiftSeconds() * 1e6 : o.shiftUs;
         f.gain = run.gain();
         f.offset = run.offset();
-        f.stopCode = run.model().stopCode();
-        f.stopReason = run.model().stopReason();
-        f.stopTime = (run.model().endTime() + run.shiftSeconds()) * 1e6;
-        f.modelPinchTime = run.PinchUs();
+        f.shortCircuit = o.shortCircuit;
+        if (!o.shortCircuit) {  // no run, so no stop (code 0), as the single fit
+          f.stopCode = run.model().stopCode();
+          f.stopReason = run.model().stopReason();
+          f.stopTime = (run.model().endTime() + run.shiftSeconds()) * 1e6;
+          f.modelPinchTime = run.PinchUs();
+        }
         f.points = m;
         f.times = w.times;
         f.measuredCurrents = w.currents;

@@ -38,6 +38,9 @@ namespace micropinch {
 //     points, shot by shot, as in the single fit.
 // The result is the same bit for bit for any number of threads.
 //
+// Short-circuit shots (FitOptions::shortCircuit) are fitted so too, with the shorted
+// bank's damped sine in place of the model's runs, and only with one another.
+//
 // A shot's bounds of a shared parameter: every shot's, from the lowest lower bound to the
 // highest upper one (the shots' own fits lie within them; their median too).
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "model/example_setups.h"
+#include "params/parameter_items.h"
 #include "studies/synthetic_trace.h"
 
 namespace micropinch {
@@ -189,6 +190,47 @@ TEST(ShotSet, ANoisyShotWeighsByItsNoise) {
   EXPECT_NEAR(r.chiSquare / static_cast<double>(r.points), 1, 0.05);
 }
 
+// Short-circuit shots of one bank (the shorted bank's damped sine, no plasma) with L
+// shared and R0 each shot's own: L and each R0 within twice their sigmas, L's below one
+// shot's alone.
+TEST(ShotSet, ShortCircuitShots) {
+  PinchParameters bank = DeuteriumFocusSetup();
+  bank.L = 110;
+  std::vector<CurrentTrace> traces(3);
+  ShotSetOptions options;
+  options.shared = {"L"};
+  options.jobs = 3;
+  const double r0[] = {5, 7, 9};
+  for (size_t s = 0; s < traces.size(); ++s) {
+    PinchParameters truth = bank;
+    std::string error;
+    ASSERT_TRUE(StoreItem(truth, kExtensionItems[0].item, r0[s], &error)) << error;
+    SyntheticTraceOptions o;
+    o.shortCircuit = true;
+    o.noise = 0.01;
+    o.seed = s + 1;
+    ASSERT_TRUE(MakeSyntheticTrace(truth, o, &traces[s], &error)) << error;
+    ShotSetShot shot;
+    shot.trace = &traces[s];
+    shot.options = ShotOptions(bank, traces[s], {"L=80:160", "R0"});
+    shot.options.shortCircuit = true;
+    options.shots.push_back(shot);
+  }
+  const ShotSetResult r = FitShotSet(options);
+  ASSERT_EQ(r.error, "");
+  const FittedParameter& L = r.shared[0];
+  EXPECT_LE(std::abs(L.value - 110), 2 * L.uncertainty) << L.value << " +- " << L.uncertainty;
+  for (size_t s = 0; s < traces.size(); ++s) {
+    SCOPED_TRACE(s);
+    const FittedParameter& R0 = Named(r.shots[s].joint, "R0");
+    EXPECT_LE(std::abs(R0.value - r0[s]), 2 * R0.uncertainty) << R0.value;
+    EXPECT_LT(L.uncertainty, Named(r.shots[s].alone, "L").uncertainty);
+    EXPECT_TRUE(r.shots[s].joint.shortCircuit);
+    EXPECT_EQ(r.shots[s].joint.stopCode, 0);
+    EXPECT_TRUE(r.shots[s].joint.reached);
+  }
+}
+
 // An interruption is asked for on the calling thread alone, and ends the fit.
 TEST(ShotSet, AsksForAnInterruptionOnTheCallingThread) {
   Fixture f = MakeShots(kFourShots, {"L", "P", "shift"}, {"L"}, 4);
@@ -213,11 +255,11 @@ TEST(ShotSet, OptionsItRefuses) {
   } cases[] = {
       {{"L", "P"}, {"L", "L"}, false, "--shared L is given twice"},
       {{"P"}, {"L"}, false, "--shared L is not free in shot1.csv"},
-      {{"L", "P"}, {"L"}, true, "a short-circuit shot is fitted alone (--each)"},
+      {{"L", "P"}, {"L"}, true, "short-circuit shots are fitted together with short-circuit"},
   };
   for (const Case& c : cases) {
     Fixture f = MakeShots({{3.3, 0.05, 1}, {3.0, 0.05, 2}}, c.free, c.shared);
-    for (ShotSetShot& shot : f.options.shots) shot.options.shortCircuit = c.shortCircuit;
+    f.options.shots[1].options.shortCircuit = c.shortCircuit;  // one of each
     const ShotSetResult r = FitShotSet(f.options);
     EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
     EXPECT_TRUE(r.shots.empty());

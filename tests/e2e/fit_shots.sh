@@ -5,8 +5,8 @@
 # each P within twice their sigmas, L's sigma below a single shot's, the override applied
 # to that shot only; the same report, summary and figure for 1 and 8 jobs; --each's table rows
 # are the single fits of the shots bit for bit, the same bytes for 2 and 8 jobs, on
-# standard output without --table; the outputs all or none; the refusals of bad
-# overrides and misuse of --shared.
+# standard output without --table; the outputs all or none; short-circuit shots
+# together; the refusals of bad overrides and misuse of --shared.
 source "$(dirname "$0")/common.bash"
 command -v python3 > /dev/null || { echo "SKIPPED: python3 is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/deuterium-focus/setup41.pz" "$WORK/"
@@ -182,6 +182,25 @@ fit --set t0=0 --trace a.csv --trace c.csv --free P --shared L --starts 2 \
 expect_code 3 "a report in a missing folder"
 grep -q "cannot write the report nodir/r.json" fit.err || fail "the failed report: $(cat fit.err)"
 [ ! -e written.csv ] || fail "the table was written though the report could not be"
+
+# Short-circuit shots of one bank: L shared, each R0 its own.
+for i in 1 2; do
+  fit --short-circuit --set R0=$((4 + 3 * i)) --synthetic-trace "sc$i.csv" --noise 0.01 --seed "$i"
+  expect_code 0 "the short circuit sc$i.csv"
+done
+fit --short-circuit --trace sc1.csv --trace sc2.csv --free R0 --shared L --report sc.json
+expect_code 0 "short-circuit shots together"
+python3 - sc.json > check.txt <<'PY' || fail "short-circuit shots: $(cat check.txt)"
+import json, sys
+r = json.load(open(sys.argv[1]))
+L = r["shared"][0]
+R0 = [[f for f in s["free"] if f["name"] == "R0"][0] for s in r["shots"]]
+print(L, R0)
+ok = abs(L["value"] - 110) <= 2 * L["uncertainty"]
+ok = ok and all(abs(p["value"] - t) <= 2 * p["uncertainty"] for p, t in zip(R0, (7, 10)))
+ok = ok and all(s["stop"]["code"] == 0 and s["reached"] for s in r["shots"])
+sys.exit(0 if ok else 1)
+PY
 
 # A path with a ':' in it: as it is without overrides, with a ':' at its end before
 # nothing, and split at the last ':' before overrides.
