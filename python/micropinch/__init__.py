@@ -17,6 +17,7 @@ interpreter's lock released, and give the command's results bit for bit too.
 
 import functools
 import json
+import math
 import numbers
 import os
 
@@ -448,11 +449,83 @@ def _window_text(window):
                       "" if end is None else _number_text("window", end, "us"))
 
 
+def _shot_list(trace):
+    """The shots of a list of traces, each a path or a pair (path, overrides); None when
+    trace is not such a list (a path, or a pair of arrays)."""
+    if not isinstance(trace, (list, tuple)) or not trace:
+        return None
+    shots = []
+    for item in trace:
+        if isinstance(item, (str, os.PathLike)):
+            shots.append((item, {}))
+        elif (isinstance(item, tuple) and len(item) == 2
+              and isinstance(item[0], (str, os.PathLike))
+              and isinstance(item[1], (dict, list, tuple))):
+            shots.append(item)
+        else:
+            return None
+    return shots
+
+
+def _shot_trace_text(index, path, overrides):
+    """The --trace argument of a shot: FILE, or FILE:NAME=VALUE,... with its overrides
+    (a dict {name: value} or a list of "NAME=VALUE" texts)."""
+    text = _core._path_text(path, "trace %d" % index)
+    if isinstance(overrides, dict):
+        items = ["%s=%s" % (name, _core._value_text(value)) for name, value in overrides.items()]
+    else:
+        items = list(overrides)
+        for item in items:
+            if not isinstance(item, str):
+                raise TypeError("the overrides of trace %d take NAME=VALUE texts or a dict, "
+                                "not %s" % (index, type(item).__name__))
+    if items:
+        return text + ":" + ",".join(items)
+    # A path with a ':' ends in one, so that it is never split.
+    return text + ":" if ":" in text else text
+
+
+class Shots:
+    """Several shots fitted together (``micropinch fit --shared``) or each alone
+    (``--each``).
+
+    report         the JSON report of ``--report FILE`` as a dict (None with each=True)
+    shots          for each shot, in the order given, a dict: "values" and
+                   "uncertainties" {name: value} of its free parameters (the shared ones
+                   with their joint values), "rms" (A) and "reached"
+    values         [shot["values"] for each shot]
+    uncertainties  [shot["uncertainties"] for each shot]
+    shared         {name: value} of the shared parameters ({} with each=True)
+    shared_uncertainties  {name: 1-sigma uncertainty} of the shared parameters
+    summary        the lines of the summary the command prints (summary_text the text)
+    warnings       the lines the command prints to standard error, "FILE: line"
+    table          the CSV table of the shots (what --table writes), as text
+    """
+
+    def __init__(self, report, summary, warnings, table, shots):
+        self.report = json.loads(report) if report else None
+        self.summary = _Lines(summary)
+        self.summary_text = summary
+        self.warnings = list(warnings)
+        self.table = table
+        self.shots = [{"values": dict(v), "uncertainties": dict(u), "rms": rms, "reached": reached}
+                      for v, u, rms, reached in shots]
+        self.values = [s["values"] for s in self.shots]
+        self.uncertainties = [s["uncertainties"] for s in self.shots]
+        shared = self.report["shared"] if self.report else []
+        self.shared = {p["name"]: p["value"] for p in shared}
+        self.shared_uncertainties = {
+            p["name"]: math.nan if p["uncertainty"] is None else p["uncertainty"] for p in shared}
+
+    def __repr__(self):
+        return "<micropinch.Shots of %d shots, shared %r>" % (len(self.shots), self.shared)
+
+
 def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts=None,
         jobs=None, output=None, report=None, plot=None, short_circuit=False, pinch=None,
         sigma=None, profile=False, trace_kind=None, calibration=None, baseline=None,
         columns=None, decimal=None, sort=False, gain=None, offset=None, draws=None, seed=None,
-        **overrides):
+        shared=None, each=False, table=None, **overrides):
     """Fits free parameters of the setup to a measured current trace, as ``micropinch fit``.
 
     setup        a Setup (load_setup) or the path of a setup file (a str or an
@@ -506,6 +579,16 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     "us,V"); columns and decimal are a file's, and with arrays they are refused
     (ValueError naming them).
 
+    Several shots: trace a list of paths or of pairs (path, overrides), the overrides a
+    dict {name: value} or a list of "NAME=VALUE" texts, each applied to that shot's setup
+    after the others (--trace FILE:NAME=VALUE,...); with
+    shared       the names (or "NAME=LO:HI" texts) of the free parameters common to every
+                 shot (--shared): they are free without free naming them; every other free
+                 parameter is each shot's own
+    each         True: each shot fitted alone, one after another (--each)
+    table        the CSV table of the shots, written as --table writes it
+    and then returns Shots (output is refused, and report and plot with each).
+
     Returns a Fit. TypeError, naming the argument, for an argument of a type it does not
     take (a path as bytes, trace_units, trace_kind, calibration or decimal not a str,
     starts or jobs not a whole number, sort not a bool, gain or offset neither a number
@@ -532,6 +615,11 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
         setup = load_setup(_core._path_text(setup, "setup"))
     if isinstance(free, str):
         raise TypeError("free takes a list of --free texts or a dict, not a str")
+    shots = _shot_list(trace)
+    if shared is not None or each or table is not None:
+        if shots is None:
+            raise TypeError("shared, each and table take several traces: a list of paths or "
+                            "of pairs (path, overrides)")
     if isinstance(free, dict):
         texts = [name if bounds is None else "%s=%s" % (name, _bounds_text(bounds))
                  for name, bounds in free.items()]
@@ -544,8 +632,12 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
                         % type(trace_units).__name__)
     record = _record_arguments(trace_kind, calibration, baseline, sort, gain, offset)
     reading = _reading_arguments(columns, decimal)
-    if isinstance(trace, (str, os.PathLike)):
-        arguments += ["--trace", _core._path_text(trace, "trace")]
+    if shots is not None:
+        pass
+    elif isinstance(trace, (str, os.PathLike)):
+        path = _core._path_text(trace, "trace")
+        # A path with a ':' ends in one, so that it is never split into overrides.
+        arguments += ["--trace", path + ":" if ":" in path else path]
         if trace_units is not None:
             arguments += ["--trace-units", trace_units]
         arguments += reading
@@ -564,6 +656,18 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     arguments += record
     for text in texts:
         arguments += ["--free", text]
+    if shots is not None:
+        if shared is not None:
+            if isinstance(shared, str):
+                raise TypeError("shared takes a list of names, not a str")
+            for name in shared:
+                arguments += ["--shared", name]
+        if each:
+            arguments.append("--each")
+        if table is not None:
+            arguments += ["--table", _core._path_text(table, "table")]
+        for index, (path, shot_overrides) in enumerate(shots, 1):
+            arguments += ["--trace", _shot_trace_text(index, path, shot_overrides)]
     if short_circuit:
         arguments.append("--short-circuit")
     if profile:
@@ -582,6 +686,12 @@ def fit(setup, trace, free, *, trace_units=None, window=None, shift=None, starts
     for option, value, text in options:
         if value is not None:
             arguments += [option, text(value)]
+    if shots is not None:
+        if trace_units is not None:
+            arguments += ["--trace-units", trace_units]
+        arguments += reading
+        if len(shots) > 1 or shared is not None or each or table is not None:
+            return Shots(*_core._fit_shots(setup, arguments, overrides))
     (report_text, summary, warnings, fitted, times_s, measured, model,
      residuals, figure, draw_arrays) = _core._fit(setup, arguments, times, currents,
                                                   trace_units, overrides)

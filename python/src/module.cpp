@@ -20,6 +20,7 @@
 
 #include "app/command_line.h"
 #include "app/fit_command.h"
+#include "app/fit_shots_command.h"
 #include "app/results_csv.h"
 #include "app/run_record.h"
 #include "app/script_run.h"
@@ -665,6 +666,15 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   Apply(settings, params);
 
   std::string error;
+  if (!arrays && !cl.traces.empty()) {
+    // A trace with overrides of its own (FILE:NAME=VALUE,...): they come after the rest.
+    std::vector<std::string> own;
+    if (!ShotTraceOverrides(cl, cl.traces.front(), &own, &error)) Raise(PyExc_ValueError, error);
+    cl.overrides.insert(cl.overrides.end(), own.begin(), own.end());
+    FitCommandLine ownLine;
+    ownLine.overrides = own;
+    Apply(SetupOverrides(ownLine), params);
+  }
   CurrentTrace trace;
   RecordInfo record;
   if (arrays) {
@@ -800,6 +810,66 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   return fitTuple;
 }
 
+// The fit of several shots (--shared) or each alone (--each) that the command line
+// `micropinch fit SETUP ARGUMENTS` makes, of the setup with the overrides applied, its
+// files written as the command writes them. Returns the report's JSON text (empty with
+// --each), the summary, the warnings, the table's CSV text and, for each shot, its
+// values, uncertainties ({name: value}), RMS (A) and whether it reached its trace.
+py::tuple FitShotsTraces(const Setup& setup, const std::vector<std::string>& arguments,
+                         const py::dict& overrides) {
+  FitCommandLine cl = ParseFitCommandLine(arguments);
+  if (!cl.error.empty()) Raise(PyExc_ValueError, cl.error);
+  cl.setupPath = setup.path;
+  const std::vector<std::string> settings = SettingTexts(overrides);
+  cl.overrides = setup.settings;
+  cl.overrides.insert(cl.overrides.end(), settings.begin(), settings.end());
+  // Without the interpreter's lock, as the single fit; a signal (Ctrl-C) ends it and is
+  // raised here.
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  auto signalled = [&] {
+    py::gil_scoped_acquire acquire;
+    if (PyErr_CheckSignals() == 0) return false;
+    PyErr_Fetch(&type, &value, &traceback);
+    return true;
+  };
+  ShotsRun run;
+  {
+    py::gil_scoped_release release;
+    run = FitShots(cl, signalled, {}, signalled);
+  }
+  if (type) {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  }
+  if (run.interrupted) Raise(PyExc_KeyboardInterrupt, "the fit was interrupted; nothing written");
+  if (!run.error.empty()) {
+    if (run.errorNumber != 0) RaiseOSError(run.errorNumber, run.error, setup.path);
+    if (!run.failedTrace.empty()) {
+      const int number = FileErrorNumber(run.failedTrace, FileUse::kRead);
+      if (number != 0) RaiseOSError(number, run.error, run.failedTrace);
+    }
+    Raise(PyExc_ValueError, run.error);
+  }
+  if (!run.failures.empty()) {
+    std::string message;
+    for (const std::string& line : run.failures) message += (message.empty() ? "" : "\n") + line;
+    int number = 0;
+    for (const std::string* path : {&cl.reportPath, &cl.tablePath})
+      if (number == 0 && !path->empty()) number = FileErrorNumber(*path, FileUse::kWrite);
+    RaiseOSError(number != 0 ? number : EIO, message);
+  }
+  py::list shots;
+  for (const FitResult& r : run.rows) {
+    py::dict values, sigmas;
+    for (const FittedParameter& p : r.parameters) {
+      values[py::str(p.free.name)] = p.value;
+      sigmas[py::str(p.free.name)] = p.uncertainty;
+    }
+    shots.append(py::make_tuple(values, sigmas, r.rms, r.reached));
+  }
+  return py::make_tuple(run.report, run.summary, run.warnings, run.table, shots);
+}
+
 }  // namespace
 
 }  // namespace micropinch
@@ -896,6 +966,7 @@ PYBIND11_MODULE(_core, m) {
            "Draws the scatter of two derived quantities into path as --plot-derived does.");
   m.def("_fit", &FitTrace, "setup"_a, "arguments"_a, "times"_a, "currents"_a, "trace_units"_a,
         "overrides"_a);
+  m.def("_fit_shots", &FitShotsTraces, "setup"_a, "arguments"_a, "overrides"_a);
   m.def("_path_text", &PathText, "path"_a, "what"_a,
         "The file name of a path argument; TypeError or ValueError naming it (what).");
   m.def("_value_text", &ValueText, "value"_a,

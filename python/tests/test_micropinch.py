@@ -1323,6 +1323,107 @@ class FitTest(CommandLineComparison):
         self.assertFalse(os.path.exists(output))
 
 
+class ShotsTest(CommandLineComparison):
+    """Several shots: micropinch.fit with a list of traces is micropinch fit with a --trace
+    for each, its report, summary, warnings and table the same."""
+
+    def setUp(self):
+        super().setUp()
+        deuterium = os.path.join(EXAMPLES, "deuterium-focus", "setup41.pz")
+        shutil.copy(deuterium, os.path.join(self.work.name, "setup41.pz"))
+        self.setup = os.path.join(self.work.name, "setup41.pz")
+        for name, p, shift, seed, more in (("a.csv", 3.0, 0.05, 1, []),
+                                           ("b.csv", 3.5, 0.03, 2, ["--set", "U=15"])):
+            code, _, err = command("fit", "setup41.pz", "--set", "t0=0", "--set", "L=100",
+                                   "--set", "P=%g" % p, *more, "--synthetic-trace", name,
+                                   "--noise", "0.01", "--shift", str(shift), "--seed", str(seed),
+                                   cwd=self.work.name)
+            self.assertEqual(code, 0, err)
+        self.a = os.path.join(self.work.name, "a.csv")
+        self.b = os.path.join(self.work.name, "b.csv")
+
+    def test_shared_as_the_command(self):
+        code, out, err = command("fit", "setup41.pz", "--set", "t0=0", "--set", "L=125",
+                                 "--trace", "a.csv", "--trace", "b.csv:U=15,P=3.2",
+                                 "--free", "P", "--free", "shift", "--shared", "L",
+                                 "--report", "shots.json", "--table", "shots.csv",
+                                 cwd=self.work.name)
+        self.assertEqual(code, 0, err)
+        with open(os.path.join(self.work.name, "shots.json")) as f:
+            report = json.load(f)
+        os.chdir(self.work.name)
+        self.addCleanup(os.chdir, SOURCE)
+        shots = micropinch.fit("setup41.pz", ["a.csv", ("b.csv", {"U": 15, "P": 3.2})],
+                               ["P", "shift"], shared=["L"], t0=0, L=125,
+                               report="py.json", table="py.csv")
+        self.assertEqual(shots.report, report)
+        self.assertEqual(json.loads(self.read("py.json")), report)
+        self.assertEqual(self.read("py.csv"), self.read("shots.csv"))
+        self.assertEqual(shots.table, self.read("shots.csv").decode())
+        self.assertEqual(shots.summary_text, out)
+        self.assertEqual(shots.warnings, [line[len("micropinch: "):] for line in err.splitlines()])
+        self.assertEqual(shots.shared, {"L": report["shared"][0]["value"]})
+        self.assertEqual(shots.shared_uncertainties["L"], report["shared"][0]["uncertainty"])
+        for values, sigmas, shot in zip(shots.values, shots.uncertainties, report["shots"]):
+            self.assertEqual(values, {f["name"]: f["value"] for f in shot["free"]})
+            self.assertEqual(sigmas, {f["name"]: f["uncertainty"] for f in shot["free"]})
+        self.assertEqual(shots.values[0]["L"], shots.values[1]["L"])
+
+    def test_each_shot_alone_is_its_single_fit(self):
+        shots = micropinch.fit(self.setup, [self.a, (self.b, ["U=15"])], ["L", "P", "shift"],
+                               each=True, t0=0, L=125, jobs=2)
+        self.assertIsNone(shots.report)
+        self.assertEqual(shots.shared, {})
+        for values, path, more in ((shots.values[0], self.a, {}),
+                                   (shots.values[1], self.b, {"U": 15})):
+            single = micropinch.fit(self.setup, path, ["L", "P", "shift"], t0=0, L=125, **more)
+            self.assertEqual(values, single.values)
+        # One trace with its own overrides is a single fit with them.
+        one = micropinch.fit(self.setup, [(self.b, {"U": 15})], ["L", "P", "shift"], t0=0,
+                             L=125)
+        self.assertIsInstance(one, micropinch.Fit)
+        self.assertEqual(one.values, shots.values[1])
+
+    def test_a_path_with_a_colon_is_a_path(self):
+        # A trace's path is never split into overrides, however it reads.
+        odd = os.path.join(self.work.name, "run:P=2.csv")
+        shutil.copy(self.a, odd)
+        kept = micropinch.fit(self.setup, odd, ["L", "shift"], t0=0, starts=2)
+        plain = micropinch.fit(self.setup, self.a, ["L", "shift"], t0=0, starts=2)
+        self.assertEqual(kept.values, plain.values)
+        self.assertEqual(kept.report["trace"]["file"], odd)
+
+    def test_ctrl_c_ends_the_fit_of_shots(self):
+        # The shots' own fits run on worker threads: Ctrl-C, which Python's main thread
+        # alone sees, must still end them, with nothing written.
+        report = os.path.join(self.work.name, "shots.json")
+        interrupted_while(self, lambda: micropinch.fit(
+            self.setup, [self.a, (self.b, {"U": 15})], ["P", "shift"], shared=["L"], t0=0,
+            starts=20000, jobs=2, report=report))
+        self.assertFalse(os.path.exists(report))
+
+    def test_what_it_refuses(self):
+        cases = [
+            (dict(trace=[self.a, (self.b, {"Q": 1})], free=["P"], shared=["L"]),
+             ValueError, "--trace %s:Q=1: Q=1: no parameter is called Q" % self.b),
+            (dict(trace=[self.a, self.b], free=["P"]), ValueError, "--trace is given twice"),
+            (dict(trace=self.a, free=["P"], shared=["L"]), TypeError, "several traces"),
+            (dict(trace=[self.a, self.b], free=["P"], each=True, plot="x.png"), ValueError,
+             "--plot draws one fit, or shots fitted together"),
+            (dict(trace=[self.a, (self.b, [3])], free=["P"], shared=["L"]), TypeError,
+             "the overrides of trace 2"),
+        ]
+        for arguments, kind, message in cases:
+            with self.subTest(arguments=arguments):
+                with self.assertRaises(kind) as caught:
+                    micropinch.fit(self.setup, **arguments)
+                self.assertIn(message, str(caught.exception))
+
+    def read(self, name):
+        with open(os.path.join(self.work.name, name), "rb") as f:
+            return f.read()
+
+
 class LocaleTest(CommandLineComparison):
     def test_texts_and_files_keep_the_point_under_a_decimal_comma(self):
         # A fit (its summary, warnings, report, setup and picture), a run (its record and

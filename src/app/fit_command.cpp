@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/exit_codes.h"
+#include "app/fit_shots_command.h"
 #include "app/output_names.h"
 #include "console/number_format.h"
 #include "figures/draw_figure.h"
@@ -217,7 +218,16 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
     if (a == "--help" || a == "-h") {
       cl.help = true;
     } else if (a == "--trace") {
-      once(&cl.tracePath, "a file name");
+      if (value(&v)) {
+        if (v.empty()) cl.error = "--trace needs a file name";
+        cl.traces.push_back(v);
+      }
+    } else if (a == "--shared") {
+      if (value(&v)) cl.shared.push_back(v);
+    } else if (a == "--each") {
+      cl.each = true;
+    } else if (a == "--table") {
+      once(&cl.tablePath, "a file name");
     } else if (a == "--trace-units") {
       once(&cl.traceUnits, "TIME,CURRENT");
     } else if (a == "--trace-kind") {
@@ -315,8 +325,17 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
   }
   if (cl.setupPath.empty()) cl.setupPath = kDefaultsFileName;
   if (!cl.error.empty() || cl.help) return cl;
+  if (!cl.traces.empty()) {
+    ShotTrace first;
+    SplitShotTrace(cl.traces.front(), &first);
+    cl.tracePath = first.path;
+  }
+  if (const std::string problem = ShotsCommandLineProblem(cl); !problem.empty()) {
+    cl.error = problem;
+    return cl;
+  }
   if (!cl.syntheticPath.empty()) {
-    if (!cl.tracePath.empty() || !cl.free.empty() || !cl.outputPath.empty() ||
+    if (!cl.traces.empty() || !cl.free.empty() || !cl.outputPath.empty() ||
         !cl.reportPath.empty() || !cl.plotPath.empty() || cl.show || !cl.pinch.empty() ||
         !cl.sigma.empty() || cl.profile || !cl.calibration.empty() || !cl.baseline.empty() ||
         !cl.columns.empty() || cl.sort || cl.traceKind != "current" ||
@@ -325,9 +344,9 @@ FitCommandLine ParseFitCommandLine(const std::vector<std::string>& args) {
       cl.error =
           "fit --synthetic-trace takes only a setup, --set, --points, --noise, --seed, "
           "--shift, --window and --short-circuit";
-  } else if (cl.tracePath.empty()) {
+  } else if (cl.traces.empty()) {
     cl.error = "fit needs --trace FILE";
-  } else if (cl.free.empty()) {
+  } else if (cl.free.empty() && cl.shared.empty()) {
     cl.error = "fit needs at least one --free NAME[=LO:HI]";
   } else if (!cl.plotDerived.empty() && cl.shortCircuit) {
     cl.error = "--plot-derived: a short-circuit shot has no plasma to derive quantities of";
@@ -348,6 +367,10 @@ std::string FitUsageText() {
          "                      [--jobs N] [--starts N] [--short-circuit]\n"
          "                      [--pinch auto|US] [--sigma A] [--profile]\n"
          "                      [--draws N] [--seed N] [--plot-derived NAME,NAME FIGURE]\n"
+         "       micropinch fit [SETUP] --trace FILE[:NAME=VALUE,...] --trace ... --free ...\n"
+         "                      --shared NAME[=LO:HI]... [--report FILE.json] [--table FILE.csv]\n"
+         "       micropinch fit [SETUP] --each --trace FILE[:NAME=VALUE,...]... --free ...\n"
+         "                      [--table FILE.csv]\n"
          "       micropinch fit [SETUP] --synthetic-trace FILE [--set NAME=VALUE]...\n"
          "                      [--points N] [--noise SHARE] [--seed N] [--shift US] [--window "
          "FROM:TO]\n"
@@ -412,6 +435,17 @@ std::string FitUsageText() {
          "                    model's current as a band in the figure; --seed N (1) seeds them\n"
          "  --plot-derived NAME,NAME FIGURE  the draws of two quantities against each other\n"
          "                    (e.g. min_radius_cm,max_Te_eV), PNG, SVG or PDF\n"
+         "Several shots (a --trace for each; FILE:P=2.5,U=28 sets the shot's own values\n"
+         "after --set; the last ':' followed by NAME=VALUE items splits, a ':' at the end\n"
+         "ends a path that holds one):\n"
+         "  --shared NAME[=LO:HI]  a free parameter common to every shot (it implies --free\n"
+         "                    NAME); every other free parameter, the shift too, is each\n"
+         "                    shot's own. Each shot is fitted alone first, then all together,\n"
+         "                    each shot's residuals over its own noise of one point;\n"
+         "                    --report, --table and --plot (a panel a shot) take them all\n"
+         "  --each            fit each shot alone, one after another, into one table\n"
+         "  --table FILE.csv  the table of shots (one row a shot: values, sigmas, RMS,\n"
+         "                    stop, warnings); with --each standard output when not given\n"
          "  --synthetic-trace FILE  write the model's current as a trace, labelled synthetic,\n"
          "                    with --points N (500, at most 1000000), --noise SHARE of the\n"
          "                    peak (0), --seed N (1), --shift US (0) and --window\n"
@@ -699,6 +733,11 @@ std::vector<std::string> FittedSetupNotes(const FitCommandLine& cl, const FitRes
   return notes;
 }
 
+namespace {
+int RunSingleFit(const FitCommandLine& cl, InterruptSignals& signals, std::FILE* out,
+                 std::FILE* errors);
+}  // namespace
+
 int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* errors) {
   // First of all, so that a SIGINT or SIGTERM that comes at once still ends the fit
   // before a file is touched.
@@ -716,6 +755,26 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
     std::fputs(FitUsageText().c_str(), out);
     return kExitDone;
   }
+  if (cl.traces.size() > 1 || cl.each) return RunFitShots(cl, signals, out, errors);
+  FitCommandLine single = cl;
+  if (!cl.traces.empty()) {
+    // One trace with overrides of its own: they come after --set.
+    std::string problem;
+    if (!ShotTraceOverrides(cl, cl.traces.front(), &single.overrides, &problem))
+      return refuse(problem);
+  }
+  return RunSingleFit(single, signals, out, errors);
+}
+
+namespace {
+
+// The fit of one trace.
+int RunSingleFit(const FitCommandLine& cl, InterruptSignals& signals, std::FILE* out,
+                 std::FILE* errors) {
+  auto refuse = [errors](const std::string& why) {
+    std::fprintf(errors, "micropinch: %s\n", why.c_str());
+    return kExitRefused;
+  };
   if (const std::string clash = FitFileClash(cl); !clash.empty()) return refuse(clash);
   // After the clashes, so that --plot over an input names the clash.
   if (!cl.plotPath.empty())
@@ -800,5 +859,7 @@ int RunFitCommand(const std::vector<std::string>& arguments, std::FILE* out, std
   signals.Settle();
   return code;
 }
+
+}  // namespace
 
 }  // namespace micropinch

@@ -17,9 +17,15 @@ namespace micropinch {
 
 // What `micropinch fit ...` asks for: the arguments after "fit".
 struct FitCommandLine {
-  std::string setupPath;   // default setup41.pz
-  std::string tracePath;   // --trace FILE
-  std::string traceUnits;  // --trace-units TIME,CURRENT
+  std::string setupPath;  // default setup41.pz
+  std::string tracePath;  // --trace FILE: the first one's path, without its overrides
+  // Every --trace as given, FILE or FILE:NAME=VALUE,... (fit_shots_command.h); several
+  // with --shared or --each.
+  std::vector<std::string> traces;
+  std::vector<std::string> shared;  // --shared NAME[=LO:HI]: free and common to the shots
+  bool each = false;                // --each: every shot fitted alone, into one table
+  std::string tablePath;            // --table FILE.csv: the table of shots
+  std::string traceUnits;           // --trace-units TIME,CURRENT
   // The record as it comes off the scope (studies/scope_record.h): --trace-kind current
   // or didt, --calibration FACTOR, --baseline FROM:TO or auto, --columns T,I,
   // --decimal-comma or --decimal-point, --sort.

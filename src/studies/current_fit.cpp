@@ -944,7 +944,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   result.profiles.assign(n, ProfileInterval{});
   result.linearChecks.assign(n, LinearCheck{});
   result.profileReasons.assign(n, ProfileReason::kNone);
-  if (m > n && std::isfinite(result.errorBars.chiSquareUnit) &&
+  if (options.profiles && m > n && std::isfinite(result.errorBars.chiSquareUnit) &&
       result.errorBars.chiSquareUnit > 0) {
     std::vector<double> lower(n), upper(n);
     for (size_t j = 0; j < n; ++j)

@@ -170,7 +170,10 @@ struct FitOptions {
   double pointNoise = 0;
   std::string pointNoiseSource = "--sigma";
   bool profileAll = false;  // profile intervals for every parameter, not only where needed
-  bool stepError = true;    // judge the model's numerical error at the optimum (step_error.h)
+  // false: no profile intervals at all (a fit that only starts a larger one, such as the
+  // first fit of each shot of a set: shot_set.h)
+  bool profiles = true;
+  bool stepError = true;  // judge the model's numerical error at the optimum (step_error.h)
   // A short-circuit shot: the trace is compared with the shorted bank's damped sine
   // (studies/short_circuit.h) of the setup's C, U, L and R0 instead of model runs.
   bool shortCircuit = false;

@@ -359,6 +359,30 @@ TEST(CurrentFit, TheSameForAnyNumberOfJobs) {
     EXPECT_TRUE(SameBits(a.covariance[k], b.covariance[k]));
 }
 
+// Without profiles (a first fit of a shot set) no interval is computed and no run is
+// spent on one, even with profileAll; the values and sigmas stay the fit's.
+TEST(CurrentFit, WithoutProfiles) {
+  PinchParameters truth = DeuteriumFocusSetup();
+  truth.L = 90;
+  const CurrentTrace trace = Synthetic(truth, 0.02, 7);
+  FitOptions with = Options(DeuteriumFocusSetup(), trace, {"L", "shift"}, 2);
+  with.profileAll = true;
+  with.stepError = false;
+  FitOptions without = with;
+  without.profiles = false;
+  const FitResult a = FitCurrentTrace(trace, with), b = FitCurrentTrace(trace, without);
+  ASSERT_EQ(a.error, "");
+  ASSERT_EQ(b.error, "");
+  ASSERT_EQ(a.profiles.size(), 2u);
+  EXPECT_TRUE(a.profiles[0].computed);
+  EXPECT_GT(a.profileRuns, 0u);
+  ASSERT_EQ(b.profiles.size(), 2u);
+  EXPECT_FALSE(b.profiles[0].computed);
+  EXPECT_FALSE(b.profiles[1].computed);
+  EXPECT_EQ(b.profileRuns, 0u);
+  EXPECT_TRUE(SameBits(a.parameters[0].uncertainty, b.parameters[0].uncertainty));
+}
+
 // Bounds that leave the truth out: the fit stays within them and says so.
 TEST(CurrentFit, StaysWithinItsBounds) {
   PinchParameters truth = DeuteriumFocusSetup();

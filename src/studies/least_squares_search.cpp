@@ -607,10 +607,23 @@ class DescentRun {
       for (size_t i = 0; i < m; ++i)
         c[i] = smooth[i] && lastSmooth_[i] ? (c[i] - last_[i]) / h : 0.0;  // dr/du
     }
+    // J^T J over the rows where both columns can be other than 0: a parameter that moves
+    // only some residuals (one shot's of several, studies/shot_set.h) has a column of
+    // zeros elsewhere, and the sum skips exact zeros only, so it is the same to the bit.
+    std::vector<size_t> from(n, m), to(n, 0);
+    for (size_t j = 0; j < n; ++j) {
+      const std::vector<double>& c = columns_[j];
+      for (size_t i = 0; i < m; ++i) {
+        if (c[i] == 0) continue;
+        from[j] = std::min(from[j], i);
+        to[j] = i + 1;
+      }
+    }
     for (size_t a = 0; a < n; ++a)
       for (size_t b = 0; b < n; ++b) {
         double sum = 0;
-        for (size_t i = 0; i < m; ++i) sum += columns_[a][i] * columns_[b][i];
+        const size_t begin = std::max(from[a], from[b]), end = std::min(to[a], to[b]);
+        for (size_t i = begin; i < end; ++i) sum += columns_[a][i] * columns_[b][i];
         normal_[a * n + b] = sum;
       }
   }
