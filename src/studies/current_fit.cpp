@@ -4,8 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
 
 #include "model/classic_format.h"
 #include "model/parameter_validation.h"
@@ -70,39 +74,11 @@ class Objective {
   }
 
   // Runs the model at x and returns the mean square of the residuals (A^2).
-  double MeanSquare(const double* x) {
-    double shift = 0;
-    Apply(x, &setup_, &shift, &gain_, &offset_);
-    ++runs_;
-    c_.runs.fetch_add(1, std::memory_order_relaxed);
-    double ms = c_.refusedMeanSquare;
-    if (c_.options.shortCircuit) {
-      ran_ = shortCircuit_.Set(setup_);
-      if (ran_) shortCircuit_.Sample(c_.times, shift, at_);
-    } else {
-      ran_ = model_.Run(setup_);
-      if (ran_) model_.Sample(c_.times, shift, at_);
-    }
-    pinchResidual_ = std::sqrt(c_.refusedMeanSquare);
-    if (ran_) {
-      double sum = 0;
-      for (size_t i = 0; i < at_.size(); ++i) {
-        const double r = Residual(i);
-        sum += r * r;
-      }
-      if (c_.pinch) {
-        pinchResidual_ = (c_.pinchUs - PinchUs(shift)) * c_.pinchScale;
-        sum += pinchResidual_ * pinchResidual_;
-        ms = sum / static_cast<double>(at_.size() + 1);
-      } else {
-        ms = sum / static_cast<double>(at_.size());
-      }
-      if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
-    }
-    refused_ = !ran_ || ms == c_.refusedMeanSquare;
-    c_.NoteMeanSquare(ms);
-    return ms;
-  }
+  double MeanSquare(const double* x) { return Measure(x, nullptr, nullptr); }
+
+  // MeanSquare and ResidualsInto at once: one pass over the points that leaves each
+  // residual in r as it adds its square.
+  void EvaluateInto(const double* x, double* r, unsigned char* smooth) { Measure(x, r, smooth); }
 
   // The residuals of the last run (measured minus model; the measured current where the
   // model has none, kRefusedMiss times the largest current for a refused setup).
@@ -147,6 +123,66 @@ class Objective {
     }
   }
 
+ private:
+  // The run at x and its mean square; with r, the residuals as ResidualsInto leaves them.
+  double Measure(const double* x, double* into, unsigned char* smoothInto) {
+    double shift = 0;
+    Apply(x, &setup_, &shift, &gain_, &offset_);
+    ++runs_;
+    c_.runs.fetch_add(1, std::memory_order_relaxed);
+    double ms = c_.refusedMeanSquare;
+    if (c_.options.shortCircuit) {
+      ran_ = shortCircuit_.Set(setup_);
+      if (ran_) shortCircuit_.Sample(c_.times, shift, at_);
+    } else {
+      ran_ = model_.Run(setup_);
+      if (ran_) model_.Sample(c_.times, shift, at_);
+    }
+    pinchResidual_ = std::sqrt(c_.refusedMeanSquare);
+    if (ran_) {
+      double sum = 0;
+      const size_t m = at_.size();
+      const double* at = at_.data();
+      const double* currents = c_.currents.data();
+      const double gain = gain_, offset = offset_;
+      if (into) {
+        for (size_t i = 0; i < m; ++i) {
+          const double compared = gain * currents[i] - offset;
+          const bool miss = std::isnan(at[i]);
+          const double r = (miss ? compared : compared - at[i]) / gain;
+          into[i] = r;
+          smoothInto[i] = miss ? 0 : 1;
+          sum += r * r;
+        }
+      } else {
+        for (size_t i = 0; i < m; ++i) {
+          const double r = Residual(i);
+          sum += r * r;
+        }
+      }
+      if (c_.pinch) {
+        pinchResidual_ = (c_.pinchUs - PinchUs(shift)) * c_.pinchScale;
+        sum += pinchResidual_ * pinchResidual_;
+        ms = sum / static_cast<double>(at_.size() + 1);
+      } else {
+        ms = sum / static_cast<double>(at_.size());
+      }
+      if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
+    }
+    refused_ = !ran_ || ms == c_.refusedMeanSquare;
+    c_.NoteMeanSquare(ms);
+    if (into) {
+      if (refused_) {
+        ResidualsInto(into, smoothInto);
+      } else if (c_.pinch) {
+        into[at_.size()] = pinchResidual_;
+        smoothInto[at_.size()] = 1;
+      }
+    }
+    return ms;
+  }
+
+ public:
   // The measure's sum of squares (A^2) at x: the mean square times its terms.
   double SumOfSquares(const double* x) {
     const double ms = MeanSquare(x);
@@ -182,6 +218,20 @@ class Objective {
   uint64_t runs_ = 0;
 };
 
+// Runs work(worker, k) for each k of 0 .. count - 1 on up to `jobs` threads, this one
+// among them (worker 0); each thread takes the next k when it is done with one, and
+// names its own slot 0 .. jobs - 1 as worker. Returns when all are done.
+void SideBySide(int jobs, size_t count, const std::function<void(int worker, size_t k)>& work) {
+  std::atomic<size_t> next{0};
+  auto loop = [&](int worker) {
+    for (size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) work(worker, k);
+  };
+  std::vector<std::jthread> threads;
+  const int threadCount = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), count));
+  for (int w = 1; w < threadCount; ++w) threads.emplace_back(loop, w);
+  loop(0);
+}
+
 // A profile's refit (profile_likelihood.h): the free parameters but the held one, first
 // one least-squares descent from x (LeastSquaresDescent), its evaluations on the search's
 // objectives, one per worker. A refit that says chi^2 rose by less than 1 (outside
@@ -190,14 +240,19 @@ class Objective {
 // the window (its misses are flat in the parameters), and is checked by the fit's own
 // search over the others' bounds from x, the lower of the two kept. Leaves the refitted
 // values in x and returns their sum of squares (NaN when there is none); with one free
-// parameter, the sum of squares at x.
-double RefitHeld(std::vector<std::unique_ptr<Objective>>& objectives, const FitOptions& options,
+// parameter, the sum of squares at x. The refit's threads are as many as its objectives;
+// `stop` ends it, and *runs counts the model runs of its searches.
+double RefitHeld(std::span<const std::unique_ptr<Objective>> objectives, const FitOptions& options,
                  size_t rows, double bestSumOfSquares, double chiSquareUnit, size_t held,
-                 double value, std::vector<double>& x) {
+                 double value, std::vector<double>& x, const std::function<bool()>& stop,
+                 uint64_t* runs) {
   const std::vector<FreeParameter>& free = options.free;
   const size_t n = free.size();
   x[held] = value;
-  if (n == 1) return objectives.front()->SumOfSquares(x.data());
+  if (n == 1) {
+    ++*runs;
+    return objectives.front()->SumOfSquares(x.data());
+  }
   LeastSquaresProblem problem;
   problem.residuals = rows;
   for (size_t j = 0; j < n; ++j) {
@@ -210,21 +265,19 @@ double RefitHeld(std::vector<std::unique_ptr<Objective>>& objectives, const FitO
                                                    unsigned char* smooth) {
     std::vector<double> at(n);
     for (size_t j = 0, k = 0; j < n; ++j) at[j] = j == held ? value : y[k++];
-    Objective& objective = *objectives[static_cast<size_t>(worker)];
-    objective.MeanSquare(at.data());
-    objective.ResidualsInto(r, smooth);
+    objectives[static_cast<size_t>(worker)]->EvaluateInto(at.data(), r, smooth);
   };
   LeastSquaresOptions search;
   search.jobs = static_cast<int>(objectives.size());
   search.runsPerDescent = options.runsPerStart;
-  search.watch = [&options](const SearchProgress&) {
-    return options.interrupted && options.interrupted();
-  };
+  search.watch = [&stop](const SearchProgress&) { return stop && stop(); };
   LeastSquaresResult found = LeastSquaresDescent(problem, search);
   if (found.cancelled || !found.error.empty()) return kNaN;
+  *runs += found.runs;
   if (!(found.bestSumOfSquares < bestSumOfSquares + chiSquareUnit)) {
     LeastSquaresResult wide = LeastSquaresSearch(problem, search);
     if (wide.cancelled || !wide.error.empty()) return kNaN;
+    *runs += wide.runs;
     if (wide.bestSumOfSquares < found.bestSumOfSquares || std::isnan(found.bestSumOfSquares))
       found = std::move(wide);
   }
@@ -664,9 +717,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     problem.start.push_back(f.start);
   }
   problem.evaluate = [&objectives](int worker, const double* x, double* r, unsigned char* smooth) {
-    Objective& objective = *objectives[static_cast<size_t>(worker)];
-    objective.MeanSquare(x);
-    objective.ResidualsInto(r, smooth);
+    objectives[static_cast<size_t>(worker)]->EvaluateInto(x, r, smooth);
   };
   LeastSquaresOptions search;
   search.samples = options.samples;
@@ -747,6 +798,17 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
         "the model cannot run the best setup that the fit found, so nothing is fitted: " + refusal;
     return none;
   }
+  // The model's numerical error at the optimum (step_error.h): its finer run takes as long
+  // as several of the program's, so with more than one job it runs on a thread of its own
+  // beside the uncertainties and the profiles, which need nothing of it.
+  const bool measureStepError = options.stepError && !options.shortCircuit;
+  StepError stepError;
+  std::jthread stepErrorThread;
+  if (measureStepError && jobs > 1) {
+    stepErrorThread = std::jthread([&stepError, &context, fitted = result.fitted, shiftSeconds] {
+      stepError = MeasureStepError(fitted, context.times, shiftSeconds);
+    });
+  }
   if (!options.shortCircuit) {
     const ModelCurrent& model = objective.model();
     result.stopCode = model.stopCode();
@@ -781,34 +843,32 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   // point with no model current on one side (the run ends before it there) takes the
   // difference on the other side, and none at all when it has none on either: the
   // derivative is that of the smooth part of the measure, never a jump across a stop.
-  // With --pinch, one more row: the pinch's residual, which every run has.
-  std::vector<double> jacobian(rows * n, 0.0), up, down, xs = x;
-  const std::vector<double> atOptimum = objective.at();
-  for (size_t j = 0; j < n; ++j) {
+  // With --pinch, one more row: the pinch's residual, which every run has. The model's
+  // parameters' columns side by side, each column's two runs on its thread's objective.
+  std::vector<double> jacobian(rows * n, 0.0);
+  const std::vector<double>& atOptimum = objective.at();
+  std::vector<size_t> modelColumns;
+  for (size_t j = 0; j < n; ++j)
+    if (!options.free[j].IsGain() && !options.free[j].IsOffset()) modelColumns.push_back(j);
+  if (stopped()) return interruptedResult();
+  std::vector<std::vector<double>> ups(static_cast<size_t>(jobs));
+  SideBySide(jobs, modelColumns.size(), [&](int worker, size_t k) {
+    const size_t j = modelColumns[k];
     const FreeParameter& f = options.free[j];
-    if (f.IsGain() || f.IsOffset()) {
-      // The comparison moves the measured side, not the model: the residual is
-      // measured - (model + offset) / gain, whose derivative is (model + offset) / gain^2
-      // for the gain and -1 / gain for the offset.
-      const double g = result.gain;
-      for (size_t i = 0; i < m; ++i)
-        if (!std::isnan(atOptimum[i]))
-          jacobian[i * n + j] = f.IsGain() ? (atOptimum[i] + result.offset) / (g * g) : -1 / g;
-      continue;
-    }
+    Objective& o = *objectives[static_cast<size_t>(worker)];
+    std::vector<double>& up = ups[static_cast<size_t>(worker)];
+    std::vector<double> xs = x;
     const double h = 1e-3 * (f.upper - f.lower);
     const double hi = Clamp(x[j] + h, f.lower, f.upper);
     const double lo = Clamp(x[j] - h, f.lower, f.upper);
-    if (stopped()) return interruptedResult();
     xs[j] = hi;
-    objective.MeanSquare(xs.data());
-    up = objective.at();
-    const double pinchUp = objective.pinchResidual();
+    o.MeanSquare(xs.data());
+    up = o.at();
+    const double pinchUp = o.pinchResidual();
     xs[j] = lo;
-    objective.MeanSquare(xs.data());
-    down = objective.at();
-    const double pinchDown = objective.pinchResidual();
-    xs[j] = x[j];
+    o.MeanSquare(xs.data());
+    const std::vector<double>& down = o.at();
+    const double pinchDown = o.pinchResidual();
     if (context.pinch && hi > lo) jacobian[m * n + j] = (pinchUp - pinchDown) / (hi - lo);
     for (size_t i = 0; i < m; ++i) {
       if (std::isnan(atOptimum[i])) continue;
@@ -825,8 +885,21 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       }
       jacobian[i * n + j] = -slope / result.gain;
     }
+  });
+  if (stopped()) return interruptedResult();
+  for (size_t j = 0; j < n; ++j) {
+    const FreeParameter& f = options.free[j];
+    if (f.IsGain() || f.IsOffset()) {
+      // The comparison moves the measured side, not the model: the residual is
+      // measured - (model + offset) / gain, whose derivative is (model + offset) / gain^2
+      // for the gain and -1 / gain for the offset.
+      const double g = result.gain;
+      for (size_t i = 0; i < m; ++i)
+        if (!std::isnan(atOptimum[i]))
+          jacobian[i * n + j] = f.IsGain() ? (atOptimum[i] + result.offset) / (g * g) : -1 / g;
+    }
   }
-  result.modelRuns += objective.runs();
+  result.modelRuns += objective.runs() + 2 * modelColumns.size();
 
   // J^T J in coordinates scaled by the bounds' widths, so that the units do not decide
   // which parameter counts as undetermined: one whose column is (next to) zero has no
@@ -934,19 +1007,20 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       lower[j] = options.free[j].lower, upper[j] = options.free[j].upper;
     const std::vector<bool> wanted =
         ProfileWanted(result.covariance, x, lower, upper, options.profileAll);
-    auto objectiveRuns = [&objectives] {
-      uint64_t runs = 0;
-      for (const auto& objective : objectives) runs += objective->runs();
-      return runs;
-    };
-    const uint64_t runsBefore = objectiveRuns();
+    std::vector<size_t> profiled;
+    for (size_t j = 0; j < n; ++j)
+      if (wanted[j]) profiled.push_back(j);
     const double bestSumOfSquares = meanSquare * static_cast<double>(rows);
     const double chiSquareUnit = result.errorBars.chiSquareUnit;
-    const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
-      return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at);
-    };
-    for (size_t j = 0; j < n; ++j) {
-      if (!wanted[j]) continue;
+    std::vector<uint64_t> profileRuns(profiled.size(), 0);
+    // The k-th profile, its refits on the objectives `slots` (as many threads).
+    auto profile = [&](size_t k, std::span<const std::unique_ptr<Objective>> slots,
+                       const std::function<bool()>& stop) {
+      const size_t j = profiled[k];
+      const HeldRefit refit = [&, slots, k](size_t held, double value, std::vector<double>& at) {
+        return RefitHeld(slots, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at,
+                         stop, &profileRuns[k]);
+      };
       ProfileRequest request;
       request.held = j;
       request.best = x;
@@ -955,16 +1029,59 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       request.firstStep = result.parameters[j].uncertainty;
       request.lower = lower[j];
       request.upper = upper[j];
-      result.profiles[j] = ProfileParameter(refit, request, stopped);
-      if (stopped()) return interruptedResult();
+      result.profiles[j] = ProfileParameter(refit, request, stop);
+    };
+    const size_t groups = std::min(profiled.size(), static_cast<size_t>(jobs));
+    if (groups <= 1) {
+      for (size_t k = 0; k < profiled.size(); ++k) {
+        profile(k, objectives, stopped);
+        if (stopped()) return interruptedResult();
+      }
+    } else {
+      // The profiles side by side, the jobs' objectives shared out among as many groups
+      // of threads as there are profiles (or jobs), each group taking the next profile
+      // when it is done with one; this thread polls for an interruption meanwhile.
+      std::atomic<bool> stop{false};
+      const std::function<bool()> stopping = [&stop] { return stop.load(); };
+      std::atomic<size_t> next{0};
+      std::mutex doneMutex;
+      std::condition_variable doneChanged;
+      size_t groupsDone = 0;
+      {
+        std::vector<std::jthread> threads;
+        const std::span<const std::unique_ptr<Objective>> all(objectives);
+        size_t from = 0;
+        for (size_t g = 0; g < groups; ++g) {
+          const size_t size = objectives.size() / groups + (g < objectives.size() % groups ? 1 : 0);
+          threads.emplace_back([&, slots = all.subspan(from, size)] {
+            for (size_t k = next.fetch_add(1); k < profiled.size() && !stop.load();
+                 k = next.fetch_add(1))
+              profile(k, slots, stopping);
+            std::lock_guard lock(doneMutex);
+            ++groupsDone;
+            doneChanged.notify_all();
+          });
+          from += size;
+        }
+        std::unique_lock lock(doneMutex);
+        while (groupsDone < groups) {
+          doneChanged.wait_for(lock, std::chrono::milliseconds(50));
+          if (!stop.load() && stopped()) stop = true;
+        }
+      }
+      if (stop.load() || stopped()) return interruptedResult();
     }
-    result.profileRuns = objectiveRuns() - runsBefore;
+    for (const uint64_t runs : profileRuns) result.profileRuns += runs;
   }
 
-  // The model's numerical error at the optimum.
-  if (options.stepError && !options.shortCircuit) {
+  if (measureStepError) {
     if (stopped()) return interruptedResult();
-    result.stepError = MeasureStepError(result.fitted, context.times, shiftSeconds);
+    if (stepErrorThread.joinable()) {
+      stepErrorThread.join();
+    } else {
+      stepError = MeasureStepError(result.fitted, context.times, shiftSeconds);
+    }
+    result.stepError = stepError;
   }
   return result;
 }

@@ -86,6 +86,8 @@ class Pool {
     for (std::thread& t : threads_) t.join();
   }
 
+  int size() const { return static_cast<int>(threads_.size()); }
+
   void Evaluation(Group& group, Task task) { Push(group, std::move(task), evaluations_); }
   void Descent(Group& group, Task task) { Push(group, std::move(task), descents_); }
 
@@ -189,14 +191,25 @@ struct Shared {
 
 // One descent: GSL's workspace over the map of z onto the box, and its Jacobian's
 // columns evaluated through the pool.
+//
+// With more than one thread, the residuals at each point GSL asks for are evaluated
+// together with the Jacobian's columns there, side by side: GSL asks for the Jacobian
+// at each point it accepts, right after its residuals, so that an accepted step costs
+// the time of one evaluation rather than two. The columns of a step GSL rejects are
+// thrown away and not counted: the runs counted, and every result, are those of the
+// descent on one thread, which evaluates the columns only when GSL asks for them.
 class DescentRun {
  public:
   DescentRun(Shared& s, int worker) : s_(s), worker_(worker) {
     const size_t n = s.n, m = s.m;
-    u_.resize(n), x_.resize(n), last_.resize(m), columns_.assign(n, std::vector<double>(m));
+    u_.resize(n), last_.resize(m), columns_.assign(n, std::vector<double>(m));
     lastSmooth_.resize(m), smooth_.assign(n, std::vector<unsigned char>(m));
     stepped_.assign(n, std::vector<double>(n));
     normal_.assign(n * n, 0.0);
+    if (s.pool.size() > 1) {
+      aheadColumns_.assign(n, std::vector<double>(m));
+      aheadSmooth_.assign(n, std::vector<unsigned char>(m));
+    }
   }
 
   // Runs the descent from the parameters `begin`; false when cancelled.
@@ -368,20 +381,57 @@ class DescentRun {
     for (size_t j = 0; j < z->size; ++j) u[j] = (1 + std::sin(z->data[j * z->stride])) / 2;
   }
 
-  // The residuals at the unit-cube point u, into r; the run counted.
+  // The residuals at the unit-cube point u, into r.
   void Evaluate(int worker, const double* u, double* r, unsigned char* smooth) {
-    std::vector<double> x(s_.n);
-    s_.ToValues(u, x.data());
-    s_.problem.evaluate(worker, x.data(), r, smooth);
+    double x[kMaxSearchParameters];
+    s_.ToValues(u, x);
+    s_.problem.evaluate(worker, x, r, smooth);
+  }
+
+  // The points of the Jacobian's columns at u: forward steps, backwards where the step
+  // would leave the box.
+  void StepFrom(const double* u) {
+    for (size_t j = 0; j < s_.n; ++j) {
+      std::vector<double>& at = stepped_[j];
+      at.assign(u, u + s_.n);
+      at[j] = u[j] + kJacobianStep <= 1 ? u[j] + kJacobianStep : u[j] - kJacobianStep;
+    }
+  }
+
+  // The columns' residuals at the points stepped_, into columns and smooth, side by
+  // side in the pool, from this descent's worker meanwhile: `alongside` first, then
+  // whatever the pool has queued.
+  void EvaluateColumns(std::vector<std::vector<double>>& columns,
+                       std::vector<std::vector<unsigned char>>& smooth,
+                       const std::function<void()>& alongside) {
+    Pool::Group group;
+    for (size_t j = 0; j < s_.n; ++j) {
+      s_.pool.Evaluation(group, [this, j, &columns, &smooth](int worker) {
+        if (s_.cancel.load(std::memory_order_relaxed)) return;
+        Evaluate(worker, stepped_[j].data(), columns[j].data(), smooth[j].data());
+      });
+    }
+    if (alongside) alongside();
+    s_.pool.Help(group, worker_);
   }
 
   static int F(const gsl_vector* z, void* data, gsl_vector* f) {
     DescentRun& d = *static_cast<DescentRun*>(data);
     if (d.s_.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
     FromZ(z, d.u_.data());
-    d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
-    ++d.runs_;
     d.lastZ_.assign(z->data, z->data + z->size);  // stride 1: GSL's own vectors
+    if (d.aheadColumns_.empty()) {
+      d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
+    } else {
+      // The columns there as well, for GSL's call of the Jacobian if it accepts the step.
+      d.StepFrom(d.u_.data());
+      d.EvaluateColumns(d.aheadColumns_, d.aheadSmooth_, [&d] {
+        d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
+      });
+      d.aheadZ_ = d.lastZ_;
+      d.ahead_ = !d.s_.cancel.load();
+    }
+    ++d.runs_;
     for (size_t i = 0; i < d.s_.m; ++i) f->data[i * f->stride] = d.last_[i];
     d.lastSum_ = SumOfSquares(d.last_);
     if (!std::isfinite(d.lastSum_)) return GSL_EBADFUNC;
@@ -393,58 +443,71 @@ class DescentRun {
     Shared& s = d.s_;
     const size_t n = s.n, m = s.m;
     if (s.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
-    std::vector<double> u(n);
-    FromZ(z, u.data());
+    double u[kMaxSearchParameters];
+    FromZ(z, u);
     const bool same = d.lastZ_.size() == n && std::equal(d.lastZ_.begin(), d.lastZ_.end(), z->data);
     if (!same) {  // GSL asks where it last evaluated; this is for safety only
-      d.Evaluate(d.worker_, u.data(), d.last_.data(), d.lastSmooth_.data());
+      d.Evaluate(d.worker_, u, d.last_.data(), d.lastSmooth_.data());
       ++d.runs_;
       d.lastZ_.assign(z->data, z->data + n);
       d.lastSum_ = SumOfSquares(d.last_);
     }
     d.accepted_ = d.lastSum_;
-    d.acceptedU_ = u;
-    // The columns side by side: forward steps, backwards where the step would leave
-    // the box.
-    Pool::Group group;
-    for (size_t j = 0; j < n; ++j) {
-      std::vector<double>& at = d.stepped_[j];
-      at = u;
-      at[j] = u[j] + kJacobianStep <= 1 ? u[j] + kJacobianStep : u[j] - kJacobianStep;
-      s.pool.Evaluation(group, [&d, j](int worker) {
-        if (d.s_.cancel.load(std::memory_order_relaxed)) return;
-        d.Evaluate(worker, d.stepped_[j].data(), d.columns_[j].data(), d.smooth_[j].data());
-      });
+    d.acceptedU_.assign(u, u + n);
+    if (d.ahead_ && d.aheadZ_ == d.lastZ_) {
+      // Evaluated with the residuals, at the same points.
+      std::swap(d.columns_, d.aheadColumns_);
+      std::swap(d.smooth_, d.aheadSmooth_);
+    } else {
+      d.StepFrom(u);
+      d.EvaluateColumns(d.columns_, d.smooth_, {});
     }
-    s.pool.Help(group, d.worker_);
+    d.ahead_ = false;
     d.runs_ += n;
     if (s.cancel.load()) return GSL_EBADFUNC;
-    std::fill(d.normal_.begin(), d.normal_.end(), 0.0);
+    // dr/du column by column and the Jacobian in z row by row, in one pass over the
+    // points; J^T J's upper triangle in the same pass, each sum over the points in their
+    // order, mirrored below.
+    double h[kMaxSearchParameters], slope[kMaxSearchParameters];
+    double* column[kMaxSearchParameters];
+    const unsigned char* smooth[kMaxSearchParameters];
     for (size_t j = 0; j < n; ++j) {
-      const double h = d.stepped_[j][j] - u[j];
-      const double slope = std::cos(z->data[j * z->stride]) / 2;  // du/dz
-      std::vector<double>& c = d.columns_[j];
-      const std::vector<unsigned char>& smooth = d.smooth_[j];
-      for (size_t i = 0; i < m; ++i) {
-        c[i] = smooth[i] && d.lastSmooth_[i] ? (c[i] - d.last_[i]) / h : 0.0;  // dr/du
-        jacobian->data[i * jacobian->tda + j] = c[i] * slope;
-      }
+      h[j] = d.stepped_[j][j] - u[j];
+      slope[j] = std::cos(z->data[j * z->stride]) / 2;  // du/dz
+      column[j] = d.columns_[j].data();
+      smooth[j] = d.smooth_[j].data();
     }
-    for (size_t a = 0; a < n; ++a)
-      for (size_t b = 0; b < n; ++b) {
-        double sum = 0;
-        for (size_t i = 0; i < m; ++i) sum += d.columns_[a][i] * d.columns_[b][i];
-        d.normal_[a * n + b] = sum;
+    double sums[kMaxSearchParameters * (kMaxSearchParameters + 1) / 2] = {};
+    const double* last = d.last_.data();
+    const unsigned char* lastSmooth = d.lastSmooth_.data();
+    for (size_t i = 0; i < m; ++i) {
+      double* row = jacobian->data + i * jacobian->tda;
+      double c[kMaxSearchParameters];
+      for (size_t j = 0; j < n; ++j) {
+        c[j] = smooth[j][i] && lastSmooth[i] ? (column[j][i] - last[i]) / h[j] : 0.0;  // dr/du
+        column[j][i] = c[j];
+        row[j] = c[j] * slope[j];
       }
+      for (size_t a = 0, k = 0; a < n; ++a)
+        for (size_t b = a; b < n; ++b) sums[k++] += c[a] * c[b];
+    }
+    for (size_t a = 0, k = 0; a < n; ++a)
+      for (size_t b = a; b < n; ++b, ++k) d.normal_[a * n + b] = d.normal_[b * n + a] = sums[k];
     return GSL_SUCCESS;
   }
 
   Shared& s_;
   int worker_;
-  std::vector<double> u_, x_, last_, lastZ_, acceptedU_;
+  std::vector<double> u_, last_, lastZ_, acceptedU_;
   std::vector<std::vector<double>> columns_, stepped_;
   std::vector<unsigned char> lastSmooth_;
   std::vector<std::vector<unsigned char>> smooth_;
+  // The columns evaluated with the residuals at aheadZ_ (more than one thread), and
+  // whether they are there.
+  std::vector<std::vector<double>> aheadColumns_;
+  std::vector<std::vector<unsigned char>> aheadSmooth_;
+  std::vector<double> aheadZ_;
+  bool ahead_ = false;
   std::vector<double> normal_, normalAtEnd_;
   double lastSum_ = 0, accepted_ = 0;
   uint64_t runs_ = 0;
@@ -518,12 +581,17 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
   }
   progress.samples = samples;
   {
+    // The residuals of each worker's evaluations, kept from one to the next.
+    std::vector<std::vector<double>> residuals(static_cast<size_t>(jobs));
+    std::vector<std::vector<unsigned char>> smooths(static_cast<size_t>(jobs));
     Pool::Group group;
     for (size_t k = 0; k < points.size(); ++k) {
       pool.Evaluation(group, [&, k](int worker) {
         if (shared.cancel.load(std::memory_order_relaxed)) return;
-        std::vector<double> r(m);
-        std::vector<unsigned char> smooth(m);
+        std::vector<double>& r = residuals[static_cast<size_t>(worker)];
+        std::vector<unsigned char>& smooth = smooths[static_cast<size_t>(worker)];
+        r.resize(m);
+        smooth.resize(m);
         problem.evaluate(worker, points[k].data(), r.data(), smooth.data());
         const double sum = SumOfSquares(r);
         sums[k] = std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
