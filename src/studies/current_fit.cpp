@@ -74,11 +74,15 @@ class Objective {
   }
 
   // Runs the model at x and returns the mean square of the residuals (A^2).
-  double MeanSquare(const double* x) { return Measure(x, nullptr, nullptr); }
+  double MeanSquare(const double* x) { return Measure(x, nullptr, nullptr, nullptr); }
 
-  // MeanSquare and ResidualsInto at once: one pass over the points that leaves each
-  // residual in r as it adds its square.
-  void EvaluateInto(const double* x, double* r, unsigned char* smooth) { Measure(x, r, smooth); }
+  // MeanSquare and ResidualsInto at once, the model's current at a long trace's points
+  // and their residuals in parts side by side when sideBySide is given (the same values
+  // however they are spread).
+  void EvaluateInto(const double* x, double* r, unsigned char* smooth,
+                    const SideBySide* sideBySide = nullptr) {
+    Measure(x, r, smooth, sideBySide);
+  }
 
   // The residuals of the last run (measured minus model; the measured current where the
   // model has none, kRefusedMiss times the largest current for a refused setup).
@@ -124,8 +128,26 @@ class Objective {
   }
 
  private:
-  // The run at x and its mean square; with r, the residuals as ResidualsInto leaves them.
-  double Measure(const double* x, double* into, unsigned char* smoothInto) {
+  // The residuals of the last run at the points from .. to - 1 into r, and whether each
+  // is smooth (Residual, ResidualsInto) as the run ran.
+  void ResidualsOf(size_t from, size_t to, double* r, unsigned char* smooth) const {
+    const double* at = at_.data();
+    const double* currents = c_.currents.data();
+    const double gain = gain_, offset = offset_;
+    for (size_t i = from; i < to; ++i) {
+      const double compared = gain * currents[i] - offset;
+      const bool miss = std::isnan(at[i]);
+      r[i] = (miss ? compared : compared - at[i]) / gain;
+      smooth[i] = miss ? 0 : 1;
+    }
+  }
+
+  // The run at x and its mean square; with r, the residuals as ResidualsInto leaves them,
+  // the points in parts side by side when sideBySide is given and the trace is long.
+  double Measure(const double* x, double* into, unsigned char* smoothInto,
+                 const SideBySide* sideBySide) {
+    const size_t m = at_.size();
+    bool residualsDone = false;
     double shift = 0;
     Apply(x, &setup_, &shift, &gain_, &offset_);
     ++runs_;
@@ -136,24 +158,26 @@ class Objective {
       if (ran_) shortCircuit_.Sample(c_.times, shift, at_);
     } else {
       ran_ = model_.Run(setup_);
-      if (ran_) model_.Sample(c_.times, shift, at_);
+      const size_t parts = into && sideBySide ? m / kFitPartPoints : 1;
+      if (ran_ && parts > 1) {
+        const std::span<const double> times(c_.times);
+        const std::span<double> at(at_);
+        (*sideBySide)(parts, [&](size_t part) {
+          const size_t from = m * part / parts, to = m * (part + 1) / parts;
+          model_.Sample(times.subspan(from, to - from), shift, at.subspan(from, to - from));
+          ResidualsOf(from, to, into, smoothInto);
+        });
+        residualsDone = true;
+      } else if (ran_) {
+        model_.Sample(c_.times, shift, at_);
+      }
     }
     pinchResidual_ = std::sqrt(c_.refusedMeanSquare);
     if (ran_) {
       double sum = 0;
-      const size_t m = at_.size();
-      const double* at = at_.data();
-      const double* currents = c_.currents.data();
-      const double gain = gain_, offset = offset_;
       if (into) {
-        for (size_t i = 0; i < m; ++i) {
-          const double compared = gain * currents[i] - offset;
-          const bool miss = std::isnan(at[i]);
-          const double r = (miss ? compared : compared - at[i]) / gain;
-          into[i] = r;
-          smoothInto[i] = miss ? 0 : 1;
-          sum += r * r;
-        }
+        if (!residualsDone) ResidualsOf(0, m, into, smoothInto);
+        for (size_t i = 0; i < m; ++i) sum += into[i] * into[i];
       } else {
         for (size_t i = 0; i < m; ++i) {
           const double r = Residual(i);
@@ -221,7 +245,7 @@ class Objective {
 // Runs work(worker, k) for each k of 0 .. count - 1 on up to `jobs` threads, this one
 // among them (worker 0); each thread takes the next k when it is done with one, and
 // names its own slot 0 .. jobs - 1 as worker. Returns when all are done.
-void SideBySide(int jobs, size_t count, const std::function<void(int worker, size_t k)>& work) {
+void RunSideBySide(int jobs, size_t count, const std::function<void(int worker, size_t k)>& work) {
   std::atomic<size_t> next{0};
   auto loop = [&](int worker) {
     for (size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) work(worker, k);
@@ -261,11 +285,12 @@ double RefitHeld(std::span<const std::unique_ptr<Objective>> objectives, const F
     problem.upper.push_back(free[j].upper);
     problem.start.push_back(std::clamp(x[j], free[j].lower, free[j].upper));
   }
-  problem.evaluate = [&objectives, held, value, n](int worker, const double* y, double* r,
-                                                   unsigned char* smooth) {
-    std::vector<double> at(n);
+  problem.evaluateInParts = [&objectives, held, value, n](int worker, const double* y, double* r,
+                                                          unsigned char* smooth,
+                                                          const SideBySide& sideBySide) {
+    double at[kMaxFreeParameters];
     for (size_t j = 0, k = 0; j < n; ++j) at[j] = j == held ? value : y[k++];
-    objectives[static_cast<size_t>(worker)]->EvaluateInto(at.data(), r, smooth);
+    objectives[static_cast<size_t>(worker)]->EvaluateInto(at, r, smooth, &sideBySide);
   };
   LeastSquaresOptions search;
   search.jobs = static_cast<int>(objectives.size());
@@ -708,7 +733,11 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const size_t rows = m + (context.pinch ? 1 : 0);
   const int jobs = std::max(options.jobs, 1);
   std::vector<std::unique_ptr<Objective>> objectives;
-  for (int w = 0; w < jobs; ++w) objectives.push_back(std::make_unique<Objective>(context));
+  // Each made by a thread of its own: the first touch of a long trace's buffers is
+  // dearer than the work on them.
+  objectives.resize(static_cast<size_t>(jobs));
+  RunSideBySide(jobs, objectives.size(),
+                [&](int, size_t k) { objectives[k] = std::make_unique<Objective>(context); });
   LeastSquaresProblem problem;
   problem.residuals = rows;
   for (const FreeParameter& f : options.free) {
@@ -716,8 +745,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     problem.upper.push_back(f.upper);
     problem.start.push_back(f.start);
   }
-  problem.evaluate = [&objectives](int worker, const double* x, double* r, unsigned char* smooth) {
-    objectives[static_cast<size_t>(worker)]->EvaluateInto(x, r, smooth);
+  problem.evaluateInParts = [&objectives](int worker, const double* x, double* r,
+                                          unsigned char* smooth, const SideBySide& sideBySide) {
+    objectives[static_cast<size_t>(worker)]->EvaluateInto(x, r, smooth, &sideBySide);
   };
   LeastSquaresOptions search;
   search.samples = options.samples;
@@ -852,7 +882,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     if (!options.free[j].IsGain() && !options.free[j].IsOffset()) modelColumns.push_back(j);
   if (stopped()) return interruptedResult();
   std::vector<std::vector<double>> ups(static_cast<size_t>(jobs));
-  SideBySide(jobs, modelColumns.size(), [&](int worker, size_t k) {
+  RunSideBySide(jobs, modelColumns.size(), [&](int worker, size_t k) {
     const size_t j = modelColumns[k];
     const FreeParameter& f = options.free[j];
     Objective& o = *objectives[static_cast<size_t>(worker)];

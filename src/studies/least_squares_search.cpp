@@ -64,9 +64,11 @@ bool SolveLinear(std::vector<double> a, std::vector<double> b, size_t k, std::ve
   return true;
 }
 
-// Jobs for a fixed set of threads: evaluations (run first) and whole descents. A thread
-// that waits for its own evaluations runs queued evaluations meanwhile, so that no
-// thread idles while there are any.
+// Jobs for a fixed set of threads: parts of evaluations (run first), evaluations and
+// whole descents. A thread that waits for its own evaluations runs queued parts and
+// evaluations meanwhile, so that no thread idles while there are any; one that waits for
+// the parts of its own evaluation runs queued parts only, which are short, so that its
+// evaluation is not held up by a whole one.
 class Pool {
  public:
   using Task = std::function<void(int worker)>;
@@ -89,20 +91,38 @@ class Pool {
   int size() const { return static_cast<int>(threads_.size()); }
 
   void Evaluation(Group& group, Task task) { Push(group, std::move(task), evaluations_); }
+  void Part(Group& group, Task task) { Push(group, std::move(task), parts_); }
   void Descent(Group& group, Task task) { Push(group, std::move(task), descents_); }
 
-  // From a worker: runs queued evaluations until the group is done.
-  void Help(Group& group, int worker) {
+  // From a worker: runs queued parts and evaluations (only parts when partsOnly) until
+  // the group is done.
+  void Help(Group& group, int worker, bool partsOnly = false) {
     std::unique_lock lock(mutex_);
     while (group.pending > 0) {
-      if (!evaluations_.empty()) {
-        Item item = std::move(evaluations_.front());
-        evaluations_.pop_front();
+      std::deque<Item>* queue = !parts_.empty()                       ? &parts_
+                                : !partsOnly && !evaluations_.empty() ? &evaluations_
+                                                                      : nullptr;
+      if (queue) {
+        Item item = std::move(queue->front());
+        queue->pop_front();
         Run(lock, item, worker);
       } else {
         done_.wait(lock);
       }
     }
+  }
+
+  // From a worker: part(k) for k of 0 .. parts - 1, side by side (SideBySide).
+  void Parts(size_t parts, const std::function<void(size_t)>& part, int worker) {
+    if (parts == 0) return;
+    if (threads_.size() == 1) {
+      for (size_t k = 0; k < parts; ++k) part(k);
+      return;
+    }
+    Group group;
+    for (size_t k = 1; k < parts; ++k) Part(group, [&part, k](int) { part(k); });
+    part(0);
+    Help(group, worker, true);
   }
 
   // From the calling thread: waits for the group, calling watch about every 50 ms.
@@ -148,9 +168,13 @@ class Pool {
   void Work(int worker) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stop_ || !evaluations_.empty() || !descents_.empty(); });
+      wake_.wait(lock, [this] {
+        return stop_ || !parts_.empty() || !evaluations_.empty() || !descents_.empty();
+      });
       if (stop_) return;
-      std::deque<Item>& queue = evaluations_.empty() ? descents_ : evaluations_;
+      std::deque<Item>& queue = !parts_.empty()         ? parts_
+                                : !evaluations_.empty() ? evaluations_
+                                                        : descents_;
       Item item = std::move(queue.front());
       queue.pop_front();
       Run(lock, item, worker);
@@ -161,7 +185,7 @@ class Pool {
 
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::deque<Item> evaluations_, descents_;
+  std::deque<Item> parts_, evaluations_, descents_;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
@@ -172,6 +196,14 @@ double SumOfSquares(const std::vector<double>& r) {
   return sum;
 }
 
+// The buffers of a descent's residuals and Jacobian columns, m values each.
+struct DescentBuffers {
+  std::vector<double> last;
+  std::vector<unsigned char> lastSmooth;
+  std::vector<std::vector<double>> columns, aheadColumns;
+  std::vector<std::vector<unsigned char>> smooth, aheadSmooth;
+};
+
 // What the search's threads share.
 struct Shared {
   const GslLibrary& gsl;
@@ -180,12 +212,76 @@ struct Shared {
   Pool& pool;
   std::atomic<bool> cancel{false};
   uint64_t runsPerDescent = 0;
+  // The buffers of finished descents, for the next ones: a long trace's are dearer to
+  // make (the first touch of every page) than to fill.
+  std::mutex buffersMutex{};
+  std::vector<DescentBuffers> spareBuffers{};
+
+  DescentBuffers TakeBuffers() {
+    std::lock_guard lock(buffersMutex);
+    if (spareBuffers.empty()) return {};
+    DescentBuffers b = std::move(spareBuffers.back());
+    spareBuffers.pop_back();
+    return b;
+  }
+  void GiveBack(DescentBuffers b) {
+    std::lock_guard lock(buffersMutex);
+    spareBuffers.push_back(std::move(b));
+  }
+
+  // The problem's residuals at the parameters x, by the thread of `worker`.
+  void Evaluate(int worker, const double* x, double* r, unsigned char* smooth) const {
+    if (!problem.evaluateInParts) {
+      problem.evaluate(worker, x, r, smooth);
+      return;
+    }
+    const SideBySide sideBySide = [this, worker](size_t parts,
+                                                 const std::function<void(size_t)>& part) {
+      pool.Parts(parts, part, worker);
+    };
+    problem.evaluateInParts(worker, x, r, smooth, sideBySide);
+  }
 
   void ToValues(const double* u, double* x) const {
     for (size_t j = 0; j < n; ++j) {
       const double lo = problem.lower[j], hi = problem.upper[j];
       x[j] = std::min(std::max(lo + u[j] * (hi - lo), lo), hi);
     }
+  }
+};
+
+// The pass of a Jacobian over the points: dr/du into the columns (from their residuals
+// at the stepped points), the Jacobian in z row by row, and J^T J's upper triangle, each
+// sum over the points in their order. N, the number of parameters, a constant, so that
+// the sums stay in registers.
+struct ColumnsPass {
+  const double* last;
+  const unsigned char* lastSmooth;
+  size_t m;
+  const double* h;      // the columns' steps in u
+  const double* slope;  // du/dz
+  double* const* column;
+  const unsigned char* const* smooth;
+  double* jacobian;
+  size_t tda;
+  double* sums;
+
+  template <size_t N>
+  void Run() const {
+    double s[N * (N + 1) / 2] = {};
+    for (size_t i = 0; i < m; ++i) {
+      double* row = jacobian + i * tda;
+      double c[N];
+      for (size_t j = 0; j < N; ++j) {
+        c[j] = smooth[j][i] && lastSmooth[i] ? (column[j][i] - last[i]) / h[j] : 0.0;
+        column[j][i] = c[j];
+        row[j] = c[j] * slope[j];
+      }
+      size_t k = 0;
+      for (size_t a = 0; a < N; ++a)
+        for (size_t b = a; b < N; ++b) s[k++] += c[a] * c[b];
+    }
+    for (size_t k = 0; k < N * (N + 1) / 2; ++k) sums[k] = s[k];
   }
 };
 
@@ -202,15 +298,24 @@ class DescentRun {
  public:
   DescentRun(Shared& s, int worker) : s_(s), worker_(worker) {
     const size_t n = s.n, m = s.m;
-    u_.resize(n), last_.resize(m), columns_.assign(n, std::vector<double>(m));
-    lastSmooth_.resize(m), smooth_.assign(n, std::vector<unsigned char>(m));
+    DescentBuffers b = s.TakeBuffers();
+    last_ = std::move(b.last), lastSmooth_ = std::move(b.lastSmooth);
+    columns_ = std::move(b.columns), smooth_ = std::move(b.smooth);
+    aheadColumns_ = std::move(b.aheadColumns), aheadSmooth_ = std::move(b.aheadSmooth);
+    // Every value is written before it is read: evaluations fill them whole.
+    last_.resize(m), lastSmooth_.resize(m);
+    Size(columns_, n, m), Size(smooth_, n, m);
+    if (s.pool.size() > 1) Size(aheadColumns_, n, m), Size(aheadSmooth_, n, m);
+    u_.resize(n);
     stepped_.assign(n, std::vector<double>(n));
     normal_.assign(n * n, 0.0);
-    if (s.pool.size() > 1) {
-      aheadColumns_.assign(n, std::vector<double>(m));
-      aheadSmooth_.assign(n, std::vector<unsigned char>(m));
-    }
   }
+  ~DescentRun() {
+    s_.GiveBack({std::move(last_), std::move(lastSmooth_), std::move(columns_),
+                 std::move(aheadColumns_), std::move(smooth_), std::move(aheadSmooth_)});
+  }
+  DescentRun(const DescentRun&) = delete;
+  DescentRun& operator=(const DescentRun&) = delete;
 
   // Runs the descent from the parameters `begin`; false when cancelled.
   bool Run(const std::vector<double>& begin, Descent* out) {
@@ -377,6 +482,12 @@ class DescentRun {
   const std::vector<double>& Normal() const { return normalAtEnd_; }
 
  private:
+  template <typename T>
+  static void Size(std::vector<std::vector<T>>& v, size_t n, size_t m) {
+    v.resize(n);
+    for (std::vector<T>& column : v) column.resize(m);
+  }
+
   static void FromZ(const gsl_vector* z, double* u) {
     for (size_t j = 0; j < z->size; ++j) u[j] = (1 + std::sin(z->data[j * z->stride])) / 2;
   }
@@ -385,7 +496,7 @@ class DescentRun {
   void Evaluate(int worker, const double* u, double* r, unsigned char* smooth) {
     double x[kMaxSearchParameters];
     s_.ToValues(u, x);
-    s_.problem.evaluate(worker, x, r, smooth);
+    s_.Evaluate(worker, x, r, smooth);
   }
 
   // The points of the Jacobian's columns at u: forward steps, backwards where the step
@@ -478,18 +589,33 @@ class DescentRun {
       smooth[j] = d.smooth_[j].data();
     }
     double sums[kMaxSearchParameters * (kMaxSearchParameters + 1) / 2] = {};
-    const double* last = d.last_.data();
-    const unsigned char* lastSmooth = d.lastSmooth_.data();
-    for (size_t i = 0; i < m; ++i) {
-      double* row = jacobian->data + i * jacobian->tda;
-      double c[kMaxSearchParameters];
-      for (size_t j = 0; j < n; ++j) {
-        c[j] = smooth[j][i] && lastSmooth[i] ? (column[j][i] - last[i]) / h[j] : 0.0;  // dr/du
-        column[j][i] = c[j];
-        row[j] = c[j] * slope[j];
-      }
-      for (size_t a = 0, k = 0; a < n; ++a)
-        for (size_t b = a; b < n; ++b) sums[k++] += c[a] * c[b];
+    ColumnsPass pass{d.last_.data(), d.lastSmooth_.data(), m,   h, slope, column, smooth,
+                     jacobian->data, jacobian->tda,        sums};
+    switch (n) {
+      case 1:
+        pass.Run<1>();
+        break;
+      case 2:
+        pass.Run<2>();
+        break;
+      case 3:
+        pass.Run<3>();
+        break;
+      case 4:
+        pass.Run<4>();
+        break;
+      case 5:
+        pass.Run<5>();
+        break;
+      case 6:
+        pass.Run<6>();
+        break;
+      case 7:
+        pass.Run<7>();
+        break;
+      default:
+        pass.Run<8>();
+        break;
     }
     for (size_t a = 0, k = 0; a < n; ++a)
       for (size_t b = a; b < n; ++b, ++k) d.normal_[a * n + b] = d.normal_[b * n + a] = sums[k];
@@ -592,7 +718,7 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
         std::vector<unsigned char>& smooth = smooths[static_cast<size_t>(worker)];
         r.resize(m);
         smooth.resize(m);
-        problem.evaluate(worker, points[k].data(), r.data(), smooth.data());
+        shared.Evaluate(worker, points[k].data(), r.data(), smooth.data());
         const double sum = SumOfSquares(r);
         sums[k] = std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
         noteSum(sums[k]);

@@ -49,6 +49,12 @@ inline constexpr int kMaxDescents = 12;
 // The forward difference's step, a share of the bounds' width.
 inline constexpr double kJacobianStep = 1e-6;
 
+// Runs part(k) for each k of 0 .. parts - 1 side by side on the search's threads, the
+// caller's among them, and returns when all are done: for an evaluation whose own work
+// divides into parts that do not depend on each other (the points of a long trace). A
+// part must not call it again.
+using SideBySide = std::function<void(size_t parts, const std::function<void(size_t part)>& part)>;
+
 struct LeastSquaresProblem {
   size_t residuals = 0;  // m, at least one
   // n each, lower < upper, lower <= start <= upper
@@ -59,6 +65,12 @@ struct LeastSquaresProblem {
   // `worker` (0 .. jobs - 1) names the thread's own slot: no two calls at the same time
   // have the same worker. Called from the search's threads.
   std::function<void(int worker, const double* x, double* r, unsigned char* smooth)> evaluate;
+  // Optional, in place of evaluate: the same, with a way to spread the evaluation's own
+  // work over the threads that have nothing else to do. Its results must not depend on
+  // how the parts are spread.
+  std::function<void(int worker, const double* x, double* r, unsigned char* smooth,
+                     const SideBySide& sideBySide)>
+      evaluateInParts;
 };
 
 // Where a search stands, for the caller's progress line.
