@@ -200,8 +200,9 @@ double SumOfSquares(const std::vector<double>& r) {
 struct DescentBuffers {
   std::vector<double> last;
   std::vector<unsigned char> lastSmooth;
-  std::vector<std::vector<double>> columns, aheadColumns;
-  std::vector<std::vector<unsigned char>> smooth, aheadSmooth;
+  // The Jacobian's and the two sets evaluated ahead (DescentRun).
+  std::vector<std::vector<double>> columns[3];
+  std::vector<std::vector<unsigned char>> smooth[3];
 };
 
 // What the search's threads share.
@@ -300,19 +301,29 @@ class DescentRun {
     const size_t n = s.n, m = s.m;
     DescentBuffers b = s.TakeBuffers();
     last_ = std::move(b.last), lastSmooth_ = std::move(b.lastSmooth);
-    columns_ = std::move(b.columns), smooth_ = std::move(b.smooth);
-    aheadColumns_ = std::move(b.aheadColumns), aheadSmooth_ = std::move(b.aheadSmooth);
+    columns_ = std::move(b.columns[0]), smooth_ = std::move(b.smooth[0]);
     // Every value is written before it is read: evaluations fill them whole.
     last_.resize(m), lastSmooth_.resize(m);
     Size(columns_, n, m), Size(smooth_, n, m);
-    if (s.pool.size() > 1) Size(aheadColumns_, n, m), Size(aheadSmooth_, n, m);
+    aheadOn_ = s.pool.size() > 1;
+    for (int k = 0; k < 2; ++k) {
+      Ahead& a = ahead_[k];
+      a.columns = std::move(b.columns[k + 1]), a.smooth = std::move(b.smooth[k + 1]);
+      if (aheadOn_) Size(a.columns, n, m), Size(a.smooth, n, m);
+      a.stepped.assign(n, std::vector<double>(n));
+    }
     u_.resize(n);
     stepped_.assign(n, std::vector<double>(n));
     normal_.assign(n * n, 0.0);
   }
   ~DescentRun() {
-    s_.GiveBack({std::move(last_), std::move(lastSmooth_), std::move(columns_),
-                 std::move(aheadColumns_), std::move(smooth_), std::move(aheadSmooth_)});
+    SettleAhead();
+    DescentBuffers b{std::move(last_), std::move(lastSmooth_), {}, {}};
+    b.columns[0] = std::move(columns_), b.smooth[0] = std::move(smooth_);
+    for (int k = 0; k < 2; ++k)
+      b.columns[k + 1] = std::move(ahead_[k].columns),
+                    b.smooth[k + 1] = std::move(ahead_[k].smooth);
+    s_.GiveBack(std::move(b));
   }
   DescentRun(const DescentRun&) = delete;
   DescentRun& operator=(const DescentRun&) = delete;
@@ -499,22 +510,28 @@ class DescentRun {
     s_.Evaluate(worker, x, r, smooth);
   }
 
-  // The points of the Jacobian's columns at u: forward steps, backwards where the step
-  // would leave the box.
-  void StepFrom(const double* u) {
+  // The points of the Jacobian's columns at u, into stepped: forward steps, backwards
+  // where the step would leave the box.
+  void StepFrom(const double* u, std::vector<std::vector<double>>& stepped) const {
     for (size_t j = 0; j < s_.n; ++j) {
-      std::vector<double>& at = stepped_[j];
+      std::vector<double>& at = stepped[j];
       at.assign(u, u + s_.n);
       at[j] = u[j] + kJacobianStep <= 1 ? u[j] + kJacobianStep : u[j] - kJacobianStep;
     }
   }
 
+  // Waits for the evaluations of both sets evaluated ahead, dropping those not begun.
+  void SettleAhead() {
+    for (Ahead& a : ahead_) {
+      a.dropped = true;
+      s_.pool.Help(a.group, worker_);
+    }
+  }
+
   // The columns' residuals at the points stepped_, into columns and smooth, side by
-  // side in the pool, from this descent's worker meanwhile: `alongside` first, then
-  // whatever the pool has queued.
+  // side in the pool, from this descent's worker meanwhile.
   void EvaluateColumns(std::vector<std::vector<double>>& columns,
-                       std::vector<std::vector<unsigned char>>& smooth,
-                       const std::function<void()>& alongside) {
+                       std::vector<std::vector<unsigned char>>& smooth) {
     Pool::Group group;
     for (size_t j = 0; j < s_.n; ++j) {
       s_.pool.Evaluation(group, [this, j, &columns, &smooth](int worker) {
@@ -522,7 +539,6 @@ class DescentRun {
         Evaluate(worker, stepped_[j].data(), columns[j].data(), smooth[j].data());
       });
     }
-    if (alongside) alongside();
     s_.pool.Help(group, worker_);
   }
 
@@ -531,16 +547,28 @@ class DescentRun {
     if (d.s_.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
     FromZ(z, d.u_.data());
     d.lastZ_.assign(z->data, z->data + z->size);  // stride 1: GSL's own vectors
-    if (d.aheadColumns_.empty()) {
+    if (!d.aheadOn_) {
       d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
     } else {
-      // The columns there as well, for GSL's call of the Jacobian if it accepts the step.
-      d.StepFrom(d.u_.data());
-      d.EvaluateColumns(d.aheadColumns_, d.aheadSmooth_, [&d] {
-        d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
-      });
-      d.aheadZ_ = d.lastZ_;
-      d.ahead_ = !d.s_.cancel.load();
+      // The columns there as well, queued before the residuals, for GSL's call of the
+      // Jacobian if it accepts the step; F does not wait for them. The set of the step
+      // before, which GSL has not accepted, is dropped; the one before that is reused
+      // once its evaluations are over (long since, as a rule).
+      if (d.aheadReady_ >= 0) d.ahead_[d.aheadReady_].dropped = true;
+      Ahead& a = d.ahead_[d.aheadNext_];
+      d.s_.pool.Help(a.group, d.worker_);
+      a.dropped = false;
+      d.StepFrom(d.u_.data(), a.stepped);
+      for (size_t j = 0; j < d.s_.n; ++j) {
+        d.s_.pool.Evaluation(a.group, [&d, &a, j](int worker) {
+          if (a.dropped.load() || d.s_.cancel.load(std::memory_order_relaxed)) return;
+          d.Evaluate(worker, a.stepped[j].data(), a.columns[j].data(), a.smooth[j].data());
+        });
+      }
+      a.z = d.lastZ_;
+      d.aheadReady_ = d.aheadNext_;
+      d.aheadNext_ ^= 1;
+      d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
     }
     ++d.runs_;
     for (size_t i = 0; i < d.s_.m; ++i) f->data[i * f->stride] = d.last_[i];
@@ -565,15 +593,18 @@ class DescentRun {
     }
     d.accepted_ = d.lastSum_;
     d.acceptedU_.assign(u, u + n);
-    if (d.ahead_ && d.aheadZ_ == d.lastZ_) {
-      // Evaluated with the residuals, at the same points.
-      std::swap(d.columns_, d.aheadColumns_);
-      std::swap(d.smooth_, d.aheadSmooth_);
+    if (d.aheadReady_ >= 0 && d.ahead_[d.aheadReady_].z == d.lastZ_) {
+      // Queued with the residuals, at the same points: their evaluations, once over.
+      Ahead& a = d.ahead_[d.aheadReady_];
+      s.pool.Help(a.group, d.worker_);
+      std::swap(d.columns_, a.columns);
+      std::swap(d.smooth_, a.smooth);
+      std::swap(d.stepped_, a.stepped);
     } else {
-      d.StepFrom(u);
-      d.EvaluateColumns(d.columns_, d.smooth_, {});
+      d.StepFrom(u, d.stepped_);
+      d.EvaluateColumns(d.columns_, d.smooth_);
     }
-    d.ahead_ = false;
+    d.aheadReady_ = -1;
     d.runs_ += n;
     if (s.cancel.load()) return GSL_EBADFUNC;
     // dr/du column by column and the Jacobian in z row by row, in one pass over the
@@ -628,12 +659,20 @@ class DescentRun {
   std::vector<std::vector<double>> columns_, stepped_;
   std::vector<unsigned char> lastSmooth_;
   std::vector<std::vector<unsigned char>> smooth_;
-  // The columns evaluated with the residuals at aheadZ_ (more than one thread), and
-  // whether they are there.
-  std::vector<std::vector<double>> aheadColumns_;
-  std::vector<std::vector<unsigned char>> aheadSmooth_;
-  std::vector<double> aheadZ_;
-  bool ahead_ = false;
+  // Columns queued with the residuals at z (more than one thread, aheadOn_), at the
+  // points `stepped`; their evaluations under way while the group has any pending, each
+  // skipped once the set is dropped.
+  struct Ahead {
+    std::vector<std::vector<double>> columns, stepped;
+    std::vector<std::vector<unsigned char>> smooth;
+    std::vector<double> z;
+    Pool::Group group;
+    std::atomic<bool> dropped{false};
+  };
+  Ahead ahead_[2];
+  bool aheadOn_ = false;
+  int aheadNext_ = 0;    // the set the next step fills
+  int aheadReady_ = -1;  // the set of the last step's point, or none
   std::vector<double> normal_, normalAtEnd_;
   double lastSum_ = 0, accepted_ = 0;
   uint64_t runs_ = 0;

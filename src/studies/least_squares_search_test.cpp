@@ -136,10 +136,9 @@ LeastSquaresProblem Valley(std::atomic<int>* evaluations) {
   return p;
 }
 
-// On more than one thread the descents evaluate the Jacobian's columns beside the
-// residuals of each step, before GSL accepts it: the results and the runs counted stay
-// those of one thread, which evaluates no more than it counts, for the search and for a
-// descent alone.
+// On more than one thread the descents queue the Jacobian's columns with the residuals of
+// each step, before GSL accepts it: the results and the runs counted stay those of one
+// thread, which evaluates no more than it counts, for the search and for a descent alone.
 TEST(LeastSquaresSearch, ColumnsEvaluatedAheadAreNotCounted) {
   std::atomic<int> oneCalls{0}, eightCalls{0};
   LeastSquaresOptions a, b;
@@ -151,7 +150,9 @@ TEST(LeastSquaresSearch, ColumnsEvaluatedAheadAreNotCounted) {
   EXPECT_NEAR(one.best[0], 1, 1e-6);
   EXPECT_EQ(static_cast<uint64_t>(oneCalls.load()), one.runs);
   EXPECT_EQ(one.runs, eight.runs);
-  EXPECT_GT(static_cast<uint64_t>(eightCalls.load()), eight.runs);  // some went unused
+  // Some ahead of GSL's call, which it may not make: as many or more, as the threads
+  // happened to take them up before the step was dropped.
+  EXPECT_GE(static_cast<uint64_t>(eightCalls.load()), eight.runs);
   ASSERT_EQ(one.descents.size(), eight.descents.size());
   for (size_t d = 0; d < one.descents.size(); ++d) {
     SCOPED_TRACE(d);
@@ -166,7 +167,7 @@ TEST(LeastSquaresSearch, ColumnsEvaluatedAheadAreNotCounted) {
   const LeastSquaresResult aside = LeastSquaresDescent(Valley(&eightCalls), b);
   EXPECT_EQ(static_cast<uint64_t>(oneCalls.load()), alone.runs);
   EXPECT_EQ(alone.runs, aside.runs);
-  EXPECT_GT(static_cast<uint64_t>(eightCalls.load()), aside.runs);
+  EXPECT_GE(static_cast<uint64_t>(eightCalls.load()), aside.runs);
   ASSERT_EQ(aside.best.size(), 2u);
   for (size_t j = 0; j < 2; ++j) EXPECT_TRUE(SameBits(alone.best[j], aside.best[j]));
 }
