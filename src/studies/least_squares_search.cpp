@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -297,7 +298,9 @@ struct ColumnsPass {
 // descent on one thread, which evaluates the columns only when GSL asks for them.
 class DescentRun {
  public:
-  DescentRun(Shared& s, int worker) : s_(s), worker_(worker) {
+  // `abandoned`, when given, ends the descent as the search's cancel does (Run false).
+  DescentRun(Shared& s, int worker, const std::atomic<bool>* abandoned = nullptr)
+      : s_(s), worker_(worker), abandoned_(abandoned) {
     const size_t n = s.n, m = s.m;
     DescentBuffers b = s.TakeBuffers();
     last_ = std::move(b.last), lastSmooth_ = std::move(b.lastSmooth);
@@ -426,7 +429,7 @@ class DescentRun {
     int status = gsl.init(&start, &fdf, w);
     const double dof = static_cast<double>(s_.m > n ? s_.m - n : 1);
     int stalled = 0;
-    while (status == GSL_SUCCESS && !s_.cancel.load(std::memory_order_relaxed)) {
+    while (status == GSL_SUCCESS && !Stopped()) {
       const double before = accepted_;
       status = gsl.iterate(w);
       if (status != GSL_SUCCESS) break;
@@ -444,7 +447,7 @@ class DescentRun {
       if (runs_ >= s_.runsPerDescent) break;
     }
     gsl.free(w);
-    return !s_.cancel.load();
+    return !Stopped();
   }
 
   // The Gauss-Newton decrement at the accepted point (its residuals and Jacobian, which
@@ -499,6 +502,11 @@ class DescentRun {
     for (std::vector<T>& column : v) column.resize(m);
   }
 
+  bool Stopped() const {
+    return s_.cancel.load(std::memory_order_relaxed) ||
+           (abandoned_ && abandoned_->load(std::memory_order_relaxed));
+  }
+
   static void FromZ(const gsl_vector* z, double* u) {
     for (size_t j = 0; j < z->size; ++j) u[j] = (1 + std::sin(z->data[j * z->stride])) / 2;
   }
@@ -535,7 +543,7 @@ class DescentRun {
     Pool::Group group;
     for (size_t j = 0; j < s_.n; ++j) {
       s_.pool.Evaluation(group, [this, j, &columns, &smooth](int worker) {
-        if (s_.cancel.load(std::memory_order_relaxed)) return;
+        if (Stopped()) return;
         Evaluate(worker, stepped_[j].data(), columns[j].data(), smooth[j].data());
       });
     }
@@ -544,7 +552,7 @@ class DescentRun {
 
   static int F(const gsl_vector* z, void* data, gsl_vector* f) {
     DescentRun& d = *static_cast<DescentRun*>(data);
-    if (d.s_.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
+    if (d.Stopped()) return GSL_EBADFUNC;
     FromZ(z, d.u_.data());
     d.lastZ_.assign(z->data, z->data + z->size);  // stride 1: GSL's own vectors
     if (!d.aheadOn_) {
@@ -561,7 +569,7 @@ class DescentRun {
       d.StepFrom(d.u_.data(), a.stepped);
       for (size_t j = 0; j < d.s_.n; ++j) {
         d.s_.pool.Evaluation(a.group, [&d, &a, j](int worker) {
-          if (a.dropped.load() || d.s_.cancel.load(std::memory_order_relaxed)) return;
+          if (a.dropped.load() || d.Stopped()) return;
           d.Evaluate(worker, a.stepped[j].data(), a.columns[j].data(), a.smooth[j].data());
         });
       }
@@ -581,7 +589,7 @@ class DescentRun {
     DescentRun& d = *static_cast<DescentRun*>(data);
     Shared& s = d.s_;
     const size_t n = s.n, m = s.m;
-    if (s.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
+    if (d.Stopped()) return GSL_EBADFUNC;
     double u[kMaxSearchParameters];
     FromZ(z, u);
     const bool same = d.lastZ_.size() == n && std::equal(d.lastZ_.begin(), d.lastZ_.end(), z->data);
@@ -606,7 +614,7 @@ class DescentRun {
     }
     d.aheadReady_ = -1;
     d.runs_ += n;
-    if (s.cancel.load()) return GSL_EBADFUNC;
+    if (d.Stopped()) return GSL_EBADFUNC;
     // dr/du column by column and the Jacobian in z row by row, in one pass over the
     // points; J^T J's upper triangle in the same pass, each sum over the points in their
     // order, mirrored below.
@@ -655,6 +663,7 @@ class DescentRun {
 
   Shared& s_;
   int worker_;
+  const std::atomic<bool>* abandoned_;
   std::vector<double> u_, last_, lastZ_, acceptedU_;
   std::vector<std::vector<double>> columns_, stepped_;
   std::vector<unsigned char> lastSmooth_;
@@ -809,36 +818,67 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
     const double s2 = b.sumOfSquares / static_cast<double>(m > n ? m - n : 1);
     return q <= kSameMinimum * kSameMinimum * s2;
   };
+  // The descents' results, and whether each has ended, as they come in. With more than
+  // one thread the next round's descents are queued with a round's, after them, so that
+  // the threads the round leaves idle run them ahead (one round ahead only: a long
+  // trace's descent holds its buffers while it runs); which of them the result takes is
+  // decided by the rounds alone, the rest abandoned and not counted. On one thread a
+  // round's descents are queued when it begins.
+  std::vector<Descent> outs(most);
+  std::vector<std::vector<double>> outNormals(most);
+  std::vector<char> ended(most, 0);  // guarded by progressMutex
+  std::vector<Pool::Group> groups(most);
+  std::unique_ptr<std::atomic<bool>[]> abandoned(new std::atomic<bool>[most]);
+  for (size_t d = 0; d < most; ++d) abandoned[d] = false;
+  size_t queued = 0;
+  auto queue = [&](size_t upTo) {
+    for (; queued < upTo; ++queued) {
+      const size_t d = queued;
+      pool.Descent(groups[d], [&, d](int worker) {
+        if (abandoned[d].load()) return;
+        DescentRun run(shared, worker, &abandoned[d]);
+        Descent& out = outs[d];
+        out.sample = static_cast<int>(candidates[d]);
+        if (!run.Run(points[candidates[d]], &out)) return;
+        outNormals[d] = run.Normal();
+        std::lock_guard lock(progressMutex);
+        ended[d] = 1;
+        if (d < static_cast<size_t>(progress.descents)) ++progress.descentsDone;
+      });
+    }
+  };
+  // Waits for the descents not taken, once abandoned.
+  auto abandonTheRest = [&] {
+    for (size_t d = result.descents.size(); d < queued; ++d) abandoned[d] = true;
+    for (size_t d = result.descents.size(); d < queued; ++d) pool.Wait(groups[d], [] {});
+  };
+  auto roundEnd = [&](size_t first) {
+    return fixed ? most
+                 : std::min(most, first + static_cast<size_t>(first == 0 ? kFirstRoundDescents
+                                                                         : kNextRoundDescents));
+  };
   while (result.descents.size() < most) {
     const size_t first = result.descents.size();
-    const size_t round =
-        fixed ? most
-              : std::min(most, first + static_cast<size_t>(first == 0 ? kFirstRoundDescents
-                                                                      : kNextRoundDescents));
-    result.descents.resize(round);
-    normals.resize(round);
+    const size_t round = roundEnd(first);
     {
       std::lock_guard lock(progressMutex);
       progress.descents = static_cast<int>(round);
+      for (size_t d = first; d < round; ++d) progress.descentsDone += ended[d];
     }
-    Pool::Group group;
-    for (size_t d = first; d < round; ++d) {
-      pool.Descent(group, [&, d](int worker) {
-        DescentRun run(shared, worker);
-        Descent& out = result.descents[d];
-        out.sample = static_cast<int>(candidates[d]);
-        if (!run.Run(points[candidates[d]], &out)) return;
-        normals[d] = run.Normal();
-        noteSum(out.sumOfSquares);
-        std::lock_guard lock(progressMutex);
-        ++progress.descentsDone;
-      });
-    }
-    pool.Wait(group, watch);
+    queue(jobs > 1 ? roundEnd(round) : round);
+    for (size_t d = first; d < round; ++d) pool.Wait(groups[d], watch);
     if (shared.cancel) {
+      abandonTheRest();
       LeastSquaresResult none;
       none.cancelled = true;
       return none;
+    }
+    result.descents.resize(round);
+    normals.resize(round);
+    for (size_t d = first; d < round; ++d) {
+      result.descents[d] = std::move(outs[d]);
+      normals[d] = std::move(outNormals[d]);
+      noteSum(result.descents[d].sumOfSquares);
     }
     for (size_t d = first; d < round; ++d) result.runs += result.descents[d].runs;
     // The distinct minima: each descent, best first, joins the first minimum it lies
@@ -868,6 +908,7 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
     }
     if (!fixed && result.minima.front().descents >= 2) break;
   }
+  abandonTheRest();
   result.best = result.minima.front().x;
   result.bestSumOfSquares = result.minima.front().sumOfSquares;
   return result;
