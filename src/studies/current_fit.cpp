@@ -733,10 +733,10 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const size_t rows = m + (context.pinch ? 1 : 0);
   const int jobs = std::max(options.jobs, 1);
   std::vector<std::unique_ptr<Objective>> objectives;
-  // Each made by a thread of its own: the first touch of a long trace's buffers is
-  // dearer than the work on them.
+  // For a long trace each made by a thread of its own: the first touch of its buffers is
+  // dearer than starting the threads.
   objectives.resize(static_cast<size_t>(jobs));
-  RunSideBySide(jobs, objectives.size(),
+  RunSideBySide(m >= 2 * kFitPartPoints ? jobs : 1, objectives.size(),
                 [&](int, size_t k) { objectives[k] = std::make_unique<Objective>(context); });
   LeastSquaresProblem problem;
   problem.residuals = rows;
