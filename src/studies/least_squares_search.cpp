@@ -38,6 +38,9 @@ constexpr double kSameMinimum = 0.1;
 constexpr double kNearBound = 0.01;
 // An end point this close to a bound (a share of the width) is on it.
 constexpr double kOnBound = 1e-9;
+// A Jacobian's pass over a problem of twice as many residuals or more runs in parts of
+// at least this many, side by side.
+constexpr size_t kDescentPartRows = 8192;
 
 // Solves the k x k system a x = b by Gaussian elimination with partial pivoting; false
 // when a pivot is 0 or the answer not finite.
@@ -253,9 +256,9 @@ struct Shared {
 };
 
 // The pass of a Jacobian over the points: dr/du into the columns (from their residuals
-// at the stepped points), the Jacobian in z row by row, and J^T J's upper triangle, each
-// sum over the points in their order. N, the number of parameters, a constant, so that
-// the sums stay in registers.
+// at the stepped points) and the Jacobian in z row by row, the rows of a long problem in
+// parts side by side; then J^T J's upper triangle, each sum over the points in their
+// order. N, the number of parameters, a constant, so that the sums stay in registers.
 struct ColumnsPass {
   const double* last;
   const unsigned char* lastSmooth;
@@ -269,33 +272,52 @@ struct ColumnsPass {
   double* sums;
 
   template <size_t N>
-  void Run() const {
+  void Rows(size_t from, size_t to) const {
+    for (size_t i = from; i < to; ++i) {
+      double* row = jacobian + i * tda;
+      for (size_t j = 0; j < N; ++j) {
+        const double c = smooth[j][i] && lastSmooth[i] ? (column[j][i] - last[i]) / h[j] : 0.0;
+        column[j][i] = c;
+        row[j] = c * slope[j];
+      }
+    }
+  }
+
+  template <size_t N>
+  void Sums() const {
     double s[N * (N + 1) / 2] = {};
     for (size_t i = 0; i < m; ++i) {
-      double* row = jacobian + i * tda;
       double c[N];
-      for (size_t j = 0; j < N; ++j) {
-        c[j] = smooth[j][i] && lastSmooth[i] ? (column[j][i] - last[i]) / h[j] : 0.0;
-        column[j][i] = c[j];
-        row[j] = c[j] * slope[j];
-      }
+      for (size_t j = 0; j < N; ++j) c[j] = column[j][i];
       size_t k = 0;
       for (size_t a = 0; a < N; ++a)
         for (size_t b = a; b < N; ++b) s[k++] += c[a] * c[b];
     }
     for (size_t k = 0; k < N * (N + 1) / 2; ++k) sums[k] = s[k];
   }
+
+  template <size_t N>
+  void Run(Pool& pool, int worker) const {
+    const size_t parts = m / kDescentPartRows;
+    if (parts > 1) {
+      pool.Parts(
+          parts, [this, parts](size_t k) { Rows<N>(m * k / parts, m * (k + 1) / parts); }, worker);
+    } else {
+      Rows<N>(0, m);
+    }
+    Sums<N>();
+  }
 };
 
 // One descent: GSL's workspace over the map of z onto the box, and its Jacobian's
 // columns evaluated through the pool.
 //
-// With more than one thread, the residuals at each point GSL asks for are evaluated
-// together with the Jacobian's columns there, side by side: GSL asks for the Jacobian
-// at each point it accepts, right after its residuals, so that an accepted step costs
-// the time of one evaluation rather than two. The columns of a step GSL rejects are
-// thrown away and not counted: the runs counted, and every result, are those of the
-// descent on one thread, which evaluates the columns only when GSL asks for them.
+// With more than one thread, the Jacobian's columns at each point GSL asks residuals for
+// are queued with them, and not waited for: GSL asks for the Jacobian at each point it
+// accepts, right after its residuals, so that an accepted step costs the time of one
+// evaluation rather than two. The columns of a step GSL rejects are dropped and not
+// counted: the runs counted, and every result, are those of the descent on one thread,
+// which evaluates the columns only when GSL asks for them.
 class DescentRun {
  public:
   // `abandoned`, when given, ends the descent as the search's cancel does (Run false).
@@ -632,28 +654,28 @@ class DescentRun {
                      jacobian->data, jacobian->tda,        sums};
     switch (n) {
       case 1:
-        pass.Run<1>();
+        pass.Run<1>(s.pool, d.worker_);
         break;
       case 2:
-        pass.Run<2>();
+        pass.Run<2>(s.pool, d.worker_);
         break;
       case 3:
-        pass.Run<3>();
+        pass.Run<3>(s.pool, d.worker_);
         break;
       case 4:
-        pass.Run<4>();
+        pass.Run<4>(s.pool, d.worker_);
         break;
       case 5:
-        pass.Run<5>();
+        pass.Run<5>(s.pool, d.worker_);
         break;
       case 6:
-        pass.Run<6>();
+        pass.Run<6>(s.pool, d.worker_);
         break;
       case 7:
-        pass.Run<7>();
+        pass.Run<7>(s.pool, d.worker_);
         break;
       default:
-        pass.Run<8>();
+        pass.Run<8>(s.pool, d.worker_);
         break;
     }
     for (size_t a = 0, k = 0; a < n; ++a)
