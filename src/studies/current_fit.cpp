@@ -78,10 +78,13 @@ class Objective {
 
   // MeanSquare and ResidualsInto at once, the model's current at a long trace's points
   // and their residuals in parts side by side when sideBySide is given (the same values
-  // however they are spread).
-  void EvaluateInto(const double* x, double* r, unsigned char* smooth,
-                    const SideBySide* sideBySide = nullptr) {
+  // however they are spread). Returns the sum of the squares of r, added in their order
+  // from the first (as the mean square adds them), or NaN for a refused measure, whose
+  // r holds the refused miss.
+  double EvaluateInto(const double* x, double* r, unsigned char* smooth,
+                      const SideBySide* sideBySide = nullptr) {
     Measure(x, r, smooth, sideBySide);
+    return refused_ ? kNaN : sumOfSquares_;
   }
 
   // The residuals of the last run (measured minus model; the measured current where the
@@ -191,6 +194,7 @@ class Objective {
       } else {
         ms = sum / static_cast<double>(at_.size());
       }
+      sumOfSquares_ = sum;
       if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
     }
     refused_ = !ran_ || ms == c_.refusedMeanSquare;
@@ -237,6 +241,7 @@ class Objective {
   bool ran_ = false;
   bool refused_ = true;
   double pinchResidual_ = 0;
+  double sumOfSquares_ = 0;  // of the last run's residuals, the pinch's among them
   double gain_ = 1, offset_ = 0;
   std::vector<double> at_;
   uint64_t runs_ = 0;
@@ -290,7 +295,7 @@ double RefitHeld(std::span<const std::unique_ptr<Objective>> objectives, const F
                                                           const SideBySide& sideBySide) {
     double at[kMaxFreeParameters];
     for (size_t j = 0, k = 0; j < n; ++j) at[j] = j == held ? value : y[k++];
-    objectives[static_cast<size_t>(worker)]->EvaluateInto(at, r, smooth, &sideBySide);
+    return objectives[static_cast<size_t>(worker)]->EvaluateInto(at, r, smooth, &sideBySide);
   };
   LeastSquaresOptions search;
   search.jobs = static_cast<int>(objectives.size());
@@ -747,7 +752,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   }
   problem.evaluateInParts = [&objectives](int worker, const double* x, double* r,
                                           unsigned char* smooth, const SideBySide& sideBySide) {
-    objectives[static_cast<size_t>(worker)]->EvaluateInto(x, r, smooth, &sideBySide);
+    return objectives[static_cast<size_t>(worker)]->EvaluateInto(x, r, smooth, &sideBySide);
   };
   LeastSquaresOptions search;
   search.samples = options.samples;

@@ -234,17 +234,18 @@ struct Shared {
     spareBuffers.push_back(std::move(b));
   }
 
-  // The problem's residuals at the parameters x, by the thread of `worker`.
-  void Evaluate(int worker, const double* x, double* r, unsigned char* smooth) const {
+  // The problem's residuals at the parameters x, by the thread of `worker`; their sum
+  // of squares when the evaluation made it (evaluateInParts), else NaN.
+  double Evaluate(int worker, const double* x, double* r, unsigned char* smooth) const {
     if (!problem.evaluateInParts) {
       problem.evaluate(worker, x, r, smooth);
-      return;
+      return std::numeric_limits<double>::quiet_NaN();
     }
     const SideBySide sideBySide = [this, worker](size_t parts,
                                                  const std::function<void(size_t)>& part) {
       pool.Parts(parts, part, worker);
     };
-    problem.evaluateInParts(worker, x, r, smooth, sideBySide);
+    return problem.evaluateInParts(worker, x, r, smooth, sideBySide);
   }
 
   void ToValues(const double* u, double* x) const {
@@ -533,11 +534,12 @@ class DescentRun {
     for (size_t j = 0; j < z->size; ++j) u[j] = (1 + std::sin(z->data[j * z->stride])) / 2;
   }
 
-  // The residuals at the unit-cube point u, into r.
-  void Evaluate(int worker, const double* u, double* r, unsigned char* smooth) {
+  // The residuals at the unit-cube point u, into r; their sum of squares as the
+  // problem's Evaluate gives it (NaN: not made).
+  double Evaluate(int worker, const double* u, double* r, unsigned char* smooth) {
     double x[kMaxSearchParameters];
     s_.ToValues(u, x);
-    s_.Evaluate(worker, x, r, smooth);
+    return s_.Evaluate(worker, x, r, smooth);
   }
 
   // The points of the Jacobian's columns at u, into stepped: forward steps, backwards
@@ -577,8 +579,9 @@ class DescentRun {
     if (d.Stopped()) return GSL_EBADFUNC;
     FromZ(z, d.u_.data());
     d.lastZ_.assign(z->data, z->data + z->size);  // stride 1: GSL's own vectors
+    double sum = 0;
     if (!d.aheadOn_) {
-      d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
+      sum = d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
     } else {
       // The columns there as well, queued before the residuals, for GSL's call of the
       // Jacobian if it accepts the step; F does not wait for them. The set of the step
@@ -598,11 +601,11 @@ class DescentRun {
       a.z = d.lastZ_;
       d.aheadReady_ = d.aheadNext_;
       d.aheadNext_ ^= 1;
-      d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
+      sum = d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
     }
     ++d.runs_;
     for (size_t i = 0; i < d.s_.m; ++i) f->data[i * f->stride] = d.last_[i];
-    d.lastSum_ = SumOfSquares(d.last_);
+    d.lastSum_ = std::isnan(sum) ? SumOfSquares(d.last_) : sum;
     if (!std::isfinite(d.lastSum_)) return GSL_EBADFUNC;
     return GSL_SUCCESS;
   }
@@ -616,10 +619,10 @@ class DescentRun {
     FromZ(z, u);
     const bool same = d.lastZ_.size() == n && std::equal(d.lastZ_.begin(), d.lastZ_.end(), z->data);
     if (!same) {  // GSL asks where it last evaluated; this is for safety only
-      d.Evaluate(d.worker_, u, d.last_.data(), d.lastSmooth_.data());
+      const double sum = d.Evaluate(d.worker_, u, d.last_.data(), d.lastSmooth_.data());
       ++d.runs_;
       d.lastZ_.assign(z->data, z->data + n);
-      d.lastSum_ = SumOfSquares(d.last_);
+      d.lastSum_ = std::isnan(sum) ? SumOfSquares(d.last_) : sum;
     }
     d.accepted_ = d.lastSum_;
     d.acceptedU_.assign(u, u + n);
@@ -788,8 +791,8 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
         std::vector<unsigned char>& smooth = smooths[static_cast<size_t>(worker)];
         r.resize(m);
         smooth.resize(m);
-        shared.Evaluate(worker, points[k].data(), r.data(), smooth.data());
-        const double sum = SumOfSquares(r);
+        const double given = shared.Evaluate(worker, points[k].data(), r.data(), smooth.data());
+        const double sum = std::isnan(given) ? SumOfSquares(r) : given;
         sums[k] = std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
         noteSum(sums[k]);
         std::lock_guard lock(progressMutex);

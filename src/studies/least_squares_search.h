@@ -67,9 +67,10 @@ struct LeastSquaresProblem {
   std::function<void(int worker, const double* x, double* r, unsigned char* smooth)> evaluate;
   // Optional, in place of evaluate: the same, with a way to spread the evaluation's own
   // work over the threads that have nothing else to do. Its results must not depend on
-  // how the parts are spread.
-  std::function<void(int worker, const double* x, double* r, unsigned char* smooth,
-                     const SideBySide& sideBySide)>
+  // how the parts are spread. Returns the sum of the squares of r added in their order,
+  // from the first, when it has made it on the way, else NaN (the search adds them).
+  std::function<double(int worker, const double* x, double* r, unsigned char* smooth,
+                       const SideBySide& sideBySide)>
       evaluateInParts;
 };
 
