@@ -1,10 +1,11 @@
 // Fitting a current trace: one model run of the fit (the run with its current at every
 // step, sampled at 500 to a million trace times) on one core, the whole two-parameter
-// fit of the deuterium focus to a 500-point trace on 1 to all cores, and what a long
-// trace costs before the search (reading its text, the running mean of the measured
-// peak). A run of the fit must allocate nothing once its buffers have grown, the whole
-// fit must take well under a second on all cores, and the preparing stays linear in
-// the points.
+// fit of the deuterium focus to a 500-point trace on 1 to all cores, the fit example's
+// fit (L, P, shift), the same with U free as well and the same to a 10^5-point record,
+// and what a long trace costs before the search (reading its text, the running mean of
+// the measured peak). A run of the fit must allocate nothing once its buffers have
+// grown, the whole fit must take well under a second on all cores, and the preparing
+// stays linear in the points.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "bench/allocation_counter.h"
 #include "host/standard_streams.h"
 #include "model/example_setups.h"
+#include "params/parameter_overrides.h"
 #include "studies/current_fit.h"
 #include "studies/current_trace.h"
 #include "studies/model_current.h"
@@ -121,6 +123,73 @@ void Jobs(benchmark::internal::Benchmark* b) {
   b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
+// The fit example (examples/fit-deuterium-focus): its setup, and its trace or, for
+// `points` other than the example's 600, a synthetic trace made as the example's was
+// (the setup with L = 120 nH and P = 4 torr, the model's time zero at 0.2 us of the
+// trace's axis, 1 % noise, seed 20, from 0 to 1.804 us). False with *error when they
+// cannot be read or made.
+constexpr const char* kExampleFolder = MICROPINCH_SOURCE_DIR "/examples/fit-deuterium-focus";
+bool ExampleFit(size_t points, PinchParameters* setup, CurrentTrace* trace, std::string* error) {
+  const SetupLoad load = LoadSetup(std::string(kExampleFolder) + "/setup41.pz", {}, *setup);
+  if (!load.ok) {
+    *error = load.error;
+    return false;
+  }
+  if (points == 600) {
+    return ReadTraceFile(std::string(kExampleFolder) + "/trace.csv", {}, trace, error) ==
+           TraceRead::kRead;
+  }
+  PinchParameters truth = *setup;
+  truth.L = 120;
+  truth.P = 4;
+  SyntheticTraceOptions o;
+  o.points = points;
+  o.noise = 0.01;
+  o.seed = 20;
+  o.shiftUs = 0.2;
+  o.fromUs = 0;
+  o.toUs = 1.804;
+  return MakeSyntheticTrace(truth, o, trace, error);
+}
+
+// The example's fit from the example's setup (L = 110 nH, P = 3 torr, no shift) with the
+// default bounds, as `micropinch fit --trace trace.csv --free ...` makes it, on range(0)
+// threads (0: every usable core): the search, the uncertainties, the profiles it needs
+// and the model's numerical error.
+void BM_ExampleFit(benchmark::State& bench, std::vector<const char*> names, size_t points) {
+  std::string error;
+  PinchParameters start;
+  CurrentTrace trace;
+  if (!ExampleFit(points, &start, &trace, &error)) {
+    bench.SkipWithError(error.c_str());
+    return;
+  }
+  FitOptions o;
+  o.setup = start;
+  o.jobs = bench.range(0) > 0 ? static_cast<int>(bench.range(0)) : UsableProcessors();
+  const double spanUs = (trace.times.back() - trace.times.front()) * 1e6;
+  for (const char* name : names) {
+    FreeParameter f;
+    if (!ParseFreeParameter(name, start, 0, spanUs, &f, &error)) {
+      bench.SkipWithError(error.c_str());
+      return;
+    }
+    o.free.push_back(f);
+  }
+  FitResult r;
+  for (auto _ : bench) r = FitCurrentTrace(trace, o);
+  if (!r.error.empty()) bench.SkipWithError(r.error.c_str());
+  bench.counters["jobs"] = o.jobs;
+  bench.counters["model_runs"] = static_cast<double>(r.modelRuns);
+  bench.counters["profile_runs"] = static_cast<double>(r.profileRuns);
+  bench.counters["descents"] = r.starts;
+}
+
+void AllJobs(benchmark::internal::Benchmark* b) {
+  for (int jobs : {1, 2, 4, 8, 15}) b->Arg(jobs);
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FitModelRun)->Apply(Points);
@@ -131,5 +200,10 @@ BENCHMARK_CAPTURE(BM_Fit, L_P, 0.0)->Apply(Jobs);
 BENCHMARK_CAPTURE(BM_Fit, L_P_shift, 0.05)->Apply(Jobs);
 // A three-parameter fit to a 10^5-point record.
 BENCHMARK_CAPTURE(BM_Fit, L_P_shift_100000_points, 0.05, 100000)->Apply(Jobs);
+// The fit example's fit, with U free as well, and to a 10^5-point record of the same.
+BENCHMARK_CAPTURE(BM_ExampleFit, L_P_shift, {"L", "P", "shift"}, 600)->Apply(AllJobs);
+BENCHMARK_CAPTURE(BM_ExampleFit, L_P_U_shift, {"L", "P", "U", "shift"}, 600)->Apply(AllJobs);
+BENCHMARK_CAPTURE(BM_ExampleFit, L_P_shift_100000_points, {"L", "P", "shift"}, 100000)
+    ->Apply(AllJobs);
 
 }  // namespace micropinch

@@ -4,8 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
 
 #include "model/classic_format.h"
 #include "model/parameter_validation.h"
@@ -70,42 +74,17 @@ class Objective {
   }
 
   // Runs the model at x and returns the mean square of the residuals (A^2).
-  double MeanSquare(const double* x) {
-    double shift = 0;
-    Apply(x, &setup_, &shift, &gain_, &offset_);
-    ++runs_;
-    c_.runs.fetch_add(1, std::memory_order_relaxed);
-    double ms = c_.refusedMeanSquare;
-    if (c_.options.shortCircuit) {
-      ran_ = shortCircuit_.Set(setup_);
-      if (ran_) shortCircuit_.Sample(c_.times, shift, at_);
-    } else {
-      ran_ = model_.Run(setup_);
-      if (ran_) model_.Sample(c_.times, shift, at_);
-    }
-    pinchResidual_ = std::sqrt(c_.refusedMeanSquare);
-    if (ran_) {
-      double sum = 0;
-      for (size_t i = 0; i < at_.size(); ++i) {
-        const double r = Residual(i);
-        sum += r * r;
-      }
-      if (c_.pinch) {
-        pinchResidual_ = (c_.pinchUs - PinchUs(shift)) * c_.pinchScale;
-        sum += pinchResidual_ * pinchResidual_;
-        ms = sum / static_cast<double>(at_.size() + 1);
-      } else {
-        ms = sum / static_cast<double>(at_.size());
-      }
-      if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
-    }
-    refused_ = !ran_ || ms == c_.refusedMeanSquare;
-    if (refused_ || c_.options.shortCircuit || model_.stopCode() == 1)
-      edgeUs_ = kNaN;  // no stop after which points turn into misses
-    else
-      edgeUs_ = (model_.endTime() + shift) * 1e6;
-    c_.NoteMeanSquare(ms);
-    return ms;
+  double MeanSquare(const double* x) { return Measure(x, nullptr, nullptr, nullptr); }
+
+  // MeanSquare and ResidualsInto at once, the model's current at a long trace's points
+  // and their residuals in parts side by side when sideBySide is given (the same values
+  // however they are spread). Returns the sum of the squares of r, added in their order
+  // from the first (as the mean square adds them), or NaN for a refused measure, whose
+  // r holds the refused miss.
+  double EvaluateInto(const double* x, double* r, unsigned char* smooth,
+                      const SideBySide* sideBySide = nullptr) {
+    Measure(x, r, smooth, sideBySide);
+    return refused_ ? kNaN : sumOfSquares_;
   }
 
   // us, trace time: the last run's stop, after which its points are misses (NaN for a
@@ -155,6 +134,91 @@ class Objective {
     }
   }
 
+ private:
+  // The residuals of the last run at the points from .. to - 1 into r, and whether each
+  // is smooth (Residual, ResidualsInto) as the run ran.
+  void ResidualsOf(size_t from, size_t to, double* r, unsigned char* smooth) const {
+    const double* at = at_.data();
+    const double* currents = c_.currents.data();
+    const double gain = gain_, offset = offset_;
+    for (size_t i = from; i < to; ++i) {
+      const double compared = gain * currents[i] - offset;
+      const bool miss = std::isnan(at[i]);
+      r[i] = (miss ? compared : compared - at[i]) / gain;
+      smooth[i] = miss ? 0 : 1;
+    }
+  }
+
+  // The run at x and its mean square; with r, the residuals as ResidualsInto leaves them,
+  // the points in parts side by side when sideBySide is given and the trace is long.
+  double Measure(const double* x, double* into, unsigned char* smoothInto,
+                 const SideBySide* sideBySide) {
+    const size_t m = at_.size();
+    bool residualsDone = false;
+    double shift = 0;
+    Apply(x, &setup_, &shift, &gain_, &offset_);
+    ++runs_;
+    c_.runs.fetch_add(1, std::memory_order_relaxed);
+    double ms = c_.refusedMeanSquare;
+    if (c_.options.shortCircuit) {
+      ran_ = shortCircuit_.Set(setup_);
+      if (ran_) shortCircuit_.Sample(c_.times, shift, at_);
+    } else {
+      ran_ = model_.Run(setup_);
+      const size_t parts = into && sideBySide ? m / kFitPartPoints : 1;
+      if (ran_ && parts > 1) {
+        const std::span<const double> times(c_.times);
+        const std::span<double> at(at_);
+        (*sideBySide)(parts, [&](size_t part) {
+          const size_t from = m * part / parts, to = m * (part + 1) / parts;
+          model_.Sample(times.subspan(from, to - from), shift, at.subspan(from, to - from));
+          ResidualsOf(from, to, into, smoothInto);
+        });
+        residualsDone = true;
+      } else if (ran_) {
+        model_.Sample(c_.times, shift, at_);
+      }
+    }
+    pinchResidual_ = std::sqrt(c_.refusedMeanSquare);
+    if (ran_) {
+      double sum = 0;
+      if (into) {
+        if (!residualsDone) ResidualsOf(0, m, into, smoothInto);
+        for (size_t i = 0; i < m; ++i) sum += into[i] * into[i];
+      } else {
+        for (size_t i = 0; i < m; ++i) {
+          const double r = Residual(i);
+          sum += r * r;
+        }
+      }
+      if (c_.pinch) {
+        pinchResidual_ = (c_.pinchUs - PinchUs(shift)) * c_.pinchScale;
+        sum += pinchResidual_ * pinchResidual_;
+        ms = sum / static_cast<double>(at_.size() + 1);
+      } else {
+        ms = sum / static_cast<double>(at_.size());
+      }
+      sumOfSquares_ = sum;
+      if (!std::isfinite(ms)) ms = c_.refusedMeanSquare;
+    }
+    refused_ = !ran_ || ms == c_.refusedMeanSquare;
+    if (refused_ || c_.options.shortCircuit || model_.stopCode() == 1)
+      edgeUs_ = kNaN;  // no stop after which points turn into misses
+    else
+      edgeUs_ = (model_.endTime() + shift) * 1e6;
+    c_.NoteMeanSquare(ms);
+    if (into) {
+      if (refused_) {
+        ResidualsInto(into, smoothInto);
+      } else if (c_.pinch) {
+        into[at_.size()] = pinchResidual_;
+        smoothInto[at_.size()] = 1;
+      }
+    }
+    return ms;
+  }
+
+ public:
   // The measure's sum of squares (A^2) at x: the mean square times its terms.
   double SumOfSquares(const double* x) {
     const double ms = MeanSquare(x);
@@ -186,10 +250,25 @@ class Objective {
   bool refused_ = true;
   double pinchResidual_ = 0;
   double edgeUs_ = kNaN;
+  double sumOfSquares_ = 0;  // of the last run's residuals, the pinch's among them
   double gain_ = 1, offset_ = 0;
   std::vector<double> at_;
   uint64_t runs_ = 0;
 };
+
+// Runs work(worker, k) for each k of 0 .. count - 1 on up to `jobs` threads, this one
+// among them (worker 0); each thread takes the next k when it is done with one, and
+// names its own slot 0 .. jobs - 1 as worker. Returns when all are done.
+void RunSideBySide(int jobs, size_t count, const std::function<void(int worker, size_t k)>& work) {
+  std::atomic<size_t> next{0};
+  auto loop = [&](int worker) {
+    for (size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) work(worker, k);
+  };
+  std::vector<std::jthread> threads;
+  const int threadCount = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), count));
+  for (int w = 1; w < threadCount; ++w) threads.emplace_back(loop, w);
+  loop(0);
+}
 
 // A profile's refit (profile_likelihood.h): the free parameters but the held one, first
 // one least-squares descent from x (LeastSquaresDescent), its evaluations on the search's
@@ -199,14 +278,19 @@ class Objective {
 // the window (its misses are flat in the parameters), and is checked by the fit's own
 // search over the others' bounds from x, the lower of the two kept. Leaves the refitted
 // values in x and returns their sum of squares (NaN when there is none); with one free
-// parameter, the sum of squares at x.
-double RefitHeld(std::vector<std::unique_ptr<Objective>>& objectives, const FitOptions& options,
+// parameter, the sum of squares at x. The refit's threads are as many as its objectives;
+// `stop` ends it, and *runs counts the model runs of its searches.
+double RefitHeld(std::span<const std::unique_ptr<Objective>> objectives, const FitOptions& options,
                  size_t rows, double bestSumOfSquares, double chiSquareUnit, size_t held,
-                 double value, std::vector<double>& x) {
+                 double value, std::vector<double>& x, const std::function<bool()>& stop,
+                 uint64_t* runs) {
   const std::vector<FreeParameter>& free = options.free;
   const size_t n = free.size();
   x[held] = value;
-  if (n == 1) return objectives.front()->SumOfSquares(x.data());
+  if (n == 1) {
+    ++*runs;
+    return objectives.front()->SumOfSquares(x.data());
+  }
   LeastSquaresProblem problem;
   problem.residuals = rows;
   for (size_t j = 0; j < n; ++j) {
@@ -215,13 +299,12 @@ double RefitHeld(std::vector<std::unique_ptr<Objective>>& objectives, const FitO
     problem.upper.push_back(free[j].upper);
     problem.start.push_back(std::clamp(x[j], free[j].lower, free[j].upper));
   }
-  problem.evaluate = [&objectives, held, value, n](int worker, const double* y, double* r,
-                                                   unsigned char* smooth) {
-    std::vector<double> at(n);
+  problem.evaluateInParts = [&objectives, held, value, n](int worker, const double* y, double* r,
+                                                          unsigned char* smooth,
+                                                          const SideBySide& sideBySide) {
+    double at[kMaxFreeParameters];
     for (size_t j = 0, k = 0; j < n; ++j) at[j] = j == held ? value : y[k++];
-    Objective& objective = *objectives[static_cast<size_t>(worker)];
-    objective.MeanSquare(at.data());
-    objective.ResidualsInto(r, smooth);
+    return objectives[static_cast<size_t>(worker)]->EvaluateInto(at, r, smooth, &sideBySide);
   };
   problem.edge = [&objectives](int worker) {
     return objectives[static_cast<size_t>(worker)]->edgeUs();
@@ -229,14 +312,14 @@ double RefitHeld(std::vector<std::unique_ptr<Objective>>& objectives, const FitO
   LeastSquaresOptions search;
   search.jobs = static_cast<int>(objectives.size());
   search.runsPerDescent = options.runsPerStart;
-  search.watch = [&options](const SearchProgress&) {
-    return options.interrupted && options.interrupted();
-  };
+  search.watch = [&stop](const SearchProgress&) { return stop && stop(); };
   LeastSquaresResult found = LeastSquaresDescent(problem, search);
   if (found.cancelled || !found.error.empty()) return kNaN;
+  *runs += found.runs;
   if (!(found.bestSumOfSquares < bestSumOfSquares + chiSquareUnit)) {
     LeastSquaresResult wide = LeastSquaresSearch(problem, search);
     if (wide.cancelled || !wide.error.empty()) return kNaN;
+    *runs += wide.runs;
     if (wide.bestSumOfSquares < found.bestSumOfSquares || std::isnan(found.bestSumOfSquares))
       found = std::move(wide);
   }
@@ -667,7 +750,11 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   const size_t rows = m + (context.pinch ? 1 : 0);
   const int jobs = std::max(options.jobs, 1);
   std::vector<std::unique_ptr<Objective>> objectives;
-  for (int w = 0; w < jobs; ++w) objectives.push_back(std::make_unique<Objective>(context));
+  // For a long trace each made by a thread of its own: the first touch of its buffers is
+  // dearer than starting the threads.
+  objectives.resize(static_cast<size_t>(jobs));
+  RunSideBySide(m >= 2 * kFitPartPoints ? jobs : 1, objectives.size(),
+                [&](int, size_t k) { objectives[k] = std::make_unique<Objective>(context); });
   LeastSquaresProblem problem;
   problem.residuals = rows;
   for (const FreeParameter& f : options.free) {
@@ -675,10 +762,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     problem.upper.push_back(f.upper);
     problem.start.push_back(f.start);
   }
-  problem.evaluate = [&objectives](int worker, const double* x, double* r, unsigned char* smooth) {
-    Objective& objective = *objectives[static_cast<size_t>(worker)];
-    objective.MeanSquare(x);
-    objective.ResidualsInto(r, smooth);
+  problem.evaluateInParts = [&objectives](int worker, const double* x, double* r,
+                                          unsigned char* smooth, const SideBySide& sideBySide) {
+    return objectives[static_cast<size_t>(worker)]->EvaluateInto(x, r, smooth, &sideBySide);
   };
   problem.edge = [&objectives](int worker) {
     return objectives[static_cast<size_t>(worker)]->edgeUs();
@@ -762,6 +848,17 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
         "the model cannot run the best setup that the fit found, so nothing is fitted: " + refusal;
     return none;
   }
+  // The model's numerical error at the optimum (step_error.h): its finer run takes as long
+  // as several of the program's, so with more than one job it runs on a thread of its own
+  // beside the uncertainties and the profiles, which need nothing of it.
+  const bool measureStepError = options.stepError && !options.shortCircuit;
+  StepError stepError;
+  std::jthread stepErrorThread;
+  if (measureStepError && jobs > 1) {
+    stepErrorThread = std::jthread([&stepError, &context, fitted = result.fitted, shiftSeconds] {
+      stepError = MeasureStepError(fitted, context.times, shiftSeconds);
+    });
+  }
   if (!options.shortCircuit) {
     const ModelCurrent& model = objective.model();
     result.stopCode = model.stopCode();
@@ -796,34 +893,32 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
   // point with no model current on one side (the run ends before it there) takes the
   // difference on the other side, and none at all when it has none on either: the
   // derivative is that of the smooth part of the measure, never a jump across a stop.
-  // With --pinch, one more row: the pinch's residual, which every run has.
-  std::vector<double> jacobian(rows * n, 0.0), up, down, xs = x;
-  const std::vector<double> atOptimum = objective.at();
-  for (size_t j = 0; j < n; ++j) {
+  // With --pinch, one more row: the pinch's residual, which every run has. The model's
+  // parameters' columns side by side, each column's two runs on its thread's objective.
+  std::vector<double> jacobian(rows * n, 0.0);
+  const std::vector<double>& atOptimum = objective.at();
+  std::vector<size_t> modelColumns;
+  for (size_t j = 0; j < n; ++j)
+    if (!options.free[j].IsGain() && !options.free[j].IsOffset()) modelColumns.push_back(j);
+  if (stopped()) return interruptedResult();
+  std::vector<std::vector<double>> ups(static_cast<size_t>(jobs));
+  RunSideBySide(jobs, modelColumns.size(), [&](int worker, size_t k) {
+    const size_t j = modelColumns[k];
     const FreeParameter& f = options.free[j];
-    if (f.IsGain() || f.IsOffset()) {
-      // The comparison moves the measured side, not the model: the residual is
-      // measured - (model + offset) / gain, whose derivative is (model + offset) / gain^2
-      // for the gain and -1 / gain for the offset.
-      const double g = result.gain;
-      for (size_t i = 0; i < m; ++i)
-        if (!std::isnan(atOptimum[i]))
-          jacobian[i * n + j] = f.IsGain() ? (atOptimum[i] + result.offset) / (g * g) : -1 / g;
-      continue;
-    }
+    Objective& o = *objectives[static_cast<size_t>(worker)];
+    std::vector<double>& up = ups[static_cast<size_t>(worker)];
+    std::vector<double> xs = x;
     const double h = 1e-3 * (f.upper - f.lower);
     const double hi = Clamp(x[j] + h, f.lower, f.upper);
     const double lo = Clamp(x[j] - h, f.lower, f.upper);
-    if (stopped()) return interruptedResult();
     xs[j] = hi;
-    objective.MeanSquare(xs.data());
-    up = objective.at();
-    const double pinchUp = objective.pinchResidual();
+    o.MeanSquare(xs.data());
+    up = o.at();
+    const double pinchUp = o.pinchResidual();
     xs[j] = lo;
-    objective.MeanSquare(xs.data());
-    down = objective.at();
-    const double pinchDown = objective.pinchResidual();
-    xs[j] = x[j];
+    o.MeanSquare(xs.data());
+    const std::vector<double>& down = o.at();
+    const double pinchDown = o.pinchResidual();
     if (context.pinch && hi > lo) jacobian[m * n + j] = (pinchUp - pinchDown) / (hi - lo);
     for (size_t i = 0; i < m; ++i) {
       if (std::isnan(atOptimum[i])) continue;
@@ -840,8 +935,21 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       }
       jacobian[i * n + j] = -slope / result.gain;
     }
+  });
+  if (stopped()) return interruptedResult();
+  for (size_t j = 0; j < n; ++j) {
+    const FreeParameter& f = options.free[j];
+    if (f.IsGain() || f.IsOffset()) {
+      // The comparison moves the measured side, not the model: the residual is
+      // measured - (model + offset) / gain, whose derivative is (model + offset) / gain^2
+      // for the gain and -1 / gain for the offset.
+      const double g = result.gain;
+      for (size_t i = 0; i < m; ++i)
+        if (!std::isnan(atOptimum[i]))
+          jacobian[i * n + j] = f.IsGain() ? (atOptimum[i] + result.offset) / (g * g) : -1 / g;
+    }
   }
-  result.modelRuns += objective.runs();
+  result.modelRuns += objective.runs() + 2 * modelColumns.size();
 
   // J^T J in coordinates scaled by the bounds' widths, so that the units do not decide
   // which parameter counts as undetermined: one whose column is (next to) zero has no
@@ -951,24 +1059,20 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       lower[j] = options.free[j].lower, upper[j] = options.free[j].upper;
     const double bestSumOfSquares = meanSquare * static_cast<double>(rows);
     const double chiSquareUnit = result.errorBars.chiSquareUnit;
-    auto objectiveRuns = [&objectives] {
-      uint64_t runs = 0;
-      for (const auto& objective : objectives) runs += objective->runs();
-      return runs;
-    };
-    const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
-      return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at);
-    };
     // The linearisation's check: the sum of squares one sigma to either side along each
     // parameter's direction of the covariance, which the quadratic puts one unit of chi^2
     // up; where that straight step puts points after the run's stop, the others refitted
     // with the parameter held there instead, as the profile's first step would, since the
     // refit may keep the stop after them. Not for an integrated dI/dt record, whose
-    // covariance is the random walk's.
-    // The check's refits count with the profiles' runs.
-    const uint64_t runsBefore = objectiveRuns();
-    result.linearChecks.assign(n, LinearCheck{});
+    // covariance is the random walk's. The check's refits count with the profiles' runs.
+    uint64_t checkRefitRuns = 0;
     if (!result.errorBars.integratedWalk) {
+      const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
+        return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value,
+                         at, stopped, &checkRefitRuns);
+      };
+      // The optimum's currents, before the check's runs change the objective's.
+      const std::vector<double> optimumCurrents = objective.at();
       const uint64_t checkRunsBefore = objective.runs();
       std::vector<double> at(n);
       for (size_t j = 0; j < n; ++j) {
@@ -985,7 +1089,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
           double rise = (objective.SumOfSquares(at.data()) - bestSumOfSquares) / chiSquareUnit;
           size_t after = 0;
           for (size_t i = 0; i < m; ++i)
-            if (std::isnan(objective.at()[i]) && !std::isnan(atOptimum[i])) ++after;
+            if (std::isnan(objective.at()[i]) && !std::isnan(optimumCurrents[i])) ++after;
           if (after > 0) {
             check.misses = true;
             std::vector<double> refitted = x;
@@ -1000,8 +1104,18 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     }
     result.profileReasons =
         ProfileReasons(result.covariance, x, lower, upper, options.profileAll, result.linearChecks);
-    for (size_t j = 0; j < n; ++j) {
-      if (result.profileReasons[j] == ProfileReason::kNone) continue;
+    std::vector<size_t> profiled;
+    for (size_t j = 0; j < n; ++j)
+      if (result.profileReasons[j] != ProfileReason::kNone) profiled.push_back(j);
+    std::vector<uint64_t> profileRuns(profiled.size(), 0);
+    // The k-th profile, its refits on the objectives `slots` (as many threads).
+    auto profile = [&](size_t k, std::span<const std::unique_ptr<Objective>> slots,
+                       const std::function<bool()>& stop) {
+      const size_t j = profiled[k];
+      const HeldRefit refit = [&, slots, k](size_t held, double value, std::vector<double>& at) {
+        return RefitHeld(slots, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at,
+                         stop, &profileRuns[k]);
+      };
       ProfileRequest request;
       request.held = j;
       request.best = x;
@@ -1010,16 +1124,60 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       request.firstStep = result.parameters[j].uncertainty;
       request.lower = lower[j];
       request.upper = upper[j];
-      result.profiles[j] = ProfileParameter(refit, request, stopped);
-      if (stopped()) return interruptedResult();
+      result.profiles[j] = ProfileParameter(refit, request, stop);
+    };
+    const size_t groups = std::min(profiled.size(), static_cast<size_t>(jobs));
+    if (groups <= 1) {
+      for (size_t k = 0; k < profiled.size(); ++k) {
+        profile(k, objectives, stopped);
+        if (stopped()) return interruptedResult();
+      }
+    } else {
+      // The profiles side by side, the jobs' objectives shared out among as many groups
+      // of threads as there are profiles (or jobs), each group taking the next profile
+      // when it is done with one; this thread polls for an interruption meanwhile.
+      std::atomic<bool> stop{false};
+      const std::function<bool()> stopping = [&stop] { return stop.load(); };
+      std::atomic<size_t> next{0};
+      std::mutex doneMutex;
+      std::condition_variable doneChanged;
+      size_t groupsDone = 0;
+      {
+        std::vector<std::jthread> threads;
+        const std::span<const std::unique_ptr<Objective>> all(objectives);
+        size_t from = 0;
+        for (size_t g = 0; g < groups; ++g) {
+          const size_t size = objectives.size() / groups + (g < objectives.size() % groups ? 1 : 0);
+          threads.emplace_back([&, slots = all.subspan(from, size)] {
+            for (size_t k = next.fetch_add(1); k < profiled.size() && !stop.load();
+                 k = next.fetch_add(1))
+              profile(k, slots, stopping);
+            std::lock_guard lock(doneMutex);
+            ++groupsDone;
+            doneChanged.notify_all();
+          });
+          from += size;
+        }
+        std::unique_lock lock(doneMutex);
+        while (groupsDone < groups) {
+          doneChanged.wait_for(lock, std::chrono::milliseconds(50));
+          if (!stop.load() && stopped()) stop = true;
+        }
+      }
+      if (stop.load() || stopped()) return interruptedResult();
     }
-    result.profileRuns = objectiveRuns() - runsBefore;
+    result.profileRuns = checkRefitRuns;
+    for (const uint64_t runs : profileRuns) result.profileRuns += runs;
   }
 
-  // The model's numerical error at the optimum.
-  if (options.stepError && !options.shortCircuit) {
+  if (measureStepError) {
     if (stopped()) return interruptedResult();
-    result.stepError = MeasureStepError(result.fitted, context.times, shiftSeconds);
+    if (stepErrorThread.joinable()) {
+      stepErrorThread.join();
+    } else {
+      stepError = MeasureStepError(result.fitted, context.times, shiftSeconds);
+    }
+    result.stepError = stepError;
   }
   return result;
 }

@@ -190,6 +190,10 @@ struct FitOptions {
 inline constexpr int kMaxFreeParameters = kMaxSearchParameters;
 // The loops over the window's points poll FitOptions::interrupted once every this many.
 inline constexpr size_t kFitPollPoints = 4096;
+// An evaluation of the search samples the model's current at this many of a long trace's
+// points or more in a part of its own (a fraction of a millisecond's work), the parts side
+// by side: a trace of twice as many or more is sampled in parts.
+inline constexpr size_t kFitPartPoints = 8192;
 // The miss at every point of a setup the model cannot run, in units of the largest
 // measured current.
 inline constexpr double kRefusedMiss = 1e3;

@@ -16,8 +16,10 @@ namespace {
 
 // A trace of the setup as the model computes it, with 1 % noise and the model's time
 // zero at 0.05 us (0.005 us for the short spark) of the trace.
-CurrentTrace Synthetic(const PinchParameters& truth, double shiftUs, uint64_t seed) {
+CurrentTrace Synthetic(const PinchParameters& truth, double shiftUs, uint64_t seed,
+                       size_t points = 0) {
   SyntheticTraceOptions o;
+  if (points > 0) o.points = points;
   o.shiftUs = shiftUs;
   o.noise = 0.01;
   o.seed = seed;
@@ -338,25 +340,60 @@ bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// One thread or eight, the same result to the last bit.
+// One thread or eight (or two, where the profiles share the jobs unevenly), the same
+// result to the last bit: the values, their uncertainties, the profiles (side by side on
+// more than one thread), the model's numerical error (beside them) and every count of
+// runs. The cases: a fit that follows the trace, one whose model cannot (the trace
+// shifted, the shift not free), whose profiles' refits have steps that GSL rejects, and a
+// long trace, whose evaluations sample the model in parts side by side.
 TEST(CurrentFit, TheSameForAnyNumberOfJobs) {
-  PinchParameters truth = DeuteriumFocusSetup();
-  truth.L = 90;
-  const CurrentTrace trace = Synthetic(truth, 0.02, 7);
-  const FitOptions one = Options(DeuteriumFocusSetup(), trace, {"L", "P", "shift"}, 1);
-  FitOptions eight = one;
-  eight.jobs = 8;
-  const FitResult a = FitCurrentTrace(trace, one), b = FitCurrentTrace(trace, eight);
-  ASSERT_EQ(a.error, "");
-  EXPECT_EQ(a.modelRuns, b.modelRuns);
-  EXPECT_EQ(a.bestStart, b.bestStart);
-  EXPECT_TRUE(SameBits(a.rms, b.rms));
-  for (size_t j = 0; j < a.parameters.size(); ++j) {
-    EXPECT_TRUE(SameBits(a.parameters[j].value, b.parameters[j].value));
-    EXPECT_TRUE(SameBits(a.parameters[j].uncertainty, b.parameters[j].uncertainty));
+  struct Case {
+    double shiftUs;
+    std::vector<std::string> free;
+    size_t points;  // 0: the synthetic trace's own number
+    bool profileAll;
+  };
+  for (const Case& c : {Case{0.02, {"L", "P", "shift"}, 0, true}, Case{0.2, {"L", "P"}, 0, true},
+                        Case{0.02, {"L", "P", "shift"}, 3 * kFitPartPoints, false}}) {
+    SCOPED_TRACE(c.shiftUs);
+    SCOPED_TRACE(c.points);
+    PinchParameters truth = DeuteriumFocusSetup();
+    truth.L = 90;
+    const CurrentTrace trace = Synthetic(truth, c.shiftUs, 7, c.points);
+    FitOptions one = Options(DeuteriumFocusSetup(), trace, c.free, 1);
+    one.profileAll = c.profileAll;
+    const FitResult a = FitCurrentTrace(trace, one);
+    ASSERT_EQ(a.error, "");
+    ASSERT_EQ(a.profiles.size(), c.free.size());
+    EXPECT_TRUE(!c.profileAll || a.profileRuns > 0);
+    EXPECT_TRUE(a.stepError.computed);
+    for (const int jobs : {8, 2}) {
+      SCOPED_TRACE(jobs);
+      FitOptions other = one;
+      other.jobs = jobs;
+      const FitResult b = FitCurrentTrace(trace, other);
+      ASSERT_EQ(b.error, "");
+      EXPECT_EQ(a.modelRuns, b.modelRuns);
+      EXPECT_EQ(a.profileRuns, b.profileRuns);
+      EXPECT_EQ(a.bestStart, b.bestStart);
+      EXPECT_TRUE(SameBits(a.rms, b.rms));
+      for (size_t j = 0; j < a.parameters.size(); ++j) {
+        EXPECT_TRUE(SameBits(a.parameters[j].value, b.parameters[j].value));
+        EXPECT_TRUE(SameBits(a.parameters[j].uncertainty, b.parameters[j].uncertainty));
+        const ProfileInterval &p = a.profiles[j], &q = b.profiles[j];
+        EXPECT_EQ(p.computed, q.computed);
+        EXPECT_TRUE(!c.profileAll || p.computed);
+        EXPECT_TRUE(SameBits(p.lower, q.lower));
+        EXPECT_TRUE(SameBits(p.upper, q.upper));
+        EXPECT_EQ(p.refits, q.refits);
+      }
+      for (size_t k = 0; k < a.covariance.size(); ++k)
+        EXPECT_TRUE(SameBits(a.covariance[k], b.covariance[k]));
+      EXPECT_TRUE(b.stepError.computed);
+      EXPECT_TRUE(SameBits(a.stepError.rmsCurrent, b.stepError.rmsCurrent));
+      EXPECT_TRUE(SameBits(a.stepError.stopTime, b.stepError.stopTime));
+    }
   }
-  for (size_t k = 0; k < a.covariance.size(); ++k)
-    EXPECT_TRUE(SameBits(a.covariance[k], b.covariance[k]));
 }
 
 // Without profiles (a first fit of a shot set) no interval is computed and no run is

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -48,6 +49,9 @@ constexpr double kSameMinimum = 0.1;
 constexpr double kNearBound = 0.01;
 // An end point this close to a bound (a share of the width) is on it.
 constexpr double kOnBound = 1e-9;
+// A Jacobian's pass over a problem of twice as many residuals or more runs in parts of
+// at least this many, side by side.
+constexpr size_t kDescentPartRows = 8192;
 
 // Solves the k x k system a x = b by Gaussian elimination with partial pivoting; false
 // when a pivot is 0 or the answer not finite.
@@ -75,9 +79,11 @@ bool SolveLinear(std::vector<double> a, std::vector<double> b, size_t k, std::ve
   return true;
 }
 
-// Jobs for a fixed set of threads: evaluations (run first) and whole descents. A thread
-// that waits for its own evaluations runs queued evaluations meanwhile, so that no
-// thread idles while there are any.
+// Jobs for a fixed set of threads: parts of evaluations (run first), evaluations and
+// whole descents. A thread that waits for its own evaluations runs queued parts and
+// evaluations meanwhile, so that no thread idles while there are any; one that waits for
+// the parts of its own evaluation runs queued parts only, which are short, so that its
+// evaluation is not held up by a whole one.
 class Pool {
  public:
   using Task = std::function<void(int worker)>;
@@ -97,21 +103,41 @@ class Pool {
     for (std::thread& t : threads_) t.join();
   }
 
+  int size() const { return static_cast<int>(threads_.size()); }
+
   void Evaluation(Group& group, Task task) { Push(group, std::move(task), evaluations_); }
+  void Part(Group& group, Task task) { Push(group, std::move(task), parts_); }
   void Descent(Group& group, Task task) { Push(group, std::move(task), descents_); }
 
-  // From a worker: runs queued evaluations until the group is done.
-  void Help(Group& group, int worker) {
+  // From a worker: runs queued parts and evaluations (only parts when partsOnly) until
+  // the group is done.
+  void Help(Group& group, int worker, bool partsOnly = false) {
     std::unique_lock lock(mutex_);
     while (group.pending > 0) {
-      if (!evaluations_.empty()) {
-        Item item = std::move(evaluations_.front());
-        evaluations_.pop_front();
+      std::deque<Item>* queue = !parts_.empty()                       ? &parts_
+                                : !partsOnly && !evaluations_.empty() ? &evaluations_
+                                                                      : nullptr;
+      if (queue) {
+        Item item = std::move(queue->front());
+        queue->pop_front();
         Run(lock, item, worker);
       } else {
         done_.wait(lock);
       }
     }
+  }
+
+  // From a worker: part(k) for k of 0 .. parts - 1, side by side (SideBySide).
+  void Parts(size_t parts, const std::function<void(size_t)>& part, int worker) {
+    if (parts == 0) return;
+    if (threads_.size() == 1) {
+      for (size_t k = 0; k < parts; ++k) part(k);
+      return;
+    }
+    Group group;
+    for (size_t k = 1; k < parts; ++k) Part(group, [&part, k](int) { part(k); });
+    part(0);
+    Help(group, worker, true);
   }
 
   // From the calling thread: waits for the group, calling watch about every 50 ms.
@@ -157,9 +183,13 @@ class Pool {
   void Work(int worker) {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stop_ || !evaluations_.empty() || !descents_.empty(); });
+      wake_.wait(lock, [this] {
+        return stop_ || !parts_.empty() || !evaluations_.empty() || !descents_.empty();
+      });
       if (stop_) return;
-      std::deque<Item>& queue = evaluations_.empty() ? descents_ : evaluations_;
+      std::deque<Item>& queue = !parts_.empty()         ? parts_
+                                : !evaluations_.empty() ? evaluations_
+                                                        : descents_;
       Item item = std::move(queue.front());
       queue.pop_front();
       Run(lock, item, worker);
@@ -170,7 +200,7 @@ class Pool {
 
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::deque<Item> evaluations_, descents_;
+  std::deque<Item> parts_, evaluations_, descents_;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
@@ -181,6 +211,15 @@ double SumOfSquares(const std::vector<double>& r) {
   return sum;
 }
 
+// The buffers of a descent's residuals and Jacobian columns, m values each.
+struct DescentBuffers {
+  std::vector<double> last;
+  std::vector<unsigned char> lastSmooth;
+  // The Jacobian's and the two sets evaluated ahead (DescentRun).
+  std::vector<std::vector<double>> columns[3];
+  std::vector<std::vector<unsigned char>> smooth[3];
+};
+
 // What the search's threads share.
 struct Shared {
   const GslLibrary& gsl;
@@ -189,6 +228,36 @@ struct Shared {
   Pool& pool;
   std::atomic<bool> cancel{false};
   uint64_t runsPerDescent = 0;
+  // The buffers of finished descents, for the next ones: a long trace's are dearer to
+  // make (the first touch of every page) than to fill.
+  std::mutex buffersMutex{};
+  std::vector<DescentBuffers> spareBuffers{};
+
+  DescentBuffers TakeBuffers() {
+    std::lock_guard lock(buffersMutex);
+    if (spareBuffers.empty()) return {};
+    DescentBuffers b = std::move(spareBuffers.back());
+    spareBuffers.pop_back();
+    return b;
+  }
+  void GiveBack(DescentBuffers b) {
+    std::lock_guard lock(buffersMutex);
+    spareBuffers.push_back(std::move(b));
+  }
+
+  // The problem's residuals at the parameters x, by the thread of `worker`; their sum
+  // of squares when the evaluation made it (evaluateInParts), else NaN.
+  double Evaluate(int worker, const double* x, double* r, unsigned char* smooth) const {
+    if (!problem.evaluateInParts) {
+      problem.evaluate(worker, x, r, smooth);
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    const SideBySide sideBySide = [this, worker](size_t parts,
+                                                 const std::function<void(size_t)>& part) {
+      pool.Parts(parts, part, worker);
+    };
+    return problem.evaluateInParts(worker, x, r, smooth, sideBySide);
+  }
 
   void ToValues(const double* u, double* x) const {
     for (size_t j = 0; j < n; ++j) {
@@ -198,17 +267,105 @@ struct Shared {
   }
 };
 
+// The pass of a Jacobian over the points: dr/du into the columns (from their residuals
+// at the stepped points) and the Jacobian in z row by row, the rows of a long problem in
+// parts side by side; then J^T J's upper triangle, each sum over the points in their
+// order. N, the number of parameters, a constant, so that the sums stay in registers.
+struct ColumnsPass {
+  const double* last;
+  const unsigned char* lastSmooth;
+  size_t m;
+  const double* h;      // the columns' steps in u
+  const double* slope;  // du/dz
+  double* const* column;
+  const unsigned char* const* smooth;
+  double* jacobian;
+  size_t tda;
+  double* sums;
+
+  template <size_t N>
+  void Rows(size_t from, size_t to) const {
+    for (size_t i = from; i < to; ++i) {
+      double* row = jacobian + i * tda;
+      for (size_t j = 0; j < N; ++j) {
+        const double c = smooth[j][i] && lastSmooth[i] ? (column[j][i] - last[i]) / h[j] : 0.0;
+        column[j][i] = c;
+        row[j] = c * slope[j];
+      }
+    }
+  }
+
+  template <size_t N>
+  void Sums() const {
+    double s[N * (N + 1) / 2] = {};
+    for (size_t i = 0; i < m; ++i) {
+      double c[N];
+      for (size_t j = 0; j < N; ++j) c[j] = column[j][i];
+      size_t k = 0;
+      for (size_t a = 0; a < N; ++a)
+        for (size_t b = a; b < N; ++b) s[k++] += c[a] * c[b];
+    }
+    for (size_t k = 0; k < N * (N + 1) / 2; ++k) sums[k] = s[k];
+  }
+
+  template <size_t N>
+  void Run(Pool& pool, int worker) const {
+    const size_t parts = m / kDescentPartRows;
+    if (parts > 1) {
+      pool.Parts(
+          parts, [this, parts](size_t k) { Rows<N>(m * k / parts, m * (k + 1) / parts); }, worker);
+    } else {
+      Rows<N>(0, m);
+    }
+    Sums<N>();
+  }
+};
+
 // One descent: GSL's workspace over the map of z onto the box, and its Jacobian's
 // columns evaluated through the pool.
+//
+// With more than one thread, the Jacobian's columns at each point GSL asks residuals for
+// are queued with them, and not waited for: GSL asks for the Jacobian at each point it
+// accepts, right after its residuals, so that an accepted step costs the time of one
+// evaluation rather than two. The columns of a step GSL rejects are dropped and not
+// counted: the runs counted, and every result, are those of the descent on one thread,
+// which evaluates the columns only when GSL asks for them.
 class DescentRun {
  public:
-  DescentRun(Shared& s, int worker) : s_(s), worker_(worker) {
+  // `abandoned`, when given, ends the descent as the search's cancel does (Run false).
+  DescentRun(Shared& s, int worker, const std::atomic<bool>* abandoned = nullptr)
+      : s_(s), worker_(worker), abandoned_(abandoned) {
     const size_t n = s.n, m = s.m;
-    u_.resize(n), x_.resize(n), last_.resize(m), columns_.assign(n, std::vector<double>(m));
-    lastSmooth_.resize(m), smooth_.assign(n, std::vector<unsigned char>(m));
+    DescentBuffers b = s.TakeBuffers();
+    last_ = std::move(b.last), lastSmooth_ = std::move(b.lastSmooth);
+    columns_ = std::move(b.columns[0]), smooth_ = std::move(b.smooth[0]);
+    // Every value is written before it is read: evaluations fill them whole.
+    last_.resize(m), lastSmooth_.resize(m);
+    Size(columns_, n, m), Size(smooth_, n, m);
+    // Not for more parameters than the one-pass columns take (Df): they would be made
+    // twice.
+    aheadOn_ = s.pool.size() > 1 && s.n <= kMaxSearchParameters && s.problem.evaluateAhead;
+    for (int k = 0; k < 2; ++k) {
+      Ahead& a = ahead_[k];
+      a.columns = std::move(b.columns[k + 1]), a.smooth = std::move(b.smooth[k + 1]);
+      if (aheadOn_) Size(a.columns, n, m), Size(a.smooth, n, m);
+      a.stepped.assign(n, std::vector<double>(n));
+    }
+    u_.resize(n);
     stepped_.assign(n, std::vector<double>(n));
     normal_.assign(n * n, 0.0);
   }
+  ~DescentRun() {
+    SettleAhead();
+    DescentBuffers b{std::move(last_), std::move(lastSmooth_), {}, {}};
+    b.columns[0] = std::move(columns_), b.smooth[0] = std::move(smooth_);
+    for (int k = 0; k < 2; ++k)
+      b.columns[k + 1] = std::move(ahead_[k].columns),
+                    b.smooth[k + 1] = std::move(ahead_[k].smooth);
+    s_.GiveBack(std::move(b));
+  }
+  DescentRun(const DescentRun&) = delete;
+  DescentRun& operator=(const DescentRun&) = delete;
 
   // Runs the descent from the parameters `begin`; false when cancelled.
   bool Run(const std::vector<double>& begin, Descent* out) {
@@ -312,7 +469,7 @@ class DescentRun {
     int stalled = 0;
     wallHits_ = 0;
     bool converged = false;
-    while (status == GSL_SUCCESS && !s_.cancel.load(std::memory_order_relaxed)) {
+    while (status == GSL_SUCCESS && !Stopped()) {
       const double before = accepted_;
       status = gsl.iterate(w);
       if (status != GSL_SUCCESS) break;
@@ -339,7 +496,7 @@ class DescentRun {
     // became misses: the descent stands at a wall of misses.
     atWall_ = !converged && wallHits_ >= kWallHits;
     gsl.free(w);
-    return !s_.cancel.load();
+    return !Stopped();
   }
 
   // A descent that stalled against a wall of misses goes on by Gauss-Newton steps cut
@@ -524,15 +681,64 @@ class DescentRun {
   const std::vector<double>& Normal() const { return normalAtEnd_; }
 
  private:
+  template <typename T>
+  static void Size(std::vector<std::vector<T>>& v, size_t n, size_t m) {
+    v.resize(n);
+    for (std::vector<T>& column : v) column.resize(m);
+  }
+
+  bool Stopped() const {
+    return s_.cancel.load(std::memory_order_relaxed) ||
+           (abandoned_ && abandoned_->load(std::memory_order_relaxed));
+  }
+
   static void FromZ(const gsl_vector* z, double* u) {
     for (size_t j = 0; j < z->size; ++j) u[j] = (1 + std::sin(z->data[j * z->stride])) / 2;
   }
 
-  // The residuals at the unit-cube point u, into r; the run counted.
-  void Evaluate(int worker, const double* u, double* r, unsigned char* smooth) {
-    std::vector<double> x(s_.n);
-    s_.ToValues(u, x.data());
-    s_.problem.evaluate(worker, x.data(), r, smooth);
+  // The residuals at the unit-cube point u, into r; their sum of squares as the
+  // problem's Evaluate gives it (NaN: not made).
+  double Evaluate(int worker, const double* u, double* r, unsigned char* smooth) {
+    // On the stack for the few parameters of one trace's fit; the many of several shots
+    // fitted together (one descent, no more than one call a thread at a time) on the heap.
+    double small[kMaxSearchParameters];
+    std::vector<double> many;
+    if (s_.n > kMaxSearchParameters) many.resize(s_.n);
+    double* x = s_.n > kMaxSearchParameters ? many.data() : small;
+    s_.ToValues(u, x);
+    return s_.Evaluate(worker, x, r, smooth);
+  }
+
+  // The points of the Jacobian's columns at u, into stepped: forward steps, backwards
+  // where the step would leave the box.
+  void StepFrom(const double* u, std::vector<std::vector<double>>& stepped) const {
+    for (size_t j = 0; j < s_.n; ++j) {
+      std::vector<double>& at = stepped[j];
+      at.assign(u, u + s_.n);
+      at[j] = u[j] + kJacobianStep <= 1 ? u[j] + kJacobianStep : u[j] - kJacobianStep;
+    }
+  }
+
+  // Waits for the evaluations of both sets evaluated ahead, dropping those not begun.
+  void SettleAhead() {
+    for (Ahead& a : ahead_) {
+      a.dropped = true;
+      s_.pool.Help(a.group, worker_);
+    }
+  }
+
+  // The columns' residuals at the points stepped_, into columns and smooth, side by
+  // side in the pool, from this descent's worker meanwhile.
+  void EvaluateColumns(std::vector<std::vector<double>>& columns,
+                       std::vector<std::vector<unsigned char>>& smooth) {
+    Pool::Group group;
+    for (size_t j = 0; j < s_.n; ++j) {
+      s_.pool.Evaluation(group, [this, j, &columns, &smooth](int worker) {
+        if (Stopped()) return;
+        Evaluate(worker, stepped_[j].data(), columns[j].data(), smooth[j].data());
+      });
+    }
+    s_.pool.Help(group, worker_);
   }
 
   static size_t Smooth(const std::vector<unsigned char>& smooth) {
@@ -541,13 +747,36 @@ class DescentRun {
 
   static int F(const gsl_vector* z, void* data, gsl_vector* f) {
     DescentRun& d = *static_cast<DescentRun*>(data);
-    if (d.s_.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
+    if (d.Stopped()) return GSL_EBADFUNC;
     FromZ(z, d.u_.data());
-    d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
-    ++d.runs_;
     d.lastZ_.assign(z->data, z->data + z->size);  // stride 1: GSL's own vectors
+    double sum = 0;
+    if (!d.aheadOn_) {
+      sum = d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
+    } else {
+      // The columns there as well, queued before the residuals, for GSL's call of the
+      // Jacobian if it accepts the step; F does not wait for them. The set of the step
+      // before, which GSL has not accepted, is dropped; the one before that is reused
+      // once its evaluations are over (long since, as a rule).
+      if (d.aheadReady_ >= 0) d.ahead_[d.aheadReady_].dropped = true;
+      Ahead& a = d.ahead_[d.aheadNext_];
+      d.s_.pool.Help(a.group, d.worker_);
+      a.dropped = false;
+      d.StepFrom(d.u_.data(), a.stepped);
+      for (size_t j = 0; j < d.s_.n; ++j) {
+        d.s_.pool.Evaluation(a.group, [&d, &a, j](int worker) {
+          if (a.dropped.load() || d.Stopped()) return;
+          d.Evaluate(worker, a.stepped[j].data(), a.columns[j].data(), a.smooth[j].data());
+        });
+      }
+      a.z = d.lastZ_;
+      d.aheadReady_ = d.aheadNext_;
+      d.aheadNext_ ^= 1;
+      sum = d.Evaluate(d.worker_, d.u_.data(), d.last_.data(), d.lastSmooth_.data());
+    }
+    ++d.runs_;
     for (size_t i = 0; i < d.s_.m; ++i) f->data[i * f->stride] = d.last_[i];
-    d.lastSum_ = SumOfSquares(d.last_);
+    d.lastSum_ = std::isnan(sum) ? SumOfSquares(d.last_) : sum;
     // A trial that fits worse with fewer smooth residuals than the accepted point: turned
     // back by the wall where they become misses.
     if (d.lastSum_ > d.accepted_ && Smooth(d.lastSmooth_) < d.acceptedSmooth_) ++d.wallHits_;
@@ -559,23 +788,93 @@ class DescentRun {
     DescentRun& d = *static_cast<DescentRun*>(data);
     Shared& s = d.s_;
     const size_t n = s.n, m = s.m;
-    if (s.cancel.load(std::memory_order_relaxed)) return GSL_EBADFUNC;
-    std::vector<double> u(n);
-    FromZ(z, u.data());
+    if (d.Stopped()) return GSL_EBADFUNC;
+    double small[kMaxSearchParameters];
+    std::vector<double> many;
+    if (n > kMaxSearchParameters) many.resize(n);
+    double* u = n > kMaxSearchParameters ? many.data() : small;
+    FromZ(z, u);
     const bool same = d.lastZ_.size() == n && std::equal(d.lastZ_.begin(), d.lastZ_.end(), z->data);
     if (!same) {  // GSL asks where it last evaluated; this is for safety only
-      d.Evaluate(d.worker_, u.data(), d.last_.data(), d.lastSmooth_.data());
+      const double sum = d.Evaluate(d.worker_, u, d.last_.data(), d.lastSmooth_.data());
       ++d.runs_;
       d.lastZ_.assign(z->data, z->data + n);
-      d.lastSum_ = SumOfSquares(d.last_);
+      d.lastSum_ = std::isnan(sum) ? SumOfSquares(d.last_) : sum;
     }
-    d.Accept(u);
-    if (s.cancel.load()) return GSL_EBADFUNC;
+    if (n > kMaxSearchParameters) {
+      // More parameters than the one-pass columns below take (the shots fitted together):
+      // the columns and J^T J as Accept makes them.
+      d.aheadReady_ = -1;
+      const std::vector<double> at(u, u + n);
+      d.Accept(at);
+      if (d.Stopped()) return GSL_EBADFUNC;
+      for (size_t j = 0; j < n; ++j) {
+        const double slope = std::cos(z->data[j * z->stride]) / 2;  // du/dz
+        const std::vector<double>& c = d.columns_[j];
+        for (size_t i = 0; i < m; ++i) jacobian->data[i * jacobian->tda + j] = c[i] * slope;
+      }
+      return GSL_SUCCESS;
+    }
+    d.accepted_ = d.lastSum_;
+    d.acceptedU_.assign(u, u + n);
+    d.acceptedSmooth_ = Smooth(d.lastSmooth_);
+    if (d.aheadReady_ >= 0 && d.ahead_[d.aheadReady_].z == d.lastZ_) {
+      // Queued with the residuals, at the same points: their evaluations, once over.
+      Ahead& a = d.ahead_[d.aheadReady_];
+      s.pool.Help(a.group, d.worker_);
+      std::swap(d.columns_, a.columns);
+      std::swap(d.smooth_, a.smooth);
+      std::swap(d.stepped_, a.stepped);
+    } else {
+      d.StepFrom(u, d.stepped_);
+      d.EvaluateColumns(d.columns_, d.smooth_);
+    }
+    d.aheadReady_ = -1;
+    d.runs_ += n;
+    if (d.Stopped()) return GSL_EBADFUNC;
+    // dr/du column by column and the Jacobian in z row by row, in one pass over the
+    // points; J^T J's upper triangle in the same pass, each sum over the points in their
+    // order, mirrored below.
+    double h[kMaxSearchParameters], slope[kMaxSearchParameters];
+    double* column[kMaxSearchParameters];
+    const unsigned char* smooth[kMaxSearchParameters];
     for (size_t j = 0; j < n; ++j) {
-      const double slope = std::cos(z->data[j * z->stride]) / 2;  // du/dz
-      const std::vector<double>& c = d.columns_[j];
-      for (size_t i = 0; i < m; ++i) jacobian->data[i * jacobian->tda + j] = c[i] * slope;
+      h[j] = d.stepped_[j][j] - u[j];
+      slope[j] = std::cos(z->data[j * z->stride]) / 2;  // du/dz
+      column[j] = d.columns_[j].data();
+      smooth[j] = d.smooth_[j].data();
     }
+    double sums[kMaxSearchParameters * (kMaxSearchParameters + 1) / 2] = {};
+    ColumnsPass pass{d.last_.data(), d.lastSmooth_.data(), m,   h, slope, column, smooth,
+                     jacobian->data, jacobian->tda,        sums};
+    switch (n) {
+      case 1:
+        pass.Run<1>(s.pool, d.worker_);
+        break;
+      case 2:
+        pass.Run<2>(s.pool, d.worker_);
+        break;
+      case 3:
+        pass.Run<3>(s.pool, d.worker_);
+        break;
+      case 4:
+        pass.Run<4>(s.pool, d.worker_);
+        break;
+      case 5:
+        pass.Run<5>(s.pool, d.worker_);
+        break;
+      case 6:
+        pass.Run<6>(s.pool, d.worker_);
+        break;
+      case 7:
+        pass.Run<7>(s.pool, d.worker_);
+        break;
+      default:
+        pass.Run<8>(s.pool, d.worker_);
+        break;
+    }
+    for (size_t a = 0, k = 0; a < n; ++a)
+      for (size_t b = a; b < n; ++b, ++k) d.normal_[a * n + b] = d.normal_[b * n + a] = sums[k];
     return GSL_SUCCESS;
   }
 
@@ -593,13 +892,13 @@ class DescentRun {
       at = u;
       at[j] = u[j] + kJacobianStep <= 1 ? u[j] + kJacobianStep : u[j] - kJacobianStep;
       s.pool.Evaluation(group, [this, j](int worker) {
-        if (s_.cancel.load(std::memory_order_relaxed)) return;
+        if (Stopped()) return;
         Evaluate(worker, stepped_[j].data(), columns_[j].data(), smooth_[j].data());
       });
     }
     s.pool.Help(group, worker_);
     runs_ += n;
-    if (s.cancel.load()) return;
+    if (Stopped()) return;
     for (size_t j = 0; j < n; ++j) {
       const double h = stepped_[j][j] - u[j];
       std::vector<double>& c = columns_[j];
@@ -630,10 +929,25 @@ class DescentRun {
 
   Shared& s_;
   int worker_;
-  std::vector<double> u_, x_, last_, lastZ_, acceptedU_;
+  const std::atomic<bool>* abandoned_;
+  std::vector<double> u_, last_, lastZ_, acceptedU_;
   std::vector<std::vector<double>> columns_, stepped_;
   std::vector<unsigned char> lastSmooth_;
   std::vector<std::vector<unsigned char>> smooth_;
+  // Columns queued with the residuals at z (more than one thread, aheadOn_), at the
+  // points `stepped`; their evaluations under way while the group has any pending, each
+  // skipped once the set is dropped.
+  struct Ahead {
+    std::vector<std::vector<double>> columns, stepped;
+    std::vector<std::vector<unsigned char>> smooth;
+    std::vector<double> z;
+    Pool::Group group;
+    std::atomic<bool> dropped{false};
+  };
+  Ahead ahead_[2];
+  bool aheadOn_ = false;
+  int aheadNext_ = 0;    // the set the next step fills
+  int aheadReady_ = -1;  // the set of the last step's point, or none
   std::vector<double> normal_, normalAtEnd_;
   double lastSum_ = 0, accepted_ = 0;
   uint64_t runs_ = 0;
@@ -710,14 +1024,19 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
   }
   progress.samples = samples;
   {
+    // The residuals of each worker's evaluations, kept from one to the next.
+    std::vector<std::vector<double>> residuals(static_cast<size_t>(jobs));
+    std::vector<std::vector<unsigned char>> smooths(static_cast<size_t>(jobs));
     Pool::Group group;
     for (size_t k = 0; k < points.size(); ++k) {
       pool.Evaluation(group, [&, k](int worker) {
         if (shared.cancel.load(std::memory_order_relaxed)) return;
-        std::vector<double> r(m);
-        std::vector<unsigned char> smooth(m);
-        problem.evaluate(worker, points[k].data(), r.data(), smooth.data());
-        const double sum = SumOfSquares(r);
+        std::vector<double>& r = residuals[static_cast<size_t>(worker)];
+        std::vector<unsigned char>& smooth = smooths[static_cast<size_t>(worker)];
+        r.resize(m);
+        smooth.resize(m);
+        const double given = shared.Evaluate(worker, points[k].data(), r.data(), smooth.data());
+        const double sum = std::isnan(given) ? SumOfSquares(r) : given;
         sums[k] = std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
         noteSum(sums[k]);
         std::lock_guard lock(progressMutex);
@@ -768,36 +1087,67 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
     const double s2 = b.sumOfSquares / static_cast<double>(m > n ? m - n : 1);
     return q <= kSameMinimum * kSameMinimum * s2;
   };
+  // The descents' results, and whether each has ended, as they come in. With more than
+  // one thread the next round's descents are queued with a round's, after them, so that
+  // the threads the round leaves idle run them ahead (one round ahead only: a long
+  // trace's descent holds its buffers while it runs); which of them the result takes is
+  // decided by the rounds alone, the rest abandoned and not counted. On one thread a
+  // round's descents are queued when it begins.
+  std::vector<Descent> outs(most);
+  std::vector<std::vector<double>> outNormals(most);
+  std::vector<char> ended(most, 0);  // guarded by progressMutex
+  std::vector<Pool::Group> groups(most);
+  std::unique_ptr<std::atomic<bool>[]> abandoned(new std::atomic<bool>[most]);
+  for (size_t d = 0; d < most; ++d) abandoned[d] = false;
+  size_t queued = 0;
+  auto queue = [&](size_t upTo) {
+    for (; queued < upTo; ++queued) {
+      const size_t d = queued;
+      pool.Descent(groups[d], [&, d](int worker) {
+        if (abandoned[d].load()) return;
+        DescentRun run(shared, worker, &abandoned[d]);
+        Descent& out = outs[d];
+        out.sample = static_cast<int>(candidates[d]);
+        if (!run.Run(points[candidates[d]], &out)) return;
+        outNormals[d] = run.Normal();
+        std::lock_guard lock(progressMutex);
+        ended[d] = 1;
+        if (d < static_cast<size_t>(progress.descents)) ++progress.descentsDone;
+      });
+    }
+  };
+  // Waits for the descents not taken, once abandoned.
+  auto abandonTheRest = [&] {
+    for (size_t d = result.descents.size(); d < queued; ++d) abandoned[d] = true;
+    for (size_t d = result.descents.size(); d < queued; ++d) pool.Wait(groups[d], [] {});
+  };
+  auto roundEnd = [&](size_t first) {
+    return fixed ? most
+                 : std::min(most, first + static_cast<size_t>(first == 0 ? kFirstRoundDescents
+                                                                         : kNextRoundDescents));
+  };
   while (result.descents.size() < most) {
     const size_t first = result.descents.size();
-    const size_t round =
-        fixed ? most
-              : std::min(most, first + static_cast<size_t>(first == 0 ? kFirstRoundDescents
-                                                                      : kNextRoundDescents));
-    result.descents.resize(round);
-    normals.resize(round);
+    const size_t round = roundEnd(first);
     {
       std::lock_guard lock(progressMutex);
       progress.descents = static_cast<int>(round);
+      for (size_t d = first; d < round; ++d) progress.descentsDone += ended[d];
     }
-    Pool::Group group;
-    for (size_t d = first; d < round; ++d) {
-      pool.Descent(group, [&, d](int worker) {
-        DescentRun run(shared, worker);
-        Descent& out = result.descents[d];
-        out.sample = static_cast<int>(candidates[d]);
-        if (!run.Run(points[candidates[d]], &out)) return;
-        normals[d] = run.Normal();
-        noteSum(out.sumOfSquares);
-        std::lock_guard lock(progressMutex);
-        ++progress.descentsDone;
-      });
-    }
-    pool.Wait(group, watch);
+    queue(jobs > 1 ? roundEnd(round) : round);
+    for (size_t d = first; d < round; ++d) pool.Wait(groups[d], watch);
     if (shared.cancel) {
+      abandonTheRest();
       LeastSquaresResult none;
       none.cancelled = true;
       return none;
+    }
+    result.descents.resize(round);
+    normals.resize(round);
+    for (size_t d = first; d < round; ++d) {
+      result.descents[d] = std::move(outs[d]);
+      normals[d] = std::move(outNormals[d]);
+      noteSum(result.descents[d].sumOfSquares);
     }
     for (size_t d = first; d < round; ++d) result.runs += result.descents[d].runs;
     // The distinct minima: each descent, best first, joins the first minimum it lies
@@ -827,6 +1177,7 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
     }
     if (!fixed && result.minima.front().descents >= 2) break;
   }
+  abandonTheRest();
   result.best = result.minima.front().x;
   result.bestSumOfSquares = result.minima.front().sumOfSquares;
   return result;

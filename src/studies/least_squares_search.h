@@ -51,6 +51,12 @@ inline constexpr double kJacobianStep = 1e-6;
 // The step of the edge's slope, a share of the bounds' width.
 inline constexpr double kWallEdgeStep = 1e-2;
 
+// Runs part(k) for each k of 0 .. parts - 1 side by side on the search's threads, the
+// caller's among them, and returns when all are done: for an evaluation whose own work
+// divides into parts that do not depend on each other (the points of a long trace). A
+// part must not call it again.
+using SideBySide = std::function<void(size_t parts, const std::function<void(size_t part)>& part)>;
+
 struct LeastSquaresProblem {
   size_t residuals = 0;  // m, at least one
   // n each, lower < upper, lower <= start <= upper
@@ -68,6 +74,17 @@ struct LeastSquaresProblem {
   // it is to first order, its slope taken over kWallEdgeStep of the bounds' widths (the
   // value may move in small jumps, as a stop on a run's steps does).
   std::function<double(int worker)> edge;
+  // Whether a descent may evaluate a step's Jacobian columns before GSL accepts the step
+  // (on more than one thread): false for an evaluate whose own counts or caches must not
+  // see the columns of steps that are then rejected.
+  bool evaluateAhead = true;
+  // Optional, in place of evaluate: the same, with a way to spread the evaluation's own
+  // work over the threads that have nothing else to do. Its results must not depend on
+  // how the parts are spread. Returns the sum of the squares of r added in their order,
+  // from the first, when it has made it on the way, else NaN (the search adds them).
+  std::function<double(int worker, const double* x, double* r, unsigned char* smooth,
+                       const SideBySide& sideBySide)>
+      evaluateInParts;
 };
 
 // Where a search stands, for the caller's progress line.

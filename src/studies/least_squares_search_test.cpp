@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -141,6 +142,60 @@ TEST(LeastSquaresSearch, TheSameForAnyNumberOfJobs) {
     EXPECT_TRUE(SameBits(one.descents[d].sumOfSquares, eight.descents[d].sumOfSquares));
     EXPECT_EQ(one.descents[d].runs, eight.descents[d].runs);
   }
+}
+
+// Rosenbrock's valley as residuals (10 (b - a^2), 1 - a) over -2 .. 2, counting every
+// evaluation: its descents have steps that GSL rejects, after which it asks for no
+// Jacobian there.
+LeastSquaresProblem Valley(std::atomic<int>* evaluations) {
+  LeastSquaresProblem p;
+  p.residuals = 2;
+  p.lower = {-2, -2};
+  p.upper = {2, 2};
+  p.start = {-1.2, 1};
+  p.evaluate = [evaluations](int, const double* x, double* r, unsigned char* smooth) {
+    ++*evaluations;
+    r[0] = 10 * (x[1] - x[0] * x[0]);
+    r[1] = 1 - x[0];
+    smooth[0] = smooth[1] = 1;
+  };
+  return p;
+}
+
+// On more than one thread the descents queue the Jacobian's columns with the residuals of
+// each step, before GSL accepts it: the results and the runs counted stay those of one
+// thread, which evaluates no more than it counts, for the search and for a descent alone.
+TEST(LeastSquaresSearch, ColumnsEvaluatedAheadAreNotCounted) {
+  std::atomic<int> oneCalls{0}, eightCalls{0};
+  LeastSquaresOptions a, b;
+  a.jobs = 1;
+  b.jobs = 8;
+  const LeastSquaresResult one = LeastSquaresSearch(Valley(&oneCalls), a);
+  const LeastSquaresResult eight = LeastSquaresSearch(Valley(&eightCalls), b);
+  ASSERT_EQ(one.error, "");
+  EXPECT_NEAR(one.best[0], 1, 1e-6);
+  EXPECT_EQ(static_cast<uint64_t>(oneCalls.load()), one.runs);
+  EXPECT_EQ(one.runs, eight.runs);
+  // Some ahead of GSL's call, which it may not make: as many or more, as the threads
+  // happened to take them up before the step was dropped.
+  EXPECT_GE(static_cast<uint64_t>(eightCalls.load()), eight.runs);
+  ASSERT_EQ(one.descents.size(), eight.descents.size());
+  for (size_t d = 0; d < one.descents.size(); ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(one.descents[d].runs, eight.descents[d].runs);
+    EXPECT_TRUE(SameBits(one.descents[d].sumOfSquares, eight.descents[d].sumOfSquares));
+    for (size_t j = 0; j < 2; ++j)
+      EXPECT_TRUE(SameBits(one.descents[d].end[j], eight.descents[d].end[j]));
+  }
+
+  oneCalls = eightCalls = 0;
+  const LeastSquaresResult alone = LeastSquaresDescent(Valley(&oneCalls), a);
+  const LeastSquaresResult aside = LeastSquaresDescent(Valley(&eightCalls), b);
+  EXPECT_EQ(static_cast<uint64_t>(oneCalls.load()), alone.runs);
+  EXPECT_EQ(alone.runs, aside.runs);
+  EXPECT_GE(static_cast<uint64_t>(eightCalls.load()), aside.runs);
+  ASSERT_EQ(aside.best.size(), 2u);
+  for (size_t j = 0; j < 2; ++j) EXPECT_TRUE(SameBits(alone.best[j], aside.best[j]));
 }
 
 // The watch ends the search: cancelled, nothing else set.

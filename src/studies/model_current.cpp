@@ -143,19 +143,41 @@ void ModelCurrent::Sample(std::span<const double> times, double shiftSeconds,
     for (double& v : out) v = kNoCurrent;
     return;
   }
-  const size_t last = times_.size() - 1;
-  size_t k = 0;
-  for (size_t i = 0; i < times.size(); ++i) {
+  // The model times increase with the trace's, so the points fall into four runs one
+  // after the other: before the switch (t < 0), the bank's circuit before t0, the
+  // recorded steps, after the last step. Each run in a loop of its own, with the step
+  // before t found by a walk that only goes forward.
+  const size_t count = times.size();
+  const double first = times_.front(), lastTime = times_.back();
+  size_t i = 0;
+  for (; i < count; ++i) {
     const double t = times[i] - shiftSeconds;
-    if (t < times_.front()) {
-      out[i] = BeforeStart(t);
-    } else if (t > times_.back()) {
-      out[i] = AfterEnd();
-    } else {
-      while (k < last && times_[k + 1] < t) ++k;
-      out[i] = Between(k, t);
+    if (!(t < first && t < 0)) break;
+    out[i] = 0;
+  }
+  if (resistance_ == 0.0) {
+    for (; i < count; ++i) {
+      const double t = times[i] - shiftSeconds;
+      if (!(t < first)) break;
+      out[i] = currentMax_ * std::sin(t * omega_);
+    }
+  } else {
+    for (; i < count; ++i) {
+      const double t = times[i] - shiftSeconds;
+      if (!(t < first)) break;
+      out[i] = DampedCircuitAt(voltage_, inductance_, capacitance_, resistance_, t).current;
     }
   }
+  const size_t last = times_.size() - 1;
+  size_t k = 0;
+  for (; i < count; ++i) {
+    const double t = times[i] - shiftSeconds;
+    if (t > lastTime) break;
+    while (k < last && times_[k + 1] < t) ++k;
+    out[i] = Between(k, t);
+  }
+  const double after = AfterEnd();
+  for (; i < count; ++i) out[i] = after;
 }
 
 }  // namespace micropinch

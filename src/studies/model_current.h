@@ -43,7 +43,9 @@ class ModelCurrent {
   // The current at model time t (s), as the class comment says.
   double At(double t) const;
   // The current at the increasing model times `trace times - shift`, each trace time
-  // minus shiftSeconds, into out (as many as times). REQUIRES: times increasing.
+  // minus shiftSeconds, into out (as many as times), each value At's. Any stretch of the
+  // times gives the values it has within the whole, so that a long trace can be sampled
+  // in parts. REQUIRES: times increasing.
   void Sample(std::span<const double> times, double shiftSeconds, std::span<double> out) const;
 
   bool ran() const { return ran_; }

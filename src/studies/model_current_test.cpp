@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "model/example_setups.h"
@@ -16,6 +18,10 @@ namespace micropinch {
 namespace {
 
 const std::atomic<bool> kGoOn{false};
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The recorded run is the scan's run of the same setup, and the current between two
 // steps lies on the line through them.
@@ -85,6 +91,60 @@ TEST(ModelCurrent, ADampedBankBeforeT0MeetsTheRun) {
     EXPECT_GT(damped.At(share * t0), 0.9 * lossFree.At(share * t0)) << share;
   }
   EXPECT_EQ(damped.At(-1e-9), 0.0);
+}
+
+// Sample gives At's value at every time, and any stretch of the times the values it has
+// within the whole (a long trace is sampled in parts side by side): times before the
+// switch, before t0, on and between the steps, on the last step and after the stop, for
+// a loss-free and a damped bank, a run that stops on "CUR < 0" (0 after it) and one
+// that does not (NaN after it), the shift moving them all.
+TEST(ModelCurrent, SampledInPartsAsAtEveryTime) {
+  struct Case {
+    const char* name;
+    double R0, P;
+  };
+  for (const Case& c : {Case{"loss-free", 0, 3}, Case{"damped", 8, 3}, Case{"CUR < 0", 0, 100}}) {
+    SCOPED_TRACE(c.name);
+    PinchParameters setup = DeuteriumFocusSetup();
+    setup.t0 = 1.5e-6;
+    setup.R0 = c.R0;
+    setup.P = c.P;
+    if (c.P > 10) setup.R = setup.Rdist = 10;
+    ModelCurrent model;
+    ASSERT_TRUE(model.Run(setup));
+    const std::span<const double> steps = model.times();
+    const double shift = 0.2e-6;
+    std::vector<double> times;
+    for (int k = 0; k < 400; ++k) times.push_back(-0.5e-6 + k * 0.75e-9 + shift);  // before t0
+    for (size_t k = 0; k + 1 < steps.size(); k += 7) {
+      times.push_back(steps[k] + shift);  // on a step
+      times.push_back(0.5 * (steps[k] + steps[k + 1]) + shift);
+    }
+    times.push_back(steps.back() + shift);
+    for (int k = 1; k <= 5; ++k) times.push_back(model.endTime() + k * 1e-8 + shift);
+    std::vector<double> whole(times.size()), parts(times.size());
+    model.Sample(times, shift, whole);
+    for (size_t i = 0; i < times.size(); ++i) {
+      const double at = model.At(times[i] - shift);
+      ASSERT_TRUE(SameBits(whole[i], at)) << i << ": " << whole[i] << " against " << at;
+    }
+    for (const size_t split :
+         {size_t{1}, size_t{399}, size_t{401}, times.size() / 2, times.size() - 3}) {
+      SCOPED_TRACE(split);
+      const std::span<const double> all(times);
+      const std::span<double> out(parts);
+      model.Sample(all.subspan(0, split), shift, out.subspan(0, split));
+      model.Sample(all.subspan(split), shift, out.subspan(split));
+      for (size_t i = 0; i < times.size(); ++i) ASSERT_TRUE(SameBits(parts[i], whole[i])) << i;
+    }
+    EXPECT_EQ(whole.front(), 0.0);
+    if (c.P > 10) {
+      ASSERT_EQ(model.stopCode(), 1);
+      EXPECT_EQ(whole.back(), 0.0);
+    } else {
+      EXPECT_TRUE(std::isnan(whole.back()));
+    }
+  }
 }
 
 TEST(ModelCurrent, ZeroAfterTheCurrentTurnsNegative) {

@@ -186,8 +186,8 @@ class ShotCache {
 
 // Runs task(i, worker) for i in [0, count) on `threads` threads (worker 0 .. threads - 1),
 // the calling thread calling poll about every 50 ms meanwhile.
-void SideBySide(size_t count, int threads, const std::function<void(size_t, int)>& task,
-                const std::function<void()>& poll) {
+void ShotsSideBySide(size_t count, int threads, const std::function<void(size_t, int)>& task,
+                     const std::function<void()>& poll) {
   std::atomic<size_t> next{0};
   std::mutex mutex;
   std::condition_variable finished;
@@ -298,7 +298,7 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
   {
     const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), shots));
     const int each = std::max(1, jobs / threads);
-    SideBySide(
+    ShotsSideBySide(
         shots, threads,
         [&](size_t s, int) {
           FitOptions o = options.shots[s].options;
@@ -428,6 +428,9 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
   problem.upper = upper;
   problem.start = start;
   problem.evaluate = evaluate;
+  // The shots' caches keep the residuals of the descent's own points; columns of steps
+  // then rejected would change what they hold, and with it the runs counted.
+  problem.evaluateAhead = false;
   LeastSquaresOptions search;
   search.jobs = jobs;
   search.runsPerDescent = options.runsPerDescent;
@@ -453,7 +456,7 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
   std::vector<uint64_t> shotRuns(shots, 0);
   std::vector<std::string> failures(shots);
   std::vector<double> weightedSums(shots, 0.0);
-  SideBySide(
+  ShotsSideBySide(
       shots, static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), shots)),
       [&](size_t s, int worker) {
         if (cancel) return;
