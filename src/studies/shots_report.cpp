@@ -214,7 +214,8 @@ std::string ShotsSummaryText(const std::vector<ShotInputs>& inputs, const ShotSe
       std::to_string(r.uncertaintyRuns) + " model runs\n";
   text += "shared:\n";
   for (const FittedParameter& p : r.shared) {
-    const std::string unit = p.free.Unit().empty() ? "" : " " + p.free.Unit();
+    std::string unit;
+    if (!p.free.Unit().empty()) unit.append(" ").append(p.free.Unit());
     text += "  " + p.free.name + " = " + WithSigma(p.value, p.uncertainty) + unit + "  (start " +
             G(p.free.start) + ", the shots' median; bounds " + G(p.free.lower) + " .. " +
             G(p.free.upper) + ")" + (p.atBound ? "  ON ITS BOUND" : "") + "\n";
@@ -264,7 +265,8 @@ std::string ShotsTableCsv(const std::vector<ShotRow>& rows) {
   std::vector<std::string> header = {"trace", "overrides"};
   if (!rows.empty() && rows[0].result) {
     for (const FittedParameter& p : rows[0].result->parameters) {
-      const std::string unit = p.free.Unit().empty() ? "" : "_" + p.free.Unit();
+      std::string unit;
+      if (!p.free.Unit().empty()) unit.append("_").append(p.free.Unit());
       header.push_back(p.free.name + unit);
       header.push_back(p.free.name + "_sigma" + unit);
     }
