@@ -47,7 +47,7 @@ struct SetupRunOptions {
   // comes to (step_error.h); the program's runs never take it. 1: the program's step.
   // REQUIRES: stepDivisor >= 1.
   int stepDivisor = 1;
-  // The energy accounts kept after every step (AccountEnergyStep), for
+  // The energy accounts kept after every step (AccountEnergySums), for
   // SetupOutcome::energy. A scan does not keep them: without, the run takes the steps of
   // a run without a table, not even a test more.
   bool energy = false;
