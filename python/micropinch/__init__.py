@@ -258,7 +258,9 @@ class Fit:
     residuals      currents minus model_current, A
     derived        what the fit says about the plasma: {name: (value, low68, high68, low95,
                    high95, unit)} of the scan's quantity columns ("min_radius_cm",
-                   "max_Te_eV", "Qrad_T1_J", ...): the fitted run's value and the 68 % and
+                   "max_Te_eV", "Qrad_T1_J", ...) and the energy terms at the stop
+                   ("capacitor_energy_J", ..., "resistive_loss_J", as the run record
+                   names them): the fitted run's value and the 68 % and
                    95 % intervals of the draws from the fit's uncertainty (NaN without
                    draws); the report's "derived", whose "numerical" is there too; empty
                    for a short-circuit shot

@@ -16,9 +16,11 @@ namespace micropinch {
 
 namespace {
 
-// A run of the same setup through the program's run loop, every row's state kept.
+// A run of the same setup through the program's run loop, every row's state kept; with
+// `energy`, the energy accounts kept as the batch run's table keeps them and the balance
+// of the last row.
 struct TableRun : ScriptedConsole, TableRowObserver {
-  explicit TableRun(const PinchParameters& p) : params(p) {
+  explicit TableRun(const PinchParameters& p, bool energy = false) : params(p), keep(energy) {
     AllocatePlotSeries(plots);
     ComputeEscapeLogFactor(state);
     DeriveMixtureAndCircuit(params, state);
@@ -29,7 +31,11 @@ struct TableRun : ScriptedConsole, TableRowObserver {
     RunContext run{params, state, console, out, channels, plots, 0, {}, this};
     end = RunSimulation(run);
   }
-  void Row(const PinchState& s, double) override { rows.push_back(s); }
+  void Row(const PinchState& s, double) override {
+    rows.push_back(s);
+    if (keep) last = BalanceOf(s, accounts);
+  }
+  EnergyAccounts* energyAccounts() override { return keep ? &accounts : nullptr; }
 
   PinchParameters params;
   PinchState state;
@@ -37,6 +43,9 @@ struct TableRun : ScriptedConsole, TableRowObserver {
   MemoryByteSink printer, resultsFile;
   RunEnd end;
   std::vector<PinchState> rows;
+  bool keep;
+  EnergyAccounts accounts;
+  EnergyBalance last;
 };
 
 bool SameBits(double a, double b) {
@@ -125,6 +134,39 @@ TEST(SetupOutcome, MoreRowsThanThePlotStoreHoldsEndTheRunAsTheProgramDoes) {
   EXPECT_EQ(refused.stopCode, 0);
   EXPECT_EQ(refused.rows, 0);
   EXPECT_EQ(refused.refusal.rfind("im = 0", 0), 0u) << refused.refusal;
+}
+
+// With the accounts, the outcome's balance is the table's of its last row, bit for bit,
+// also of the row the plot store has no room for; the steps are those of the run
+// without them. Without the accounts there is none.
+TEST(SetupOutcome, TheEnergyBalanceOfTheLastRowAsTheTableHasIt) {
+  PinchParameters full = DeuteriumFocusSetup();
+  full.im = 1;
+  PinchParameters resistive = IronVacuumSparkSetup();
+  resistive.R0 = 5;
+  SetupRunOptions options;
+  options.energy = true;
+  for (const PinchParameters& setup :
+       {DeuteriumFocusSetup(), TrappedIronSetup(), resistive, full}) {
+    const TableRun table(setup, true);
+    const SetupOutcome o = RunSetup(setup, kGoOn, options);
+    const SetupOutcome plain = RunSetup(setup, kGoOn);
+    ASSERT_TRUE(o.balanced);
+    EXPECT_FALSE(plain.balanced);
+    EXPECT_EQ(o.rows, static_cast<int>(table.rows.size()));
+    EXPECT_TRUE(SameBits(o.finalTime, plain.finalTime));
+    EXPECT_TRUE(SameBits(o.minRadius, plain.minRadius));
+    const EnergyBalance& a = o.energy;
+    const EnergyBalance& b = table.last;
+    for (auto term :
+         {&EnergyBalance::bank, &EnergyBalance::capacitor, &EnergyBalance::inductance,
+          &EnergyBalance::thermal, &EnergyBalance::kinetic, &EnergyBalance::axialField,
+          &EnergyBalance::ohmicHeating, &EnergyBalance::magneticWork, &EnergyBalance::radiated,
+          &EnergyBalance::outflow, &EnergyBalance::sweptGas, &EnergyBalance::neckChange,
+          &EnergyBalance::resistiveLoss, &EnergyBalance::closure})
+      EXPECT_TRUE(SameBits(a.*term, b.*term)) << a.*term << " against " << b.*term;
+    EXPECT_EQ(o.energy.resistiveLoss > 0, setup.R0 > 0);
+  }
 }
 
 TEST(SetupOutcome, ASetupTheModelCannotRunGivesItsReasons) {

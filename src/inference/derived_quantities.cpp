@@ -39,6 +39,27 @@ constexpr ColumnUnit kUnits[] = {
     {"netau_T2_s_per_cm3", "s/cm^3"},
 };
 
+// A term of the last row's energy balance; NaN for a run without one.
+template <double EnergyBalance::*kTerm>
+double EnergyTerm(const SetupOutcome& o) {
+  return o.balanced ? o.energy.*kTerm : kNaN;
+}
+
+// The terms of the balance's closure at the stop, under the run record's names: what
+// the circuit, the column and the axial field hold, and what has left them.
+constexpr DerivedColumn kEnergyColumns[] = {
+    {"capacitor_energy_J", "J", EnergyTerm<&EnergyBalance::capacitor>},
+    {"inductance_energy_J", "J", EnergyTerm<&EnergyBalance::inductance>},
+    {"thermal_energy_J", "J", EnergyTerm<&EnergyBalance::thermal>},
+    {"kinetic_energy_J", "J", EnergyTerm<&EnergyBalance::kinetic>},
+    {"axial_field_energy_J", "J", EnergyTerm<&EnergyBalance::axialField>},
+    {"radiated_energy_J", "J", EnergyTerm<&EnergyBalance::radiated>},
+    {"outflow_energy_J", "J", EnergyTerm<&EnergyBalance::outflow>},
+    {"swept_gas_energy_J", "J", EnergyTerm<&EnergyBalance::sweptGas>},
+    {"neck_change_energy_J", "J", EnergyTerm<&EnergyBalance::neckChange>},
+    {"resistive_loss_J", "J", EnergyTerm<&EnergyBalance::resistiveLoss>},
+};
+
 const std::vector<DerivedColumn>& Columns() {
   static const std::vector<DerivedColumn> columns = [] {
     std::vector<DerivedColumn> c;
@@ -49,9 +70,19 @@ const std::vector<DerivedColumn>& Columns() {
         if (u.name == column.name) unit = u.unit.data();
       c.push_back({column.name, unit, column.value});
     }
+    c.insert(c.end(), std::begin(kEnergyColumns), std::end(kEnergyColumns));
     return c;
   }();
   return columns;
+}
+
+// The fit's runs: as a scan runs a setup, with the energy accounts.
+SetupOutcome RunWithEnergy(const PinchParameters& setup, const std::atomic<bool>& cancel,
+                           int stepDivisor = 1) {
+  SetupRunOptions options;
+  options.stepDivisor = stepDivisor;
+  options.energy = true;
+  return RunSetup(setup, cancel, options);
 }
 
 // The draws' work, shared by the threads.
@@ -90,7 +121,7 @@ void DrawOne(DrawWork& w, uint64_t i, PinchParameters& setup, ModelCurrent& mode
       shiftSeconds = x[j] * 1e-6;
     }  // a parameter of the comparison with the record, not of the run: nothing to store
   }
-  const SetupOutcome outcome = RunSetup(setup, w.cancel);
+  const SetupOutcome outcome = RunWithEnergy(setup, w.cancel);
   if (outcome.interrupted) return;
   if (!outcome.refusal.empty()) {
     w.result.use[i] = DrawUse::kRefused;
@@ -183,7 +214,7 @@ DerivedResult DeriveQuantities(const FitResult& fit, const DerivedOptions& optio
     return result;
   }
   const std::atomic<bool> never{false};
-  const SetupOutcome central = RunSetup(fit.fitted, never);
+  const SetupOutcome central = RunWithEnergy(fit.fitted, never);
   if (!central.refusal.empty()) {
     result.skipped = "the model cannot run the fitted setup: " + central.refusal;
     return result;
@@ -193,7 +224,7 @@ DerivedResult DeriveQuantities(const FitResult& fit, const DerivedOptions& optio
   const std::vector<DerivedColumn>& columns = Columns();
   const size_t quantities = columns.size();
   SetupOutcome finer;
-  if (options.numerical) finer = RunSetup(fit.fitted, never, kStepErrorDivisor);
+  if (options.numerical) finer = RunWithEnergy(fit.fitted, never, kStepErrorDivisor);
   const bool finerRan = options.numerical && finer.refusal.empty();
   for (const DerivedColumn& c : columns) {
     DerivedQuantity q;
@@ -273,8 +304,9 @@ DerivedResult DeriveQuantities(const FitResult& fit, const DerivedOptions& optio
   for (size_t q = 0; q < quantities; ++q) {
     values.clear();
     for (uint64_t i = 0; i < draws; ++i)
-      if (result.use[i] == DrawUse::kUsed)
-        values.push_back(result.quantityValues[i * quantities + q]);
+      if (const double v = result.quantityValues[i * quantities + q];
+          result.use[i] == DrawUse::kUsed && !std::isnan(v))
+        values.push_back(v);
     SetIntervals(values, &result.quantities[q]);
   }
   CurrentBand& band = result.band;

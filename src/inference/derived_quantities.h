@@ -16,9 +16,20 @@ namespace micropinch {
 
 // What a fitted shot says about its plasma: the quantities of the scan's columns (the
 // least radius and when, the largest temperature and densities, the peak current, the
-// stop's time, the radiated energy and ne*tau in the two temperature windows), each with
-// the fitted run's own value and 68 % and 95 % intervals drawn from the fit's
-// uncertainty.
+// stop's time, the radiated energy and ne*tau in the two temperature windows) and the
+// terms of the energy balance at the stop, each with the fitted run's own value and 68 %
+// and 95 % intervals drawn from the fit's uncertainty.
+//
+// The energy terms are those the balance's closure sums (model/energy_accounts.h), at the
+// run's last table row and under the run record's names: what is held (capacitor,
+// inductance, thermal, kinetic, axial field) and what has left (radiated, outflow, swept
+// gas, neck change, resistive loss). The runs keep the accounts after every step as the
+// batch run's table does, and take BalanceOf at each row: the fitted run's terms are the
+// run record's `energy` of a batch run of the fitted setup, bit for bit. Not among them:
+// the bank's energy (C U^2/2 of the setup, no result of the run), the start energy, the
+// Ohmic heating and the magnetic work (transfers from the circuit to the column, inside
+// the balance) and the closure (the scheme's error, not the plasma's). A run without a
+// row has no balance: NaN, and no draw's NaN enters the intervals.
 //
 // The draws: `draws` parameter sets from DrawPlan (parameter_draws.h), draw i made from
 // the counter-based numbers of (seed, i); each is stored into the fitted setup as the
@@ -46,12 +57,13 @@ namespace micropinch {
 // threads.
 
 struct DerivedColumn {
-  const char* name;  // the scan's column name
+  const char* name;  // the scan's column name, or the run record's energy term
   const char* unit;  // "cm", "us", "eV", "cm^-3", ...
   double (*value)(const SetupOutcome& outcome);
 };
 // The scan's number columns (ScanOutcomeColumns of kind kNumber), in the scan's order,
-// with their units.
+// then the energy terms in the run record's order, with their units. The scan's CSV
+// keeps its own columns: these are a superset of them.
 std::span<const DerivedColumn> DerivedColumns();
 // The column named, or null.
 const DerivedColumn* FindDerivedColumn(const std::string& name);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "model/example_setups.h"
@@ -75,19 +76,55 @@ uint64_t Sum(const DrawCounts& c) {
   return s;
 }
 
-// The quantities are the scan's number columns, by the scan's names, each with a unit.
-TEST(DerivedQuantities, AreTheScansColumns) {
+// The energy terms of the stop, after the scan's columns, in the run record's order.
+constexpr const char* kEnergyTerms[] = {
+    "capacitor_energy_J",   "inductance_energy_J", "thermal_energy_J", "kinetic_energy_J",
+    "axial_field_energy_J", "radiated_energy_J",   "outflow_energy_J", "swept_gas_energy_J",
+    "neck_change_energy_J", "resistive_loss_J",
+};
+
+// The quantities are the scan's number columns, by the scan's names and in the scan's
+// order, each with a unit, then the energy terms in J.
+TEST(DerivedQuantities, AreTheScansColumnsThenTheEnergyTerms) {
+  const auto columns = DerivedColumns();
   size_t numbers = 0;
   for (const ScanOutcomeColumn& c : ScanOutcomeColumns())
     if (c.kind == ScanOutcomeColumn::Kind::kNumber) {
       const DerivedColumn* d = FindDerivedColumn(c.name);
       ASSERT_NE(d, nullptr) << c.name;
       EXPECT_NE(std::string(d->unit), "") << c.name;
+      ASSERT_LT(numbers, columns.size());
+      EXPECT_EQ(std::string(columns[numbers].name), c.name);
       ++numbers;
     }
-  EXPECT_EQ(DerivedColumns().size(), numbers);
+  ASSERT_EQ(columns.size(), numbers + std::size(kEnergyTerms));
+  for (size_t i = 0; i < std::size(kEnergyTerms); ++i) {
+    EXPECT_EQ(std::string(columns[numbers + i].name), kEnergyTerms[i]);
+    EXPECT_EQ(std::string(columns[numbers + i].unit), "J");
+  }
   EXPECT_EQ(FindDerivedColumn("max_Te"), nullptr);
   EXPECT_NE(DerivedColumnNames().find("min_radius_cm, min_radius_time_us"), std::string::npos);
+  EXPECT_NE(DerivedColumnNames().find("netau_T2_s_per_cm3, capacitor_energy_J"), std::string::npos);
+}
+
+// A run without the accounts, or without a row, has no energy terms: NaN, not 0.
+TEST(DerivedQuantities, NoEnergyTermsWithoutABalance) {
+  const std::atomic<bool> never{false};
+  const SetupOutcome plain = RunSetup(DeuteriumFocusSetup(), never);
+  SetupRunOptions kept;
+  kept.energy = true;
+  const SetupOutcome balanced = RunSetup(DeuteriumFocusSetup(), never, kept);
+  ASSERT_FALSE(plain.balanced);
+  ASSERT_TRUE(balanced.balanced);
+  for (const char* name : kEnergyTerms) {
+    SCOPED_TRACE(name);
+    const DerivedColumn* c = FindDerivedColumn(name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(std::isnan(c->value(plain)));
+    EXPECT_TRUE(std::isfinite(c->value(balanced)));
+  }
+  EXPECT_GT(FindDerivedColumn("thermal_energy_J")->value(balanced), 0);
+  EXPECT_LT(FindDerivedColumn("radiated_energy_J")->value(balanced), 0);
 }
 
 // The quantile interpolates linearly between the order statistics (numpy's default).
@@ -137,8 +174,11 @@ TEST(DerivedQuantities, ValuesIntervalsAndTheBand) {
   const DerivedResult d = DeriveQuantities(fit, Options(400, 4));
   ASSERT_TRUE(d.computed);
   const std::atomic<bool> never{false};
-  const SetupOutcome central = RunSetup(fit.fitted, never);
-  const SetupOutcome finer = RunSetup(fit.fitted, never, kStepErrorDivisor);
+  SetupRunOptions run;
+  run.energy = true;
+  const SetupOutcome central = RunSetup(fit.fitted, never, run);
+  run.stepDivisor = kStepErrorDivisor;
+  const SetupOutcome finer = RunSetup(fit.fitted, never, run);
   EXPECT_EQ(d.stopCode, fit.stopCode);
   EXPECT_EQ(d.counts.draws, 400u);
   EXPECT_EQ(Sum(d.counts), 400u);

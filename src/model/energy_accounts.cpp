@@ -48,7 +48,7 @@ void StartEnergyAccounts(const PinchParameters& params, const PinchState& s, Ene
   a.current = s.current;
 }
 
-void AccountEnergyStep(const PinchParameters& params, const PinchState& s, EnergyAccounts& a) {
+void AccountEnergySums(const PinchParameters& params, const PinchState& s, EnergyAccounts& a) {
   const double h = s.neckLength;  // the step's neck length, from its starting radius
   const double hdt = h * s.timeStep;
   a.ohmicHeating += (s.Qcoul + s.Qan) * hdt;
@@ -74,7 +74,10 @@ void AccountEnergyStep(const PinchParameters& params, const PinchState& s, Energ
   a.neckLength = h;
   a.energyPerLength = s.energy + AxialFieldEnergyPerLength(s);
   a.current = s.current;
+}
 
+void AccountEnergyStep(const PinchParameters& params, const PinchState& s, EnergyAccounts& a) {
+  AccountEnergySums(params, s, a);
   const double closure = Closure(HoldingsOf(s), a);
   if (!(std::fabs(closure) <= std::fabs(a.largestClosure))) {
     a.largestClosure = closure;

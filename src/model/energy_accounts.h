@@ -87,6 +87,12 @@ void StartEnergyAccounts(const PinchParameters& params, const PinchState& state,
 void AccountEnergyStep(const PinchParameters& params, const PinchState& state,
                        EnergyAccounts& accounts);
 
+// The step's sums alone, as AccountEnergyStep adds them, without the search for the
+// largest closure (largestClosure and largestClosureTime stay): for a run that reads only
+// the balance of its rows (BalanceOf), at a fraction of the cost.
+void AccountEnergySums(const PinchParameters& params, const PinchState& state,
+                       EnergyAccounts& accounts);
+
 // The balance of the state now.
 EnergyBalance BalanceOf(const PinchState& state, const EnergyAccounts& accounts);
 

@@ -14,8 +14,12 @@ SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& ca
   return RunSetup(params, cancel, 1);
 }
 
-SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& cancel,
-                      int stepDivisor) {
+namespace {
+
+// kEnergy: the energy accounts kept after every step, as the batch run's table keeps
+// them, and the balance taken at every row.
+template <bool kEnergy>
+SetupOutcome Run(const PinchParameters& params, const std::atomic<bool>& cancel, int stepDivisor) {
   SetupOutcome o;
   const std::vector<ParameterProblem> problems = ValidateParameters(params);
   if (!problems.empty()) {
@@ -29,12 +33,15 @@ SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& ca
   ComputeEscapeLogFactor(s);
   DeriveMixtureAndCircuit(params, s);
   InitializeState(params, s);
+  EnergyAccounts accounts;
+  if constexpr (kEnergy) StartEnergyAccounts(params, s, accounts);
 
   // Extremes over the state after every defined step; the scaled densities are compared
   // as held (a positive factor keeps their order) and scaled once at the end.
   bool first = true;
   double maxNe = 0, maxNi = 0;
   auto gather = [&](PinchState& state) {
+    if constexpr (kEnergy) AccountEnergySums(params, state, accounts);
     if (first || state.current > o.peakCurrent) o.peakCurrent = state.current;
     if (first || state.radius < o.minRadius) {
       o.minRadius = state.radius;
@@ -67,6 +74,11 @@ SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& ca
       undefined = status.Message();
       break;
     }
+    // The row's balance; the table writes also the row the plot store has no room for.
+    if constexpr (kEnergy) {
+      o.energy = BalanceOf(s, accounts);
+      o.balanced = true;
+    }
     ++o.rows;
     if (o.rows > kPlotSeriesCapacity) break;  // the row the plot store has no room for
     s.neTauInterval = 0;
@@ -89,6 +101,19 @@ SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& ca
   o.radEnergy2 = s.radEnergy2;
   o.neTau2 = s.neTau2;
   return o;
+}
+
+}  // namespace
+
+SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& cancel,
+                      int stepDivisor) {
+  return Run<false>(params, cancel, stepDivisor);
+}
+
+SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& cancel,
+                      const SetupRunOptions& options) {
+  return options.energy ? Run<true>(params, cancel, options.stepDivisor)
+                        : Run<false>(params, cancel, options.stepDivisor);
 }
 
 }  // namespace micropinch

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "model/energy_accounts.h"
 #include "model/pinch_parameters.h"
 
 namespace micropinch {
@@ -31,6 +32,25 @@ struct SetupOutcome {
   bool trapped = false;            // lines were trapped ("+") after some step
   // The run summary: radiated energy (J, negative) and ne*tau (cm^-3*s) in the windows.
   double radEnergy1 = 0, neTau1 = 0, radEnergy2 = 0, neTau2 = 0;
+  // With SetupRunOptions::energy: the energy balance of the last table row, as the run
+  // record's `energy` has it (the same accounts, kept after every step, and BalanceOf at
+  // the row). Set only when `balanced`.
+  EnergyBalance energy;
+  // The accounts were kept and the run wrote a row: a run without a row has no balance,
+  // as its record has no `energy`.
+  bool balanced = false;
+};
+
+struct SetupRunOptions {
+  // Every step cut into stepDivisor smaller ones (StepOptions::Divided, rows of
+  // im * stepDivisor steps), for judging the model's numerical error in what the run
+  // comes to (step_error.h); the program's runs never take it. 1: the program's step.
+  // REQUIRES: stepDivisor >= 1.
+  int stepDivisor = 1;
+  // The energy accounts kept after every step (AccountEnergySums), for
+  // SetupOutcome::energy. A scan does not keep them: without, the run takes the steps of
+  // a run without a table, not even a test more.
+  bool energy = false;
 };
 
 // Runs the setup to its end. `cancel` is read after every step: once it is true the run
@@ -42,5 +62,8 @@ SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& ca
 // run above. REQUIRES: stepDivisor >= 1.
 SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& cancel,
                       int stepDivisor);
+// The run with the options.
+SetupOutcome RunSetup(const PinchParameters& params, const std::atomic<bool>& cancel,
+                      const SetupRunOptions& options);
 
 }  // namespace micropinch

@@ -163,8 +163,8 @@ ls | grep -q '\.new$' && fail "a half-written file is left: $(ls | grep '\.new$'
 
 # On a terminal, standard error shows the progress (model runs, starts, the best RMS) and
 # the summary follows on a line of its own (a pane tall enough for the summary with its
-# table of the plasma's quantities).
-PANE_ROWS=60 start_program fit "${START[*]}" --starts 64 --jobs 2 --output terminal.pz
+# table of the plasma's quantities and energy terms, its lines wrapped at 80 columns).
+PANE_ROWS=100 start_program fit "${START[*]}" --starts 64 --jobs 2 --output terminal.pz
 wait_for "64/64 starts, best RMS"
 expect_exit 0
 screen | grep -q "^  L     = " || fail "the summary on a terminal: $(screen)"

@@ -2,7 +2,8 @@
 # What a fitted shot says about its plasma: micropinch fit draws parameter sets from the
 # fit's uncertainty (--draws, --seed) and reports the scan's quantities with 68 % and
 # 95 % intervals in the summary and the report's "derived", the same bytes on 1 and 8
-# jobs; draws outside the bounds are counted; --plot-derived draws the scatter of two
+# jobs; after them the energy balance's terms at the stop, the record's of a batch run of
+# the fitted setup to the bit; draws outside the bounds are counted; --plot-derived draws the scatter of two
 # quantities and refuses a name it does not know before the fit, with the list; the
 # refusals of --draws.
 source "$(dirname "$0")/common.bash"
@@ -27,18 +28,33 @@ done
 cmp -s r1.json r8.json || fail "the reports of 1 and 8 jobs differ: $(diff r1.json r8.json | head -5)"
 cmp -s summary-1.txt summary-8.txt || fail "the summaries of 1 and 8 jobs differ"
 
-# The report's quantities are the scan's columns by their names, each with an interval
-# about it; the counts add up; the summary has the table.
+# The report's quantities are the scan's columns by their names and in their order, each
+# with an interval about it, then the energy terms of the run record, each the record's
+# value of a batch run of the fitted setup; the counts add up; the summary has the table.
 "$BIN" scan setup41.pz --vary P=3:4:2 --output scan.csv > /dev/null 2>&1 || fail "the scan"
-python3 - r1.json scan.csv <<'PY' || fail "the report's derived quantities"
+fit "${FREE[@]}" --draws 400 --seed 7 --output fitted.pz
+expect_code 0 "the fit that writes the fitted setup"
+"$BIN" --batch fitted.pz --csv batch.csv > /dev/null 2>&1 || fail "the batch run of the fitted setup"
+python3 - r1.json scan.csv batch.csv.json <<'PY' || fail "the report's derived quantities"
 import csv, json, sys
 r = json.load(open(sys.argv[1]))
 header = next(csv.reader(open(sys.argv[2])))
+energy = json.load(open(sys.argv[3]))["energy"]
 derived, draws = r["derived"], r["derived_draws"]
 names = [q["name"] for q in derived]
-assert all(n in header for n in names), (names, header)
+terms = ["capacitor_energy_J", "inductance_energy_J", "thermal_energy_J", "kinetic_energy_J",
+         "axial_field_energy_J", "radiated_energy_J", "outflow_energy_J", "swept_gas_energy_J",
+         "neck_change_energy_J", "resistive_loss_J"]
+scan = [n for n in names if n in header]
+assert names == scan + terms, names
+assert scan == [n for n in header if n in scan], (scan, header)
 for n in ("min_radius_cm", "max_Te_eV", "Qrad_T1_J", "peak_current_A", "min_radius_time_us"):
     assert n in names, n
+for q in derived:
+    if q["name"] in terms:
+        assert q["unit"] == "J", q
+        assert q["value"] == energy[q["name"]], (q, energy[q["name"]])
+assert any(q["name"] == "thermal_energy_J" and q["low68"] < q["value"] < q["high68"] for q in derived)
 for q in derived:
     assert set(q) == {"name", "unit", "value", "low68", "high68", "low95", "high95", "numerical"}, q
     assert q["low95"] <= q["low68"] <= q["high68"] <= q["high95"], q
@@ -54,6 +70,8 @@ grep -q "^the plasma from the fit's uncertainty (400 draws, " summary-1.txt ||
   fail "the summary's line of the draws: $(cat summary-1.txt)"
 grep -q "^  min_radius_cm .* cm  *68 % .* 95 % .* numerical " summary-1.txt ||
   fail "the summary's table: $(cat summary-1.txt)"
+grep -q "^  radiated_energy_J .* J  *68 % .* 95 % .* numerical " summary-1.txt ||
+  fail "the summary's table has no energy terms: $(cat summary-1.txt)"
 
 # Bounds that cut into the uncertainty: the draws beyond them are counted, in the report
 # and the summary, and the intervals are of the others.
