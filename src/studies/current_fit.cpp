@@ -648,6 +648,14 @@ CurrentFeatures FindCurrentFeatures(const std::vector<double>& timesUs,
   return f;
 }
 
+double ModelSlope(double at, double up, double down, double x, double lo, double hi) {
+  const bool u = !std::isnan(up), d = !std::isnan(down);
+  if (u && d && hi > lo) return (up - down) / (hi - lo);
+  if (u && hi > x) return (up - at) / (hi - x);
+  if (d && x > lo) return (at - down) / (x - lo);
+  return 0;
+}
+
 FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) {
   FitResult result;
   result.error = CheckOptions(options);
@@ -922,18 +930,9 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     if (context.pinch && hi > lo) jacobian[m * n + j] = (pinchUp - pinchDown) / (hi - lo);
     for (size_t i = 0; i < m; ++i) {
       if (std::isnan(atOptimum[i])) continue;
-      const bool u = !std::isnan(up[i]), d = !std::isnan(down[i]);
       // The residual is measured minus model over the gain: its derivative is minus the
       // model's over the gain.
-      double slope = 0;
-      if (u && d && hi > lo) {
-        slope = (up[i] - down[i]) / (hi - lo);
-      } else if (u && hi > x[j]) {
-        slope = (up[i] - atOptimum[i]) / (hi - x[j]);
-      } else if (d && x[j] > lo) {
-        slope = (atOptimum[i] - down[i]) / (x[j] - lo);
-      }
-      jacobian[i * n + j] = -slope / result.gain;
+      jacobian[i * n + j] = -ModelSlope(atOptimum[i], up[i], down[i], x[j], lo, hi) / result.gain;
     }
   });
   if (stopped()) return interruptedResult();

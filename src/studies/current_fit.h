@@ -311,6 +311,12 @@ struct FitResult {
   std::vector<double> times, measuredCurrents, modelCurrents, residuals;
 };
 
+// The slope of the model's current at a point from its runs with a parameter at hi (up)
+// and lo (down) about its value x (at: the current there at x): central, one-sided where
+// the run on the other side has no current at the point (it ended before it), 0 where
+// neither has one. The derivative of the smooth part, never a jump across a stop.
+double ModelSlope(double at, double up, double down, double x, double lo, double hi);
+
 // Fits the options' free parameters to the trace. Errors of the options and of what the
 // model can use (no free parameter, a name twice, bounds out of order or too far apart,
 // a start outside its bounds, a setup or a bound the model cannot run, fewer than

@@ -7,6 +7,7 @@
 
 #include "model/classic_format.h"
 #include "params/parameter_items.h"
+#include "studies/report_json.h"
 
 namespace micropinch {
 
@@ -16,26 +17,10 @@ using Json = nlohmann::ordered_json;
 
 constexpr double kNaNValue = std::numeric_limits<double>::quiet_NaN();
 
-Json Number(double v) {
-  return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
-
-Json Features(const CurrentFeatures& f) {
-  return Json{{"peak_current_A", f.peakCurrent},
-              {"peak_time_us", f.peakTime},
-              {"dip_time_us", f.hasDip ? Json(f.dipTime) : Json(nullptr)},
-              {"dip_current_A", f.hasDip ? Json(f.dipCurrent) : Json(nullptr)}};
-}
-
-std::string Format(const char* format, double v) {
-  char text[64];
-  FormatClassic(text, sizeof text, format, v);
-  return text;
-}
-
-std::string G(double v) {
-  return Format("%.6g", v);
-}
+using report_json::Features;
+using report_json::Format;
+using report_json::G;
+using report_json::Number;
 
 std::string WithUnit(double v, const std::string& unit) {
   return unit.empty() ? G(v) : G(v) + " " + unit;

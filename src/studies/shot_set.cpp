@@ -566,16 +566,7 @@ ShotSetResult FitShotSet(const ShotSetOptions& options) {
           if (w.pinch && hi > lo) jac[m * ns + j] = (ru[m] - rd[m]) / (hi - lo);
           for (size_t i = 0; i < m; ++i) {
             if (std::isnan(atOptimum[i])) continue;
-            const bool u = !std::isnan(up[i]), d = !std::isnan(down[i]);
-            double slope = 0;
-            if (u && d && hi > lo) {
-              slope = (up[i] - down[i]) / (hi - lo);
-            } else if (u && hi > xs[j]) {
-              slope = (up[i] - atOptimum[i]) / (hi - xs[j]);
-            } else if (d && xs[j] > lo) {
-              slope = (atOptimum[i] - down[i]) / (xs[j] - lo);
-            }
-            jac[i * ns + j] = -slope / f.gain;
+            jac[i * ns + j] = -ModelSlope(atOptimum[i], up[i], down[i], xs[j], lo, hi) / f.gain;
           }
         }
       },

@@ -7,6 +7,7 @@
 
 #include "console/number_format.h"
 #include "model/classic_format.h"
+#include "studies/report_json.h"
 
 namespace micropinch {
 
@@ -14,26 +15,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json Number(double v) {
-  return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
-
-Json Features(const CurrentFeatures& f) {
-  return Json{{"peak_current_A", f.peakCurrent},
-              {"peak_time_us", f.peakTime},
-              {"dip_time_us", f.hasDip ? Json(f.dipTime) : Json(nullptr)},
-              {"dip_current_A", f.hasDip ? Json(f.dipCurrent) : Json(nullptr)}};
-}
-
-std::string Format(const char* format, double v) {
-  char text[64];
-  FormatClassic(text, sizeof text, format, v);
-  return text;
-}
-
-std::string G(double v) {
-  return Format("%.6g", v);
-}
+using report_json::Features;
+using report_json::Format;
+using report_json::G;
+using report_json::Number;
 
 // A value and its sigma, the sigma to 2 significant digits: "99.93 +- 0.097".
 std::string WithSigma(double value, double sigma) {
