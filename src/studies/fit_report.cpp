@@ -186,14 +186,7 @@ std::string FitReportJson(const FitInputs& inputs, const FitResult& r,
   const size_t n = r.parameters.size();
   Json free = Json::array();
   for (const FittedParameter& p : r.parameters) {
-    free.push_back({{"name", p.free.name},
-                    {"unit", p.free.Unit()},
-                    {"start", p.free.start},
-                    {"lower", p.free.lower},
-                    {"upper", p.free.upper},
-                    {"value", p.value},
-                    {"uncertainty", Number(p.uncertainty)},
-                    {"at_bound", p.atBound}});
+    free.push_back(report_json::Parameter(p));
   }
   Json correlation = Json::array();
   for (size_t a = 0; a < n; ++a) {

@@ -17,6 +17,17 @@ Json Features(const CurrentFeatures& f) {
               {"dip_current_A", f.hasDip ? Json(f.dipCurrent) : Json(nullptr)}};
 }
 
+Json Parameter(const FittedParameter& p) {
+  return Json{{"name", p.free.name},
+              {"unit", p.free.Unit()},
+              {"start", p.free.start},
+              {"lower", p.free.lower},
+              {"upper", p.free.upper},
+              {"value", p.value},
+              {"uncertainty", Number(p.uncertainty)},
+              {"at_bound", p.atBound}};
+}
+
 std::string Format(const char* format, double v) {
   char text[64];
   FormatClassic(text, sizeof text, format, v);

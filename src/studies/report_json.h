@@ -18,6 +18,10 @@ Json Number(double v);
 // {peak_current_A, peak_time_us, dip_time_us, dip_current_A}, the dip's null without one.
 Json Features(const CurrentFeatures& f);
 
+// {name, unit, start, lower, upper, value, uncertainty (null: not determined), at_bound}
+// of a fitted parameter.
+Json Parameter(const FittedParameter& p);
+
 // printf's `format` of v as in the C locale, whatever the program's locale.
 std::string Format(const char* format, double v);
 

@@ -75,15 +75,7 @@ std::string ShotsReportJson(const std::string& setupPath, const std::vector<std:
   report["setup"] = setupPath;
   report["overrides"] = overrides;
   Json shared = Json::array();
-  for (const FittedParameter& p : r.shared)
-    shared.push_back({{"name", p.free.name},
-                      {"unit", p.free.Unit()},
-                      {"start", p.free.start},
-                      {"lower", p.free.lower},
-                      {"upper", p.free.upper},
-                      {"value", p.value},
-                      {"uncertainty", Number(p.uncertainty)},
-                      {"at_bound", p.atBound}});
+  for (const FittedParameter& p : r.shared) shared.push_back(report_json::Parameter(p));
   report["shared"] = shared;
   Json shots = Json::array();
   for (size_t s = 0; s < r.shots.size() && s < inputs.size(); ++s) {
