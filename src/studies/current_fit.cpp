@@ -275,15 +275,24 @@ void RunSideBySide(int jobs, size_t count, const std::function<void(int worker, 
 // objectives, one per worker. A refit that says chi^2 rose by less than 1 (outside
 // bestSumOfSquares + chiSquareUnit) is conclusive, as a better refit would only lower
 // it; one that says it rose by more may be a descent caught where the run stops inside
-// the window (its misses are flat in the parameters), and is checked by the fit's own
-// search over the others' bounds from x, the lower of the two kept. Leaves the refitted
-// values in x and returns their sum of squares (NaN when there is none); with one free
-// parameter, the sum of squares at x. The refit's threads are as many as its objectives;
-// `stop` ends it, and *runs counts the model runs of its searches.
+// the window (its misses are flat in the parameters). Where its end has such misses, it
+// is checked by a search of its own (kRefitCheckSamples points and kRefitCheckDescents
+// descents) in a box of kRefitCheckBox sigmas about where the covariance puts the others
+// for the held value (`best` moved along `slopes`, the others' regression on the held
+// one; over the others' bounds from x where the held one has no regression), the lower
+// of the two kept. Leaves the refitted values in x and returns their sum of squares (NaN
+// when there is none); with one free parameter, the sum of squares at x. The refit's
+// threads are as many as its objectives; `stop` ends it, and *runs counts the model runs
+// of its descents and searches.
+constexpr double kRefitCheckBox = 8;
+constexpr int kRefitCheckSamples = 8;
+constexpr int kRefitCheckDescents = 2;
 double RefitHeld(std::span<const std::unique_ptr<Objective>> objectives, const FitOptions& options,
-                 size_t rows, double bestSumOfSquares, double chiSquareUnit, size_t held,
-                 double value, std::vector<double>& x, const std::function<bool()>& stop,
-                 uint64_t* runs) {
+                 size_t rows, double bestSumOfSquares, double chiSquareUnit,
+                 const std::vector<double>& best, const std::vector<double>& slopes,
+                 const std::vector<double>& sigmas, const std::vector<double>& optimumCurrents,
+                 size_t held, double value, std::vector<double>& x,
+                 const std::function<bool()>& stop, uint64_t* runs) {
   const std::vector<FreeParameter>& free = options.free;
   const size_t n = free.size();
   x[held] = value;
@@ -316,12 +325,44 @@ double RefitHeld(std::span<const std::unique_ptr<Objective>> objectives, const F
   LeastSquaresResult found = LeastSquaresDescent(problem, search);
   if (found.cancelled || !found.error.empty()) return kNaN;
   *runs += found.runs;
-  if (!(found.bestSumOfSquares < bestSumOfSquares + chiSquareUnit)) {
-    LeastSquaresResult wide = LeastSquaresSearch(problem, search);
-    if (wide.cancelled || !wide.error.empty()) return kNaN;
-    *runs += wide.runs;
-    if (wide.bestSumOfSquares < found.bestSumOfSquares || std::isnan(found.bestSumOfSquares))
-      found = std::move(wide);
+  // Caught where the run stops inside the window: its end has no current at points where
+  // the optimum's run has one (one run more to tell).
+  auto caught = [&] {
+    if (found.best.size() != n - 1) return true;
+    std::vector<double> at = x;
+    for (size_t j = 0, k = 0; j < n; ++j)
+      if (j != held) at[j] = found.best[k++];
+    Objective& objective = *objectives.front();
+    objective.SumOfSquares(at.data());
+    ++*runs;
+    for (size_t i = 0; i < optimumCurrents.size(); ++i)
+      if (std::isnan(objective.at()[i]) && !std::isnan(optimumCurrents[i])) return true;
+    return false;
+  };
+  if (!(found.bestSumOfSquares < bestSumOfSquares + chiSquareUnit) && caught()) {
+    LeastSquaresProblem near = problem;
+    if (slopes.size() == n) {
+      for (size_t j = 0, k = 0; j < n; ++j) {
+        if (j == held) continue;
+        const double centre =
+            std::clamp(best[j] + slopes[j] * (value - best[held]), free[j].lower, free[j].upper);
+        const double half = kRefitCheckBox * sigmas[j];
+        if (std::isfinite(half) && half > 0) {
+          near.lower[k] = std::max(free[j].lower, centre - half);
+          near.upper[k] = std::min(free[j].upper, centre + half);
+        }
+        near.start[k] = centre;
+        ++k;
+      }
+    }
+    LeastSquaresOptions checking = search;
+    checking.samples = kRefitCheckSamples;
+    checking.descents = kRefitCheckDescents;
+    LeastSquaresResult second = LeastSquaresSearch(near, checking);
+    if (second.cancelled || !second.error.empty()) return kNaN;
+    *runs += second.runs;
+    if (second.bestSumOfSquares < found.bestSumOfSquares || std::isnan(found.bestSumOfSquares))
+      found = std::move(second);
   }
   if (found.best.size() != n - 1) return kNaN;
   for (size_t j = 0, k = 0; j < n; ++j)
@@ -1065,13 +1106,32 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     // refit may keep the stop after them. Not for an integrated dI/dt record, whose
     // covariance is the random walk's. The check's refits count with the profiles' runs.
     uint64_t checkRefitRuns = 0;
+    // The others' regression on each parameter by the covariance (empty where it has
+    // none): about where a refit's check searches.
+    std::vector<std::vector<double>> slopes(n);
+    std::vector<double> sigmas(n);
+    for (size_t j = 0; j < n; ++j) {
+      sigmas[j] = std::sqrt(result.covariance[j * n + j]);
+      const std::vector<double> d = CovarianceDirection(result.covariance, n, j);
+      if (d.empty()) continue;
+      for (size_t k = 0; k < n; ++k) slopes[j].push_back(d[k] / d[j]);
+    }
+    // The check's refits, which are also the first steps of the profiles (the same
+    // parameter held at the same value, refitted from the optimum): made once.
+    struct CheckRefit {
+      size_t held;
+      double value, sumOfSquares;
+      std::vector<double> x;
+    };
+    std::vector<CheckRefit> checkRefits;
+    // The optimum's currents, before the check's runs change the objective's.
+    const std::vector<double> optimumCurrents = objective.at();
     if (!result.errorBars.integratedWalk) {
       const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
-        return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, held, value,
-                         at, stopped, &checkRefitRuns);
+        return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, x,
+                         slopes[held], sigmas, optimumCurrents, held, value, at, stopped,
+                         &checkRefitRuns);
       };
-      // The optimum's currents, before the check's runs change the objective's.
-      const std::vector<double> optimumCurrents = objective.at();
       const uint64_t checkRunsBefore = objective.runs();
       std::vector<double> at(n);
       for (size_t j = 0; j < n; ++j) {
@@ -1092,8 +1152,10 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
           if (after > 0) {
             check.misses = true;
             std::vector<double> refitted = x;
-            rise = (refit(j, at[j], refitted) - bestSumOfSquares) / chiSquareUnit;
+            const double ssr = refit(j, at[j], refitted);
+            rise = (ssr - bestSumOfSquares) / chiSquareUnit;
             if (stopped()) return interruptedResult();
+            checkRefits.push_back({j, at[j], ssr, refitted});
           }
           (side < 0 ? check.below : check.above) = rise;
         }
@@ -1106,34 +1168,49 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     std::vector<size_t> profiled;
     for (size_t j = 0; j < n; ++j)
       if (result.profileReasons[j] != ProfileReason::kNone) profiled.push_back(j);
-    std::vector<uint64_t> profileRuns(profiled.size(), 0);
-    // The k-th profile, its refits on the objectives `slots` (as many threads).
+    // Each profile's two sides apart: item k is profiled[k / 2]'s side below the optimum
+    // for an even k, above for an odd one.
+    const size_t items = 2 * profiled.size();
+    std::vector<uint64_t> profileRuns(items, 0);
+    std::vector<ProfileEnd> ends(items);
+    // The k-th item, its refits on the objectives `slots` (as many threads).
     auto profile = [&](size_t k, std::span<const std::unique_ptr<Objective>> slots,
                        const std::function<bool()>& stop) {
-      const size_t j = profiled[k];
+      const size_t j = profiled[k / 2];
       const HeldRefit refit = [&, slots, k](size_t held, double value, std::vector<double>& at) {
-        return RefitHeld(slots, options, rows, bestSumOfSquares, chiSquareUnit, held, value, at,
-                         stop, &profileRuns[k]);
+        bool fromOptimum = true;
+        for (size_t i = 0; i < n; ++i) fromOptimum = fromOptimum && (i == held || at[i] == x[i]);
+        if (fromOptimum)
+          for (const CheckRefit& c : checkRefits)
+            if (c.held == held && c.value == value) {
+              at = c.x;
+              return c.sumOfSquares;
+            }
+        return RefitHeld(slots, options, rows, bestSumOfSquares, chiSquareUnit, x, slopes[held],
+                         sigmas, optimumCurrents, held, value, at, stop, &profileRuns[k]);
       };
       ProfileRequest request;
       request.held = j;
       request.best = x;
       request.bestSumOfSquares = bestSumOfSquares;
       request.chiSquareUnit = chiSquareUnit;
-      request.firstStep = result.parameters[j].uncertainty;
+      // The check's step (its straight step's length in this parameter), so that the
+      // first refits are the check's.
+      const std::vector<double> d = CovarianceDirection(result.covariance, n, j);
+      request.firstStep = d.empty() ? result.parameters[j].uncertainty : d[j];
       request.lower = lower[j];
       request.upper = upper[j];
-      result.profiles[j] = ProfileParameter(refit, request, stop);
+      ends[k] = ProfileSide(refit, request, k % 2 == 0 ? -1 : 1, stop);
     };
-    const size_t groups = std::min(profiled.size(), static_cast<size_t>(jobs));
+    const size_t groups = std::min(items, static_cast<size_t>(jobs));
     if (groups <= 1) {
-      for (size_t k = 0; k < profiled.size(); ++k) {
+      for (size_t k = 0; k < items; ++k) {
         profile(k, objectives, stopped);
         if (stopped()) return interruptedResult();
       }
     } else {
-      // The profiles side by side, the jobs' objectives shared out among as many groups
-      // of threads as there are profiles (or jobs), each group taking the next profile
+      // The profiles' sides side by side, the jobs' objectives shared out among as many
+      // groups of threads as there are sides (or jobs), each group taking the next side
       // when it is done with one; this thread polls for an interruption meanwhile.
       std::atomic<bool> stop{false};
       const std::function<bool()> stopping = [&stop] { return stop.load(); };
@@ -1148,8 +1225,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
         for (size_t g = 0; g < groups; ++g) {
           const size_t size = objectives.size() / groups + (g < objectives.size() % groups ? 1 : 0);
           threads.emplace_back([&, slots = all.subspan(from, size)] {
-            for (size_t k = next.fetch_add(1); k < profiled.size() && !stop.load();
-                 k = next.fetch_add(1))
+            for (size_t k = next.fetch_add(1); k < items && !stop.load(); k = next.fetch_add(1))
               profile(k, slots, stopping);
             std::lock_guard lock(doneMutex);
             ++groupsDone;
@@ -1165,6 +1241,8 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       }
       if (stop.load() || stopped()) return interruptedResult();
     }
+    for (size_t k = 0; k < profiled.size(); ++k)
+      result.profiles[profiled[k]] = JoinProfileEnds(ends[2 * k], ends[2 * k + 1]);
     result.profileRuns = checkRefitRuns;
     for (const uint64_t runs : profileRuns) result.profileRuns += runs;
   }

@@ -30,6 +30,14 @@ constexpr double kConvergedChiSquare = 1e-4;
 // row has stalled (the residuals' own roughness, a run's steps that move with the
 // parameters, stands in the way of the last digits) and ends.
 constexpr int kStalledSteps = 4;
+// A step counts only where it lowers the sum by more than this share of what the
+// Gauss-Newton decrement at its start promised as well: a trust region that a wall of
+// misses turns back shrinks until its steps gain a millionth of the promise, and such
+// steps would go on for a hundred runs.
+constexpr double kStallShare = 1e-2;
+// A walk along the wall ends (at the wall) at a step that gains less than this share of
+// s^2: a thousandth of a unit of chi^2.
+constexpr double kWalkGain = 1e-3;
 // A descent that ends short of convergence after at least this many of its trials, since
 // its last step that counted, fitted worse with fewer smooth residuals (one for each step
 // of a stall) stands at a wall of misses; a descent that stalls away from the wall has
@@ -469,6 +477,7 @@ class DescentRun {
     int stalled = 0;
     wallHits_ = 0;
     bool converged = false;
+    double promised = kNaN;  // the decrement at the point the step began from
     while (status == GSL_SUCCESS && !Stopped()) {
       const double before = accepted_;
       status = gsl.iterate(w);
@@ -480,8 +489,11 @@ class DescentRun {
       const double limit = kConvergedChiSquare * accepted_ / dof;
       const double decrement = Decrement();
       const double drop = before - accepted_;
-      if (drop > limit) wallHits_ = 0;  // the wall's hits since the last step that counted
-      stalled = drop <= limit ? stalled + 1 : 0;
+      const double counts =
+          std::isfinite(promised) ? std::max(limit, kStallShare * promised) : limit;
+      promised = decrement;
+      if (drop > counts) wallHits_ = 0;  // the wall's hits since the last step that counted
+      stalled = drop <= counts ? stalled + 1 : 0;
       if (std::isfinite(decrement) ? decrement <= limit : drop <= limit) {
         converged = true;
         break;
@@ -566,12 +578,14 @@ class DescentRun {
         if (found) break;
       }
       if (!found) return true;
+      const double gain = accepted_ - SumOfSquares(r);
       u = trial;
       here = edge;
       last_ = r, lastSmooth_ = smooth;
       lastSum_ = SumOfSquares(last_);
       Accept(u);
       if (s_.cancel.load()) return false;
+      if (gain < kWalkGain * accepted_ / dof) return true;
     }
     return true;
   }

@@ -43,11 +43,30 @@ struct ProfileRequest {
 // The interval of one parameter: steps of growing length (1.6 times the last) to either
 // side until chi^2 has risen by 1 or the bound is met, then the crossing found by the
 // secant of sqrt(delta chi^2), which is linear in the distance where the measure is
-// quadratic, in at most kProfileSecants refits. `interrupted`, polled before each refit,
+// quadratic (halving the bracket instead while its outer end has risen by more than
+// kProfileBisectAbove), in at most kProfileSecants refits. A refit of the bracket starts
+// from the values of its inside end's refit, moved toward those of its outside end's in
+// proportion (where the outside end rose by kProfileBisectAbove or less, so that its
+// refit is one near the crossing's): where a parameter's profile runs along a wall of
+// the model's stop, the values of one end's refit alone put the next run's stop on the
+// wrong side of it. `interrupted`, polled before each refit,
 // ends the work with computed false.
 inline constexpr int kProfileSteps = 24;
-inline constexpr int kProfileSecants = 6;
+inline constexpr int kProfileSecants = 8;
+inline constexpr double kProfileBisectAbove = 16;
 ProfileInterval ProfileParameter(const HeldRefit& refit, const ProfileRequest& request,
                                  const std::function<bool()>& interrupted = {});
+
+// One side of it (side -1 below the optimum, 1 above), which does not depend on the
+// other: the two may run side by side, each on refits of its own.
+struct ProfileEnd {
+  bool computed = false;
+  double value = std::numeric_limits<double>::quiet_NaN();
+  bool open = false;
+  int refits = 0;
+};
+ProfileEnd ProfileSide(const HeldRefit& refit, const ProfileRequest& request, int side,
+                       const std::function<bool()>& interrupted = {});
+ProfileInterval JoinProfileEnds(const ProfileEnd& lower, const ProfileEnd& upper);
 
 }  // namespace micropinch

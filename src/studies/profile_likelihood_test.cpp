@@ -66,6 +66,45 @@ TEST(ProfileLikelihood, StopsAtABoundAndWhenInterrupted) {
   EXPECT_FALSE(ProfileParameter(refit, request, [] { return true; }).computed);
 }
 
+// A refit caught far outside (a model's run stopped inside the window: chi^2 up by ten
+// thousand) does not hold the crossing next to the optimum: the bracket is halved while
+// its outer end is that far, then the secant finds the sigma.
+TEST(ProfileLikelihood, AFarOutsideRefitDoesNotHoldTheCrossingNearTheOptimum) {
+  const HeldRefit refit = [](size_t, double value, std::vector<double>&) {
+    return value < -1.5 ? 1e4 : value * value;  // sigma 1
+  };
+  ProfileRequest request;
+  request.best = {0};
+  request.firstStep = 2.3;
+  request.lower = -10;
+  request.upper = 10;
+  const ProfileInterval p = ProfileParameter(refit, request);
+  ASSERT_TRUE(p.computed);
+  EXPECT_NEAR(p.lower, -1, 0.01);
+  EXPECT_NEAR(p.upper, 1, 0.01);
+}
+
+// The two sides apart are the interval whole.
+TEST(ProfileLikelihood, TheSidesApartMakeTheInterval) {
+  const HeldRefit refit = [](size_t, double value, std::vector<double>&) {
+    return value < 0 ? 4 * value * value : value * value;  // sigmas 0.5 below, 1 above
+  };
+  ProfileRequest request;
+  request.best = {0};
+  request.firstStep = 0.7;
+  request.lower = -10;
+  request.upper = 10;
+  const ProfileEnd below = ProfileSide(refit, request, -1), above = ProfileSide(refit, request, 1);
+  EXPECT_NEAR(below.value, -0.5, 0.005);
+  EXPECT_NEAR(above.value, 1, 0.01);
+  const ProfileInterval whole = ProfileParameter(refit, request);
+  const ProfileInterval joined = JoinProfileEnds(below, above);
+  EXPECT_EQ(whole.lower, joined.lower);
+  EXPECT_EQ(whole.upper, joined.upper);
+  EXPECT_EQ(whole.refits, below.refits + above.refits);
+  EXPECT_FALSE(JoinProfileEnds(ProfileEnd{}, above).computed);
+}
+
 }  // namespace
 
 }  // namespace micropinch

@@ -63,10 +63,11 @@ sys.exit(1 if problems else 0)
 PY
 
 # The example's fit (L = 120 nH, P = 4 torr, the switch at 0.2 us): each value within
-# twice its uncertainty of the truth, in at most 350 model runs (the one descent that
+# twice its uncertainty of the truth, in at most 300 model runs (the one descent that
 # meets the wall where the run's stop crosses the trace's end walks along it to the best
-# minimum), every descent in the report and at the best minimum; with one descent alone,
-# the line that says that nothing confirms its minimum.
+# minimum), every descent in the report and at the best minimum, and P's profile in at
+# most 500 more; with one descent alone, the line that says that nothing confirms its
+# minimum.
 EXAMPLE="$MICROPINCH_SOURCE_DIR/examples/fit-deuterium-focus"
 fit "$EXAMPLE/setup41.pz" --trace "$EXAMPLE/trace.csv" --free L --free P --free shift \
   --report example.json --jobs 4
@@ -82,7 +83,8 @@ truth = {"L": 120, "P": 4, "shift": 0.2}
 for f in r["free"]:
     if abs(f["value"] - truth[f["name"]]) > 2 * f["uncertainty"]:
         problems.append("%s = %s +- %s" % (f["name"], f["value"], f["uncertainty"]))
-if r["model_runs"] > 350: problems.append("%d model runs" % r["model_runs"])
+if r["model_runs"] > 300: problems.append("%d model runs" % r["model_runs"])
+if r["profile_model_runs"] > 500: problems.append("%d profile runs" % r["profile_model_runs"])
 if len(r["descents"]) != r["starts"]: problems.append("%d descents listed" % len(r["descents"]))
 for d in r["descents"]:
     if set(d) != {"sample", "begin", "end", "rms_A", "runs", "minimum", "at_wall"} or set(d["end"]) != set(truth):
@@ -104,6 +106,30 @@ if [(p["name"], p["reason"]) for p in r.get("profile_intervals_68", [])] != [("P
 print("; ".join(problems))
 sys.exit(1 if problems else 0)
 PY
+# P's profile ends against a search of L and the shift (8 descents) with P held there: chi^2
+# up by 1 (the refits along the wall of the run's stop are easily caught on its far side,
+# where they put the interval's lower end a tenth of the way out).
+python3 - example.json > ends.txt <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+p = r["profile_intervals_68"][0]
+unit = (r["error_bars"]["noise_A"] * r["error_bars"]["inflation"]) ** 2
+print(p["lower"], p["upper"], r["rms_A"], unit)
+PY
+read -r P_LOW P_HIGH BEST_RMS UNIT < ends.txt
+for P_END in "$P_LOW" "$P_HIGH"; do
+  fit "$EXAMPLE/setup41.pz" --trace "$EXAMPLE/trace.csv" --set "P=$P_END" --free L --free shift \
+    --draws 0 --starts 8 --report held.json --jobs 4
+  expect_code 0 "the fit with P held at its profile's end"
+  python3 - held.json "$BEST_RMS" "$UNIT" > held.txt <<'PY' || fail "P's profile end $P_END: $(cat held.txt)"
+import json, sys
+r = json.load(open(sys.argv[1]))
+best, unit = float(sys.argv[2]), float(sys.argv[3])
+rise = 600 * (r["rms_A"] ** 2 - best ** 2) / unit
+print("chi^2 up by %.3f" % rise)
+sys.exit(0 if abs(rise - 1) < 0.1 else 1)
+PY
+done
 fit "$EXAMPLE/setup41.pz" --trace "$EXAMPLE/trace.csv" --free L --free P --free shift --starts 1
 expect_code 0 "one descent"
 grep -q "^micropinch: only one descent of 1 reached the best minimum, RMS [0-9.]* A at L = " fit.err ||
