@@ -45,7 +45,8 @@ rms = np.sqrt(np.mean(result.fun ** 2))
 print("scipy least_squares: L %.6g P %.6g shift %.6g, RMS %.6g A, %d runs, %.3f s"
       % (*result.x, rms, runs, scipy_seconds))
 start = time.perf_counter()
-fit = micropinch.fit(setup, os.path.join(HERE, "trace.csv"), ["L", "P", "shift"], jobs=1)
+fit = micropinch.fit(setup, os.path.join(HERE, "trace.csv"), ["L", "P", "shift"], jobs=1,
+                     draws=0)
 fit_seconds = time.perf_counter() - start
 print("micropinch.fit, 1 job: L %.6g P %.6g shift %.6g, RMS %.6g A, %d runs, %.3f s"
       % (fit.values["L"], fit.values["P"], fit.values["shift"], fit.rms,
