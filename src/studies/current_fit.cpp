@@ -270,6 +270,55 @@ void RunSideBySide(int jobs, size_t count, const std::function<void(int worker, 
   loop(0);
 }
 
+using Slots = std::span<const std::unique_ptr<Objective>>;
+
+// Runs work(k, slots, stop) for each k of 0 .. count - 1 side by side: the objectives
+// shared out among as many groups as there are items (or objectives), each group's
+// thread taking the next k when it is done with one, `slots` its group's objectives (as
+// many threads as work may use) and `stop` what it polls. The calling thread polls
+// `stopped` meanwhile; false when it said stop (the work then ends after the refits
+// under way). With one group, the items one after another on every objective.
+bool RunInGroups(
+    Slots objectives, size_t count,
+    const std::function<void(size_t k, Slots slots, const std::function<bool()>& stop)>& work,
+    const std::function<bool()>& stopped) {
+  const size_t groups = std::min(count, objectives.size());
+  if (groups <= 1) {
+    for (size_t k = 0; k < count; ++k) {
+      work(k, objectives, stopped);
+      if (stopped()) return false;
+    }
+    return true;
+  }
+  std::atomic<bool> stop{false};
+  const std::function<bool()> stopping = [&stop] { return stop.load(); };
+  std::atomic<size_t> next{0};
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
+  size_t groupsDone = 0;
+  {
+    std::vector<std::jthread> threads;
+    size_t from = 0;
+    for (size_t g = 0; g < groups; ++g) {
+      const size_t size = objectives.size() / groups + (g < objectives.size() % groups ? 1 : 0);
+      threads.emplace_back([&, slots = objectives.subspan(from, size)] {
+        for (size_t k = next.fetch_add(1); k < count && !stop.load(); k = next.fetch_add(1))
+          work(k, slots, stopping);
+        std::lock_guard lock(doneMutex);
+        ++groupsDone;
+        doneChanged.notify_all();
+      });
+      from += size;
+    }
+    std::unique_lock lock(doneMutex);
+    while (groupsDone < groups) {
+      doneChanged.wait_for(lock, std::chrono::milliseconds(50));
+      if (!stop.load() && stopped()) stop = true;
+    }
+  }
+  return !stop.load() && !stopped();
+}
+
 // A profile's refit (profile_likelihood.h): the free parameters but the held one, first
 // one least-squares descent from x (LeastSquaresDescent), its evaluations on the search's
 // objectives, one per worker. A refit that says chi^2 rose by less than 1 (outside
@@ -1127,41 +1176,48 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     // The optimum's currents, before the check's runs change the objective's.
     const std::vector<double> optimumCurrents = objective.at();
     if (!result.errorBars.integratedWalk) {
-      const HeldRefit refit = [&](size_t held, double value, std::vector<double>& at) {
-        return RefitHeld(objectives, options, rows, bestSumOfSquares, chiSquareUnit, x,
-                         slopes[held], sigmas, optimumCurrents, held, value, at, stopped,
-                         &checkRefitRuns);
-      };
-      const uint64_t checkRunsBefore = objective.runs();
-      std::vector<double> at(n);
-      for (size_t j = 0; j < n; ++j) {
+      // Each parameter's check on a group of the objectives, side by side: its straight
+      // steps on the group's first, its refits on the group.
+      std::vector<std::vector<CheckRefit>> refitsOf(n);
+      std::vector<uint64_t> straightRuns(n, 0), refitRuns(n, 0);
+      const auto checkOne = [&](size_t j, Slots slots, const std::function<bool()>& stop) {
         const std::vector<double> d = CovarianceDirection(result.covariance, n, j);
-        if (d.empty()) continue;
+        if (d.empty()) return;
+        Objective& straight = *slots.front();
         LinearCheck& check = result.linearChecks[j];
+        std::vector<double> at(n);
         for (const int side : {-1, 1}) {
           for (size_t k = 0; k < n; ++k) {
             at[k] = x[k] + side * d[k];
             if (at[k] < lower[k] || at[k] > upper[k]) check.outside = true;
           }
           if (check.outside) break;
-          if (stopped()) return interruptedResult();
-          double rise = (objective.SumOfSquares(at.data()) - bestSumOfSquares) / chiSquareUnit;
+          if (stop()) return;
+          double rise = (straight.SumOfSquares(at.data()) - bestSumOfSquares) / chiSquareUnit;
+          ++straightRuns[j];
           size_t after = 0;
           for (size_t i = 0; i < m; ++i)
-            if (std::isnan(objective.at()[i]) && !std::isnan(optimumCurrents[i])) ++after;
+            if (std::isnan(straight.at()[i]) && !std::isnan(optimumCurrents[i])) ++after;
           if (after > 0) {
             check.misses = true;
             std::vector<double> refitted = x;
-            const double ssr = refit(j, at[j], refitted);
+            const double ssr =
+                RefitHeld(slots, options, rows, bestSumOfSquares, chiSquareUnit, x, slopes[j],
+                          sigmas, optimumCurrents, j, at[j], refitted, stop, &refitRuns[j]);
             rise = (ssr - bestSumOfSquares) / chiSquareUnit;
-            if (stopped()) return interruptedResult();
-            checkRefits.push_back({j, at[j], ssr, refitted});
+            if (stop()) return;
+            refitsOf[j].push_back({j, at[j], ssr, refitted});
           }
           (side < 0 ? check.below : check.above) = rise;
         }
         if (check.outside) check.below = check.above = kNaN;
+      };
+      if (!RunInGroups(objectives, n, checkOne, stopped)) return interruptedResult();
+      for (size_t j = 0; j < n; ++j) {
+        result.modelRuns += straightRuns[j];
+        checkRefitRuns += refitRuns[j];
+        for (CheckRefit& c : refitsOf[j]) checkRefits.push_back(std::move(c));
       }
-      result.modelRuns += objective.runs() - checkRunsBefore;
     }
     result.profileReasons =
         ProfileReasons(result.covariance, x, lower, upper, options.profileAll, result.linearChecks);
@@ -1174,8 +1230,7 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
     std::vector<uint64_t> profileRuns(items, 0);
     std::vector<ProfileEnd> ends(items);
     // The k-th item, its refits on the objectives `slots` (as many threads).
-    auto profile = [&](size_t k, std::span<const std::unique_ptr<Objective>> slots,
-                       const std::function<bool()>& stop) {
+    auto profile = [&](size_t k, Slots slots, const std::function<bool()>& stop) {
       const size_t j = profiled[k / 2];
       const HeldRefit refit = [&, slots, k](size_t held, double value, std::vector<double>& at) {
         bool fromOptimum = true;
@@ -1202,45 +1257,8 @@ FitResult FitCurrentTrace(const CurrentTrace& trace, const FitOptions& options) 
       request.upper = upper[j];
       ends[k] = ProfileSide(refit, request, k % 2 == 0 ? -1 : 1, stop);
     };
-    const size_t groups = std::min(items, static_cast<size_t>(jobs));
-    if (groups <= 1) {
-      for (size_t k = 0; k < items; ++k) {
-        profile(k, objectives, stopped);
-        if (stopped()) return interruptedResult();
-      }
-    } else {
-      // The profiles' sides side by side, the jobs' objectives shared out among as many
-      // groups of threads as there are sides (or jobs), each group taking the next side
-      // when it is done with one; this thread polls for an interruption meanwhile.
-      std::atomic<bool> stop{false};
-      const std::function<bool()> stopping = [&stop] { return stop.load(); };
-      std::atomic<size_t> next{0};
-      std::mutex doneMutex;
-      std::condition_variable doneChanged;
-      size_t groupsDone = 0;
-      {
-        std::vector<std::jthread> threads;
-        const std::span<const std::unique_ptr<Objective>> all(objectives);
-        size_t from = 0;
-        for (size_t g = 0; g < groups; ++g) {
-          const size_t size = objectives.size() / groups + (g < objectives.size() % groups ? 1 : 0);
-          threads.emplace_back([&, slots = all.subspan(from, size)] {
-            for (size_t k = next.fetch_add(1); k < items && !stop.load(); k = next.fetch_add(1))
-              profile(k, slots, stopping);
-            std::lock_guard lock(doneMutex);
-            ++groupsDone;
-            doneChanged.notify_all();
-          });
-          from += size;
-        }
-        std::unique_lock lock(doneMutex);
-        while (groupsDone < groups) {
-          doneChanged.wait_for(lock, std::chrono::milliseconds(50));
-          if (!stop.load() && stopped()) stop = true;
-        }
-      }
-      if (stop.load() || stopped()) return interruptedResult();
-    }
+    // The profiles' sides side by side.
+    if (!RunInGroups(objectives, items, profile, stopped)) return interruptedResult();
     for (size_t k = 0; k < profiled.size(); ++k)
       result.profiles[profiled[k]] = JoinProfileEnds(ends[2 * k], ends[2 * k + 1]);
     result.profileRuns = checkRefitRuns;
