@@ -48,16 +48,22 @@ TEST(ProfileLikelihood, QuadraticMeasureGivesTheMarginalSigma) {
   }
 }
 
+// One parameter at its optimum 0, one unit of chi^2 per A^2.
+ProfileRequest AtZero(double firstStep, double lower, double upper) {
+  ProfileRequest request;
+  request.best = {0};
+  request.firstStep = firstStep;
+  request.lower = lower;
+  request.upper = upper;
+  return request;
+}
+
 // A bound within the interval ends it there, open; an interruption ends the work.
 TEST(ProfileLikelihood, StopsAtABoundAndWhenInterrupted) {
   const HeldRefit refit = [](size_t, double value, std::vector<double>&) {
     return value * value;  // sigma 1, one unit of chi^2 per A^2
   };
-  ProfileRequest request;
-  request.best = {0};
-  request.firstStep = 0.3;
-  request.lower = -0.5;
-  request.upper = 10;
+  const ProfileRequest request = AtZero(0.3, -0.5, 10);
   const ProfileInterval p = ProfileParameter(refit, request);
   EXPECT_TRUE(p.lowerOpen);
   EXPECT_DOUBLE_EQ(p.lower, -0.5);
@@ -73,11 +79,7 @@ TEST(ProfileLikelihood, AFarOutsideRefitDoesNotHoldTheCrossingNearTheOptimum) {
   const HeldRefit refit = [](size_t, double value, std::vector<double>&) {
     return value < -1.5 ? 1e4 : value * value;  // sigma 1
   };
-  ProfileRequest request;
-  request.best = {0};
-  request.firstStep = 2.3;
-  request.lower = -10;
-  request.upper = 10;
+  const ProfileRequest request = AtZero(2.3, -10, 10);
   const ProfileInterval p = ProfileParameter(refit, request);
   ASSERT_TRUE(p.computed);
   EXPECT_NEAR(p.lower, -1, 0.01);
@@ -89,11 +91,7 @@ TEST(ProfileLikelihood, TheSidesApartMakeTheInterval) {
   const HeldRefit refit = [](size_t, double value, std::vector<double>&) {
     return value < 0 ? 4 * value * value : value * value;  // sigmas 0.5 below, 1 above
   };
-  ProfileRequest request;
-  request.best = {0};
-  request.firstStep = 0.7;
-  request.lower = -10;
-  request.upper = 10;
+  const ProfileRequest request = AtZero(0.7, -10, 10);
   const ProfileEnd below = ProfileSide(refit, request, -1), above = ProfileSide(refit, request, 1);
   EXPECT_NEAR(below.value, -0.5, 0.005);
   EXPECT_NEAR(above.value, 1, 0.01);
