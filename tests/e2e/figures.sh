@@ -18,7 +18,7 @@ expect_code() { [ "$code" = "$1" ] || fail "$2: exit code $code, expected $1: $(
 magic() { head -c "$2" "$1" | od -An -c | tr -d ' \n'; }
 
 # The program does not link PLplot.
-ldd "$BIN" | grep -q plplot && fail "the program links PLplot: $(ldd "$BIN" | grep plplot)"
+ldd "$BIN" | grep plplot > /dev/null && fail "the program links PLplot: $(ldd "$BIN" | grep plplot)"
 
 FIT=(fit --trace trace.csv --free L --free P --free shift --jobs 4)
 for kind in png svg pdf; do

@@ -47,7 +47,9 @@ SH
 # In a sanitizer build the display's GL driver, which SDL loads with the window and
 # unloads with it, leaves allocations of its own that the leak checker can no longer
 # name (nor suppress); the program's own leaks are checked by the runs without a window.
-if ldd "$BIN" 2> /dev/null | grep -q libasan; then
+# (grep reads all of ldd's output: grep -q would end at the first match, and ldd, cut off
+# before it is done, would fail the pipe under pipefail, now and then.)
+if ldd "$BIN" 2> /dev/null | grep libasan > /dev/null; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fi
 for case in "space|0" "ctrl+c|0"; do

@@ -137,7 +137,7 @@ python3 "$MICROPINCH_SOURCE_DIR/tests/e2e/scan_signals.py" "$BIN" "${BIG[@]}" > 
 
 # Memory stays flat: 200,000 setups take no more than 200 (the sanitizers keep freed
 # memory in quarantine, so their builds are not measured).
-if [ -x /usr/bin/time ] && ! ldd "$BIN" | grep -q libasan; then
+if [ -x /usr/bin/time ] && ! ldd "$BIN" | grep libasan > /dev/null; then
   cp "$EXAMPLES/iron-vacuum-spark/setup41.pz" spark.pz
   rss() { /usr/bin/time -f %M "$BIN" scan spark.pz --vary P=5:15:"$1" --vary U=15:25:"$2" 2>&1 > /dev/null | tail -1; }
   small=$(rss 20 10)
