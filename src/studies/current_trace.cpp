@@ -52,22 +52,18 @@ enum class Separators {
 // `decimals` says, for DecimalMark::kAuto from the line itself (a semicolon, or a tab and a
 // comma between digits).
 Separators SeparatorsOf(std::string_view line, DecimalMark decimals) {
-  bool semicolon = false, comma = false, tab = false;
-  for (char c : line) {
-    semicolon = semicolon || c == ';';
-    comma = comma || c == ',';
-    tab = tab || c == '\t';
-  }
+  // (find, a memchr, for each mark: far faster over a line than one loop testing all.)
+  const auto has = [line](char c) { return line.find(c) != std::string_view::npos; };
   switch (decimals) {
     case DecimalMark::kPoint:
       return Separators::kMarks;
     case DecimalMark::kComma:
-      return semicolon ? Separators::kSemicolon : Separators::kBlanks;
+      return has(';') ? Separators::kSemicolon : Separators::kBlanks;
     case DecimalMark::kAuto:
       break;
   }
-  if (semicolon) return Separators::kSemicolon;
-  if (tab && comma && HasCommaBetweenDigits(line)) return Separators::kBlanks;
+  if (has(';')) return Separators::kSemicolon;
+  if (has('\t') && has(',') && HasCommaBetweenDigits(line)) return Separators::kBlanks;
   return Separators::kMarks;
 }
 
@@ -81,29 +77,33 @@ void SplitFields(std::string_view line, std::vector<std::string_view>* into,
   fields.clear();
   line = Trim(line);
   if (line.empty()) return;
-  // (A loop of its own: find_first_of looks up the set for every character.)
-  bool marked = separators == Separators::kSemicolon;
-  if (separators == Separators::kMarks)
-    for (char c : line) marked = marked || c == ',' || c == ';';
-  size_t start = 0;
-  for (size_t i = 0; i <= line.size(); ++i) {
-    const bool end = i == line.size();
-    bool separator = false;
-    if (!end) {
-      if (separators == Separators::kSemicolon) {
-        separator = line[i] == ';';
-      } else if (marked) {
-        separator = line[i] == ',' || line[i] == ';';
-      } else {
-        separator = IsBlank(line[i]);
-      }
-    }
-    if (!end && !separator) continue;
-    std::string_view field = Trim(line.substr(start, i - start));
+  const bool marked =
+      separators == Separators::kSemicolon ||
+      (separators == Separators::kMarks &&
+       (line.find(',') != std::string_view::npos || line.find(';') != std::string_view::npos));
+  const auto take = [&](size_t start, size_t end) {
+    std::string_view field = Trim(line.substr(start, end - start));
     if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
       field = Trim(field.substr(1, field.size() - 2));
     if (marked || !field.empty()) fields.push_back(field);
-    start = i + 1;
+  };
+  // Each way of separating in a loop of its own, the test of a character without a
+  // branch on the way (find_first_of would look up the set for every character).
+  const auto split = [&](auto isSeparator) {
+    size_t start = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (!isSeparator(line[i])) continue;
+      take(start, i);
+      start = i + 1;
+    }
+    take(start, line.size());
+  };
+  if (separators == Separators::kSemicolon) {
+    split([](char c) { return c == ';'; });
+  } else if (marked) {
+    split([](char c) { return (c == ',') | (c == ';'); });
+  } else {
+    split([](char c) { return IsBlank(c); });
   }
 }
 
