@@ -16,6 +16,7 @@
 #include "model/example_setups.h"
 #include "model/initial_conditions.h"
 #include "studies/synthetic_trace.h"
+#include "support/fit_rig.h"
 #include "support/memory_byte_sink.h"
 #include "support/scripted_console.h"
 #include "support/temp_directory.h"
@@ -33,25 +34,11 @@ constexpr const char* kEnergyTerms[] = {
 
 // A fit of L, P and the shift to a synthetic trace of `truth` with L and P moved.
 FitResult FitOf(const PinchParameters& truth) {
-  SyntheticTraceOptions t;
-  t.shiftUs = 0.05;
-  t.noise = 0.01;
-  t.seed = 1;
-  CurrentTrace trace;
-  std::string error;
-  EXPECT_TRUE(MakeSyntheticTrace(truth, t, &trace, &error)) << error;
+  const CurrentTrace trace = NoisyTrace(truth, 0.05, 1);
   PinchParameters start = truth;
   start.L *= 1.05;
   start.P *= 0.95;
-  FitOptions o;
-  o.setup = start;
-  o.jobs = 4;
-  const double span = (trace.times.back() - trace.times.front()) * 1e6;
-  for (const char* name : {"L", "P", "shift"}) {
-    FreeParameter f;
-    EXPECT_TRUE(ParseFreeParameter(name, start, 0, span, &f, &error)) << error;
-    o.free.push_back(f);
-  }
+  const FitOptions o = FitOptionsFor(start, trace, {"L", "P", "shift"});
   FitResult r = FitCurrentTrace(trace, o);
   EXPECT_EQ(r.error, "");
   return r;

@@ -11,33 +11,14 @@
 #include "studies/scan_csv.h"
 #include "studies/step_error.h"
 #include "studies/synthetic_trace.h"
+#include "support/fit_rig.h"
 
 namespace micropinch {
 namespace {
 
-CurrentTrace Synthetic(const PinchParameters& truth, double shiftUs, uint64_t seed) {
-  SyntheticTraceOptions o;
-  o.shiftUs = shiftUs;
-  o.noise = 0.01;
-  o.seed = seed;
-  CurrentTrace trace;
-  std::string error;
-  EXPECT_TRUE(MakeSyntheticTrace(truth, o, &trace, &error)) << error;
-  return trace;
-}
-
 FitResult Fit(const PinchParameters& start, const CurrentTrace& trace,
               const std::vector<std::string>& free) {
-  FitOptions o;
-  o.setup = start;
-  o.jobs = 4;
-  const double span = (trace.times.back() - trace.times.front()) * 1e6;
-  for (const std::string& text : free) {
-    FreeParameter f;
-    std::string error;
-    EXPECT_TRUE(ParseFreeParameter(text, start, 0, span, &f, &error)) << error;
-    o.free.push_back(f);
-  }
+  const FitOptions o = FitOptionsFor(start, trace, free);
   FitResult r = FitCurrentTrace(trace, o);
   EXPECT_EQ(r.error, "");
   return r;
@@ -49,7 +30,7 @@ const FitResult& DeuteriumFit() {
     PinchParameters truth = DeuteriumFocusSetup();
     truth.L = 100;
     truth.P = 3.3;
-    return Fit(DeuteriumFocusSetup(), Synthetic(truth, 0.05, 1), {"L", "P", "shift"});
+    return Fit(DeuteriumFocusSetup(), NoisyTrace(truth, 0.05, 1), {"L", "P", "shift"});
   }();
   return fit;
 }
@@ -289,7 +270,7 @@ TEST(DerivedQuantities, AParameterWithNoEffectWidensNoInterval) {
   PinchParameters truth = DeuteriumFocusSetup();
   truth.L = 100;
   truth.P = 3.3;
-  const CurrentTrace trace = Synthetic(truth, 0.05, 1);
+  const CurrentTrace trace = NoisyTrace(truth, 0.05, 1);
   const FitResult with = Fit(DeuteriumFocusSetup(), trace, {"L", "P", "shift", "T2up=2500:10000"});
   ASSERT_TRUE(std::isnan(with.parameters[3].uncertainty));
   // The same fit without T2up among its parameters: L, P and the shift drawn as they are
@@ -403,7 +384,7 @@ TEST(DerivedQuantities, IntervalsCoverTheTruth) {
     int inside[3] = {};
     for (uint64_t seed = 1; seed <= 20; ++seed) {
       const FitResult fit =
-          Fit(setup.start, Synthetic(setup.truth, setup.shiftUs, 100 + seed), {"L", "P", "shift"});
+          Fit(setup.start, NoisyTrace(setup.truth, setup.shiftUs, 100 + seed), {"L", "P", "shift"});
       DerivedOptions o = Options(400, 8);
       o.seed = seed;
       o.bandPoints = 0;

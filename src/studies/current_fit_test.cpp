@@ -9,43 +9,11 @@
 #include "model/example_setups.h"
 #include "studies/fit_report.h"
 #include "studies/synthetic_trace.h"
+#include "support/fit_rig.h"
 
 namespace micropinch {
 
 namespace {
-
-// A trace of the setup as the model computes it, with 1 % noise and the model's time
-// zero at 0.05 us (0.005 us for the short spark) of the trace.
-CurrentTrace Synthetic(const PinchParameters& truth, double shiftUs, uint64_t seed,
-                       size_t points = 0) {
-  SyntheticTraceOptions o;
-  if (points > 0) o.points = points;
-  o.shiftUs = shiftUs;
-  o.noise = 0.01;
-  o.seed = seed;
-  CurrentTrace trace;
-  std::string error;
-  EXPECT_TRUE(MakeSyntheticTrace(truth, o, &trace, &error)) << error;
-  return trace;
-}
-
-double SpanUs(const CurrentTrace& t) {
-  return (t.times.back() - t.times.front()) * 1e6;
-}
-
-FitOptions Options(const PinchParameters& start, const CurrentTrace& trace,
-                   const std::vector<std::string>& free, int jobs = 4) {
-  FitOptions o;
-  o.setup = start;
-  o.jobs = jobs;
-  for (const std::string& text : free) {
-    FreeParameter f;
-    std::string error;
-    EXPECT_TRUE(ParseFreeParameter(text, start, 0, SpanUs(trace), &f, &error)) << error;
-    o.free.push_back(f);
-  }
-  return o;
-}
 
 // Each fitted value lies within `sigmas` of its reported uncertainty and within `share`
 // of the true value.
@@ -71,11 +39,11 @@ TEST(CurrentFit, RecoversTheDeuteriumFocus) {
   PinchParameters truth = DeuteriumFocusSetup();
   truth.L = 100;
   truth.P = 3.3;
-  const CurrentTrace trace = Synthetic(truth, 0.05, 1);
+  const CurrentTrace trace = NoisyTrace(truth, 0.05, 1);
   PinchParameters start = truth;
   start.L = 130;
   start.P = 2.31;
-  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "P", "shift"}));
+  const FitResult r = FitCurrentTrace(trace, FitOptionsFor(start, trace, {"L", "P", "shift"}));
   ExpectRecovered(r, {100, 3.3, 0.05}, 2, 0.02);
   EXPECT_EQ(r.points, trace.times.size());
   EXPECT_EQ(r.pointsAfterEnd, 0u);
@@ -109,7 +77,7 @@ TEST(CurrentFit, RecoversTheBanksResistance) {
   start.L = 115;
   start.P = 2.8;
   start.R0 = 0;
-  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "P", "R0"}));
+  const FitResult r = FitCurrentTrace(trace, FitOptionsFor(start, trace, {"L", "P", "R0"}));
   ASSERT_EQ(r.error, "");
   ASSERT_EQ(r.parameters[2].free.lower, 0.0);
   ASSERT_EQ(r.parameters[2].free.upper, 50.0);
@@ -118,7 +86,7 @@ TEST(CurrentFit, RecoversTheBanksResistance) {
   EXPECT_EQ(r.fitted.R0, r.parameters[2].value);
   EXPECT_NE(FitReportJson({}, r).find("\"beyond_setup_file\""), std::string::npos);
 
-  const FitResult without = FitCurrentTrace(trace, Options(start, trace, {"L", "P"}));
+  const FitResult without = FitCurrentTrace(trace, FitOptionsFor(start, trace, {"L", "P"}));
   ASSERT_EQ(without.error, "");
   const FittedParameter& l = without.parameters[0];
   EXPECT_GT(std::abs(l.value - 100), 4 * l.uncertainty) << l.value << " +- " << l.uncertainty;
@@ -299,11 +267,11 @@ TEST(CurrentFit, RecoversTheIronVacuumSpark) {
   PinchParameters truth = IronVacuumSparkSetup();
   truth.L = 55;
   truth.P = 12;
-  const CurrentTrace trace = Synthetic(truth, 0.005, 3);
+  const CurrentTrace trace = NoisyTrace(truth, 0.005, 3);
   PinchParameters start = truth;
   start.L = 38.5;
   start.P = 8.4;
-  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "P", "shift"}));
+  const FitResult r = FitCurrentTrace(trace, FitOptionsFor(start, trace, {"L", "P", "shift"}));
   ASSERT_EQ(r.error, "");
   ExpectRecovered(r, {55, 12, 0.005}, 2, 0.025);
 }
@@ -319,8 +287,8 @@ TEST(CurrentFit, UncertaintiesMatchTheScatter) {
   double sum = 0;
   int count = 0;
   for (uint64_t seed = 1; seed <= 6; ++seed) {
-    const CurrentTrace trace = Synthetic(truth, 0.05, seed);
-    const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "shift"}, 8));
+    const CurrentTrace trace = NoisyTrace(truth, 0.05, seed);
+    const FitResult r = FitCurrentTrace(trace, FitOptionsFor(start, trace, {"L", "shift"}, 8));
     ASSERT_EQ(r.error, "");
     const double truths[2] = {100, 0.05};
     for (int j = 0; j < 2; ++j) {
@@ -359,8 +327,8 @@ TEST(CurrentFit, TheSameForAnyNumberOfJobs) {
     SCOPED_TRACE(c.points);
     PinchParameters truth = DeuteriumFocusSetup();
     truth.L = 90;
-    const CurrentTrace trace = Synthetic(truth, c.shiftUs, 7, c.points);
-    FitOptions one = Options(DeuteriumFocusSetup(), trace, c.free, 1);
+    const CurrentTrace trace = NoisyTrace(truth, c.shiftUs, 7, c.points);
+    FitOptions one = FitOptionsFor(DeuteriumFocusSetup(), trace, c.free, 1);
     one.profileAll = c.profileAll;
     const FitResult a = FitCurrentTrace(trace, one);
     ASSERT_EQ(a.error, "");
@@ -401,8 +369,8 @@ TEST(CurrentFit, TheSameForAnyNumberOfJobs) {
 TEST(CurrentFit, WithoutProfiles) {
   PinchParameters truth = DeuteriumFocusSetup();
   truth.L = 90;
-  const CurrentTrace trace = Synthetic(truth, 0.02, 7);
-  FitOptions with = Options(DeuteriumFocusSetup(), trace, {"L", "shift"}, 2);
+  const CurrentTrace trace = NoisyTrace(truth, 0.02, 7);
+  FitOptions with = FitOptionsFor(DeuteriumFocusSetup(), trace, {"L", "shift"}, 2);
   with.profileAll = true;
   with.stepError = false;
   FitOptions without = with;
@@ -424,10 +392,10 @@ TEST(CurrentFit, WithoutProfiles) {
 TEST(CurrentFit, StaysWithinItsBounds) {
   PinchParameters truth = DeuteriumFocusSetup();
   truth.L = 100;
-  const CurrentTrace trace = Synthetic(truth, 0, 2);
+  const CurrentTrace trace = NoisyTrace(truth, 0, 2);
   PinchParameters start = truth;
   start.L = 125;
-  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L=120:140", "shift"}));
+  const FitResult r = FitCurrentTrace(trace, FitOptionsFor(start, trace, {"L=120:140", "shift"}));
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.parameters[0].value, 120);
   EXPECT_TRUE(r.parameters[0].atBound);
@@ -440,9 +408,10 @@ TEST(CurrentFit, StaysWithinItsBounds) {
 // that it does not reach the trace; a setup that can never run is refused before the
 // search.
 TEST(CurrentFit, ATraceTheModelCannotReach) {
-  CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 1);
+  CurrentTrace trace = NoisyTrace(DeuteriumFocusSetup(), 0, 1);
   for (double& c : trace.currents) c *= 10;
-  const FitResult r = FitCurrentTrace(trace, Options(DeuteriumFocusSetup(), trace, {"L", "shift"}));
+  const FitResult r =
+      FitCurrentTrace(trace, FitOptionsFor(DeuteriumFocusSetup(), trace, {"L", "shift"}));
   ASSERT_EQ(r.error, "");
   EXPECT_FALSE(r.reached);
   EXPECT_TRUE(r.runnable);
@@ -451,7 +420,7 @@ TEST(CurrentFit, ATraceTheModelCannotReach) {
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings[0].substr(0, 32), "the fit does not reach the trace");
 
-  FitOptions refused = Options(DeuteriumFocusSetup(), trace, {"shift"});
+  FitOptions refused = FitOptionsFor(DeuteriumFocusSetup(), trace, {"shift"});
   FreeParameter l;
   l.name = "L";
   l.item = FindParameterItem("L");
@@ -466,8 +435,9 @@ TEST(CurrentFit, ATraceTheModelCannotReach) {
 // uncertainty is not determined, which the report writes as null and a line says, and
 // L beside it keeps its own.
 TEST(CurrentFit, AParameterTheCurrentDoesNotDependOn) {
-  const CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 4);
-  const FitResult r = FitCurrentTrace(trace, Options(DeuteriumFocusSetup(), trace, {"L", "T1low"}));
+  const CurrentTrace trace = NoisyTrace(DeuteriumFocusSetup(), 0, 4);
+  const FitResult r =
+      FitCurrentTrace(trace, FitOptionsFor(DeuteriumFocusSetup(), trace, {"L", "T1low"}));
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(std::isfinite(r.parameters[0].uncertainty));
   EXPECT_TRUE(std::isnan(r.parameters[1].uncertainty));
@@ -484,15 +454,15 @@ TEST(CurrentFit, AParameterTheCurrentDoesNotDependOn) {
 }
 
 TEST(CurrentFit, OptionsItRefuses) {
-  const CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 1);
-  FitOptions o = Options(DeuteriumFocusSetup(), trace, {"L"});
+  const CurrentTrace trace = NoisyTrace(DeuteriumFocusSetup(), 0, 1);
+  FitOptions o = FitOptionsFor(DeuteriumFocusSetup(), trace, {"L"});
   o.free.push_back(o.free[0]);
   EXPECT_EQ(FitCurrentTrace(trace, o).error, "--free L is given twice");
-  o = Options(DeuteriumFocusSetup(), trace, {"ksi1=0:1"});
-  o.free.push_back(Options(DeuteriumFocusSetup(), trace, {"ksi2=0:1"}).free[0]);
+  o = FitOptionsFor(DeuteriumFocusSetup(), trace, {"ksi1=0:1"});
+  o.free.push_back(FitOptionsFor(DeuteriumFocusSetup(), trace, {"ksi2=0:1"}).free[0]);
   EXPECT_EQ(FitCurrentTrace(trace, o).error,
             "ksi1 and ksi2 cannot both be free: each sets the other");
-  o = Options(DeuteriumFocusSetup(), trace, {"L"});
+  o = FitOptionsFor(DeuteriumFocusSetup(), trace, {"L"});
   o.windowFrom = 0.2, o.windowTo = 0.201;
   EXPECT_EQ(FitCurrentTrace(trace, o).error.substr(0, 16), "the window holds");
 }
@@ -501,39 +471,40 @@ TEST(CurrentFit, OptionsItRefuses) {
 // a setup it cannot run, a bound it cannot run, bounds whose width overflows, a trace
 // with no current to fit.
 TEST(CurrentFit, RefusesWhatTheModelCannotUse) {
-  const CurrentTrace trace = Synthetic(DeuteriumFocusSetup(), 0, 1);
+  const CurrentTrace trace = NoisyTrace(DeuteriumFocusSetup(), 0, 1);
   PinchParameters noInductance = DeuteriumFocusSetup();
   noInductance.L = 0;
-  FitOptions o = Options(noInductance, trace, {"P"});
+  FitOptions o = FitOptionsFor(noInductance, trace, {"P"});
   EXPECT_EQ(FitCurrentTrace(trace, o).error,
             "the model cannot run the setup: L = 0 nH: the circuit needs an inductance (L*C > 0 "
             "for 1/sqrt(L*C))");
-  o = Options(DeuteriumFocusSetup(), trace, {"L=-100:200"});
+  o = FitOptionsFor(DeuteriumFocusSetup(), trace, {"L=-100:200"});
   EXPECT_EQ(FitCurrentTrace(trace, o).error.substr(0, 57),
             "--free L: the model cannot run its lower bound: L = -100 ");
-  o = Options(DeuteriumFocusSetup(), trace, {"P=1e-300:5"});
+  o = FitOptionsFor(DeuteriumFocusSetup(), trace, {"P=1e-300:5"});
   EXPECT_EQ(FitCurrentTrace(trace, o).error.substr(0, 47),
             "--free P: the model cannot run its lower bound:");
-  o = Options(DeuteriumFocusSetup(), trace, {"L"});
+  o = FitOptionsFor(DeuteriumFocusSetup(), trace, {"L"});
   o.free[0].lower = -1e308, o.free[0].upper = 1e308;
   EXPECT_EQ(FitCurrentTrace(trace, o).error,
             "--free L: the bounds lie so far apart that their width overflows");
   CurrentTrace none = trace;
   for (double& c : none.currents) c = 0;
-  EXPECT_EQ(FitCurrentTrace(none, Options(DeuteriumFocusSetup(), none, {"L"})).error,
+  EXPECT_EQ(FitCurrentTrace(none, FitOptionsFor(DeuteriumFocusSetup(), none, {"L"})).error,
             "the current in the window does not rise above 1 mA (its peak is 0 A): there is no "
             "discharge current to fit; a trace of negative current needs its sign turned");
   for (double& c : none.currents) c = -1e5;
-  EXPECT_EQ(FitCurrentTrace(none, Options(DeuteriumFocusSetup(), none, {"L"})).error.substr(0, 47),
-            "the current in the window does not rise above 1");
+  EXPECT_EQ(
+      FitCurrentTrace(none, FitOptionsFor(DeuteriumFocusSetup(), none, {"L"})).error.substr(0, 47),
+      "the current in the window does not rise above 1");
 }
 
 // Without "shift" among the free, the given shift is the model's time zero on the trace.
 TEST(CurrentFit, AFixedShiftIsUsed) {
   PinchParameters truth = DeuteriumFocusSetup();
   truth.L = 100;
-  const CurrentTrace trace = Synthetic(truth, 0.2, 5);
-  FitOptions o = Options(DeuteriumFocusSetup(), trace, {"L"});
+  const CurrentTrace trace = NoisyTrace(truth, 0.2, 5);
+  FitOptions o = FitOptionsFor(DeuteriumFocusSetup(), trace, {"L"});
   o.shiftUs = 0.2;
   const FitResult r = FitCurrentTrace(trace, o);
   ASSERT_EQ(r.error, "");
@@ -552,7 +523,7 @@ TEST(CurrentFit, PollsForAnInterruptionOverThePoints) {
   CurrentTrace trace;
   std::string error;
   ASSERT_TRUE(MakeSyntheticTrace(DeuteriumFocusSetup(), so, &trace, &error)) << error;
-  FitOptions o = Options(DeuteriumFocusSetup(), trace, {"L"}, 1);
+  FitOptions o = FitOptionsFor(DeuteriumFocusSetup(), trace, {"L"}, 1);
   o.starts = 1;
   o.runsPerStart = 5;
   int polls = 0;
@@ -711,11 +682,11 @@ TEST(CurrentFit, FindsTheMinimumThatOneDescentMisses) {
   PinchParameters truth = IronVacuumSparkSetup();
   truth.L = 55;
   truth.P = 12;
-  const CurrentTrace trace = Synthetic(truth, 0.005, 3);
+  const CurrentTrace trace = NoisyTrace(truth, 0.005, 3);
   PinchParameters start = truth;
   start.L = 38.5;
   start.P = 8.4;
-  FitOptions one = Options(start, trace, {"L", "P", "shift"});
+  FitOptions one = FitOptionsFor(start, trace, {"L", "P", "shift"});
   one.starts = 1;
   const FitResult alone = FitCurrentTrace(trace, one);
   ASSERT_EQ(alone.error, "");
@@ -726,7 +697,7 @@ TEST(CurrentFit, FindsTheMinimumThatOneDescentMisses) {
   EXPECT_EQ(warnings.front().rfind("only one descent of 1 reached the best minimum, RMS ", 0), 0u)
       << warnings.front();
 
-  const FitResult r = FitCurrentTrace(trace, Options(start, trace, {"L", "P", "shift"}));
+  const FitResult r = FitCurrentTrace(trace, FitOptionsFor(start, trace, {"L", "P", "shift"}));
   ASSERT_EQ(r.error, "");
   EXPECT_NEAR(r.parameters[1].value, 12, 2 * r.parameters[1].uncertainty);
   ASSERT_GT(r.minima.size(), 1u);  // the false minimum is among them

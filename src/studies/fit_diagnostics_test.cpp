@@ -12,6 +12,7 @@
 #include "studies/fit_report.h"
 #include "studies/model_current.h"
 #include "studies/synthetic_trace.h"
+#include "support/fit_rig.h"
 
 namespace micropinch {
 
@@ -22,34 +23,6 @@ PinchParameters Truth() {
   p.L = 100;
   p.P = 3.3;
   return p;
-}
-
-FitOptions Options(const PinchParameters& start, const CurrentTrace& trace,
-                   const std::vector<std::string>& free) {
-  FitOptions o;
-  o.setup = start;
-  o.jobs = 4;
-  const double span = (trace.times.back() - trace.times.front()) * 1e6;
-  for (const std::string& text : free) {
-    FreeParameter f;
-    std::string error;
-    EXPECT_TRUE(ParseFreeParameter(text, start, 0, span, &f, &error)) << error;
-    o.free.push_back(f);
-  }
-  return o;
-}
-
-CurrentTrace Synthetic(const PinchParameters& truth, size_t points, double noise, uint64_t seed,
-                       double shiftUs = 0.05) {
-  SyntheticTraceOptions o;
-  o.points = points;
-  o.noise = noise;
-  o.seed = seed;
-  o.shiftUs = shiftUs;
-  CurrentTrace trace;
-  std::string error;
-  EXPECT_TRUE(MakeSyntheticTrace(truth, o, &trace, &error)) << error;
-  return trace;
 }
 
 // A record of a shot with a pinch: the model's current up to its pinch (the least
@@ -97,7 +70,7 @@ TEST(FitDiagnostics, FindsThePinchAndFitsItsTime) {
   PinchParameters start = truth;
   start.L = 115;
   start.P = 2.9;
-  FitOptions o = Options(start, record, {"L", "P", "shift"});
+  FitOptions o = FitOptionsFor(start, record, {"L", "P", "shift"});
   o.pinch = PinchTiming::kMeasuredDip;
   const FitResult r = FitCurrentTrace(record, o);
   ASSERT_EQ(r.error, "");
@@ -135,8 +108,8 @@ TEST(FitDiagnostics, FindsThePinchAndFitsItsTime) {
   EXPECT_NE(summary.find("pinch time: measured"), std::string::npos) << summary;
 
   // A record with no pinch.
-  const CurrentTrace plain = Synthetic(truth, 500, 0.01, 4);
-  FitOptions p = Options(start, plain, {"L"});
+  const CurrentTrace plain = NoisyTrace(truth, 0.05, 4, 500);
+  FitOptions p = FitOptionsFor(start, plain, {"L"});
   p.starts = 1;
   const FitResult none = FitCurrentTrace(plain, p);
   ASSERT_EQ(none.error, "");
@@ -167,7 +140,7 @@ TEST(FitDiagnostics, ResidualTestFlagsABaselineOffset) {
     double peak = 0;
     for (double i : trace.currents) peak = std::max(peak, i);
     for (double& i : trace.currents) i += offset * peak;
-    FitOptions o = Options(truth, trace, {"L", "P", "shift"});
+    FitOptions o = FitOptionsFor(truth, trace, {"L", "P", "shift"});
     for (FreeParameter& f : o.free)
       if (f.name == "shift") f.start = 0.2, f.lower = 0.1, f.upper = 0.3;
     o.starts = 4;
@@ -195,7 +168,7 @@ TEST(FitDiagnostics, ResidualTestFlagsABaselineOffset) {
 // independent points' count says why.
 TEST(FitDiagnostics, CorrelatedNoiseWidensTheUncertainties) {
   const PinchParameters truth = Truth();
-  const CurrentTrace clean = Synthetic(truth, 10000, 0, 1);
+  const CurrentTrace clean = NoisyTrace(truth, 0.05, 1, 10000, 0);
   double peak = 0;
   for (double i : clean.currents) peak = std::max(peak, i);
   double sigmaWhite = 0;
@@ -211,7 +184,7 @@ TEST(FitDiagnostics, CorrelatedNoiseWidensTheUncertainties) {
       for (size_t k = 0; k < w; ++k) sum += white[i + k];
       trace.currents[i] += 0.01 * peak * sum / std::sqrt(static_cast<double>(w));
     }
-    FitOptions o = Options(truth, trace, {"L"});
+    FitOptions o = FitOptionsFor(truth, trace, {"L"});
     o.shiftUs = 0.05;
     o.starts = 1;
     o.stepError = false;
@@ -234,8 +207,8 @@ TEST(FitDiagnostics, TwoSigmaIntervalsCoverTheTruth) {
   const PinchParameters truth = Truth();
   int covered[2] = {0, 0};
   for (uint64_t seed = 1; seed <= 20; ++seed) {
-    const CurrentTrace trace = Synthetic(truth, 100, 0.01, seed);
-    FitOptions o = Options(truth, trace, {"L", "P"});
+    const CurrentTrace trace = NoisyTrace(truth, 0.05, seed, 100);
+    FitOptions o = FitOptionsFor(truth, trace, {"L", "P"});
     o.shiftUs = 0.05;
     o.starts = 2;
     o.stepError = false;
@@ -276,7 +249,7 @@ TEST(FitDiagnostics, ProfileIntervalsRefitTheOthersWherePMovesTheStop) {
   CurrentTrace trace;
   std::string error;
   ASSERT_TRUE(MakeSyntheticTrace(truth, so, &trace, &error)) << error;
-  FitOptions o = Options(start, trace, {"L", "P", "shift"});
+  FitOptions o = FitOptionsFor(start, trace, {"L", "P", "shift"});
   o.profileAll = true;
   o.stepError = false;
   const FitResult r = FitCurrentTrace(trace, o);
@@ -297,8 +270,8 @@ TEST(FitDiagnostics, ProfileIntervalsRefitTheOthersWherePMovesTheStop) {
 
 TEST(FitDiagnostics, ReportsTheModelsNumericalError) {
   const PinchParameters truth = Truth();
-  const CurrentTrace trace = Synthetic(truth, 200, 0.01, 2);
-  FitOptions o = Options(truth, trace, {"L"});
+  const CurrentTrace trace = NoisyTrace(truth, 0.05, 2, 200);
+  FitOptions o = FitOptionsFor(truth, trace, {"L"});
   o.shiftUs = 0.05;
   o.starts = 1;
   const FitResult r = FitCurrentTrace(trace, o);

@@ -7,16 +7,10 @@
 # progress line on a terminal; the example's fit recovered with its descents listed, and
 # the warning of a minimum that one descent alone reached.
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/fit_common.bash"
 command -v python3 > /dev/null || { echo "SKIPPED: python3 is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/deuterium-focus/setup41.pz" "$WORK/"
 cd "$WORK"
-
-# fit ARGS...: exit code in $code, standard output in fit.out, standard error in fit.err.
-fit() {
-  code=0
-  "$BIN" fit "$@" > fit.out 2> fit.err || code=$?
-}
-expect_code() { [ "$code" = "$1" ] || fail "$2: exit code $code, expected $1: $(head -3 fit.err)"; }
 
 fit --set t0=0 --set L=100 --set P=3.3 --synthetic-trace trace.csv --noise 0.01 --shift 0.05
 expect_code 0 "the synthetic trace"

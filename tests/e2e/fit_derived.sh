@@ -7,16 +7,12 @@
 # quantities and refuses a name it does not know before the fit, with the list; the
 # refusals of --draws.
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/fit_common.bash"
 command -v python3 > /dev/null || { echo "SKIPPED: python3 is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/fit-deuterium-focus/setup41.pz" \
   "$MICROPINCH_SOURCE_DIR/examples/fit-deuterium-focus/trace.csv" "$WORK/"
 cd "$WORK"
 
-fit() {
-  code=0
-  "$BIN" fit "$@" > fit.out 2> fit.err || code=$?
-}
-expect_code() { [ "$code" = "$1" ] || fail "$2: exit code $code, expected $1: $(head -3 fit.err)"; }
 FREE=(setup41.pz --trace trace.csv --free L --free P --free shift)
 
 # The same report, to the byte, on one job and on eight.

@@ -7,15 +7,11 @@
 # line ends); a --shift without --free shift is the fixed shift; the synthetic trace's
 # refusals, one line for each cause; Ctrl-C while the trace is read.
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/fit_common.bash"
 cp "$MICROPINCH_SOURCE_DIR/examples/fit-deuterium-focus/setup41.pz" \
   "$MICROPINCH_SOURCE_DIR/examples/fit-deuterium-focus/trace.csv" "$WORK/"
 cd "$WORK"
 
-# fit ARGS...: exit code in $code, standard output in fit.out, standard error in fit.err.
-fit() {
-  code=0
-  "$BIN" fit "$@" > fit.out 2> fit.err || code=$?
-}
 # refused MESSAGE ARGS...: exit code 2, one line on standard error that holds MESSAGE,
 # and no fitted setup written.
 refused() {

@@ -9,6 +9,7 @@
 # and nothing written, or come too late and it ends with 0 and all three written; --show
 # with a display that does not answer says so and ends.
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/fit_common.bash"
 EXAMPLE="$MICROPINCH_SOURCE_DIR/examples/fit-deuterium-focus"
 cd "$WORK"
 
@@ -16,12 +17,6 @@ fresh() { cp "$EXAMPLE/setup41.pz" "$EXAMPLE/trace.csv" .; }
 fresh
 mkdir folder
 QUICK=(--trace trace.csv --free L --starts 1 --jobs 1 --window :1.5)
-
-# fit ARGS...: exit code in $code, standard error in fit.err.
-fit() {
-  code=0
-  "$BIN" fit "$@" > fit.out 2> fit.err || code=$?
-}
 
 # A folder read as the trace or as the setup.
 fit --trace folder --free L

@@ -5,15 +5,10 @@
 # warn where the residuals keep their sign, and the clean record does not; --sigma gives
 # the reduced chi-square; the report carries the new figures; --pinch refusals.
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/fit_common.bash"
 command -v python3 > /dev/null || { echo "SKIPPED: python3 is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/deuterium-focus/setup41.pz" "$WORK/"
 cd "$WORK"
-
-fit() {
-  code=0
-  "$BIN" fit "$@" > fit.out 2> fit.err || code=$?
-}
-expect_code() { [ "$code" = "$1" ] || fail "$2: exit code $code, expected $1: $(head -3 fit.err)"; }
 
 TRUTH=(--set t0=0 --set L=100 --set P=3.3)
 # The model's current without noise up to just before its end, and with a pre-trigger

@@ -8,15 +8,10 @@
 # standard output without --table; the outputs all or none; short-circuit shots
 # together; the refusals of bad overrides and misuse of --shared.
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/fit_common.bash"
 command -v python3 > /dev/null || { echo "SKIPPED: python3 is missing"; exit 77; }
 cp "$MICROPINCH_SOURCE_DIR/examples/deuterium-focus/setup41.pz" "$WORK/"
 cd "$WORK"
-
-fit() {
-  code=0
-  "$BIN" fit "$@" > fit.out 2> fit.err || code=$?
-}
-expect_code() { [ "$code" = "$1" ] || fail "$2: exit code $code, expected $1: $(head -3 fit.err)"; }
 
 # name P shift seed [more --set]
 shot() {
