@@ -69,6 +69,28 @@ struct Setup {
   throw py::error_already_set();
 }
 
+// A signal (Ctrl-C) that comes while work runs without the interpreter's lock: Poll,
+// from the thread that polls for an interruption, takes the lock to look for one and
+// keeps it (true: the work is to end); RaiseIfAny, back under the lock, raises it.
+class PendingSignal {
+ public:
+  bool Poll() {
+    py::gil_scoped_acquire acquire;
+    if (PyErr_CheckSignals() == 0) return false;
+    PyErr_Fetch(&type_, &value_, &traceback_);
+    return true;
+  }
+  void RaiseIfAny() {
+    if (!type_) return;
+    PyErr_Restore(type_, value_, traceback_);
+    type_ = value_ = traceback_ = nullptr;
+    throw py::error_already_set();
+  }
+
+ private:
+  PyObject *type_ = nullptr, *value_ = nullptr, *traceback_ = nullptr;
+};
+
 // Raises the OSError subclass that Python gives the error number (FileNotFoundError for
 // ENOENT, PermissionError for EACCES and EPERM, IsADirectoryError for EISDIR,
 // NotADirectoryError, ...; OSError for the others), with `message`, the command's words,
@@ -442,14 +464,9 @@ py::tuple ScanColumns(const Setup& setup, const py::dict& vary, const py::object
   const ScanPlan plan{base, grid, ScanShard{}, threads};
   // The scan runs without the interpreter's lock; the thread that writes the lines takes
   // it to look for a signal (Ctrl-C), which then ends the scan and is raised here.
-  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PendingSignal pending;
   ScanHooks hooks;
-  hooks.interrupted = [&] {
-    py::gil_scoped_acquire acquire;
-    if (PyErr_CheckSignals() == 0) return false;
-    PyErr_Fetch(&type, &value, &traceback);
-    return true;
-  };
+  hooks.interrupted = [&] { return pending.Poll(); };
   const size_t axisCount = grid.axes().size();
   hooks.outcome = [&](uint64_t index, const double* values, const SetupOutcome& o) {
     // The whole grid is one shard: the setup's place is its index.
@@ -478,10 +495,7 @@ py::tuple ScanColumns(const Setup& setup, const py::dict& vary, const py::object
     py::gil_scoped_release release;
     result = RunScanLines(plan, sink, hooks);
   }
-  if (type) {
-    PyErr_Restore(type, value, traceback);
-    throw py::error_already_set();
-  }
+  pending.RaiseIfAny();
   if (result.end != ScanEnd::kDone) Raise(PyExc_RuntimeError, "the scan ended early");
 
   // The columns by the scan CSV's names, in its order.
@@ -718,32 +732,21 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   // The fit runs without the interpreter's lock; the calling thread, which polls for an
   // interruption, takes it to look for a signal (Ctrl-C), which then ends the fit and is
   // raised here.
-  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-  options.interrupted = [&] {
-    py::gil_scoped_acquire acquire;
-    if (PyErr_CheckSignals() == 0) return false;
-    PyErr_Fetch(&type, &value, &traceback);
-    return true;
-  };
+  PendingSignal pending;
+  options.interrupted = [&] { return pending.Poll(); };
   FitResult result;
   {
     py::gil_scoped_release release;
     result = FitCurrentTrace(trace, options);
   }
-  if (type) {
-    PyErr_Restore(type, value, traceback);
-    throw py::error_already_set();
-  }
+  pending.RaiseIfAny();
   if (!result.error.empty()) Raise(PyExc_ValueError, result.error);
   DerivedResult derived;
   {
     py::gil_scoped_release release;
     derived = DeriveFitQuantities(cl, options, result);
   }
-  if (type) {
-    PyErr_Restore(type, value, traceback);
-    throw py::error_already_set();
-  }
+  pending.RaiseIfAny();
 
   // The files all or none, as the command writes them: a signal (Ctrl-C) that came
   // while they were made ready stops them all and is raised here; once they take their
@@ -752,19 +755,9 @@ py::tuple FitTrace(const Setup& setup, std::vector<std::string> arguments, const
   {
     py::gil_scoped_release release;
     files = WriteFitFiles(
-        cl, inputs, trace, result,
-        [&] {
-          py::gil_scoped_acquire acquire;
-          if (PyErr_CheckSignals() == 0) return false;
-          PyErr_Fetch(&type, &value, &traceback);
-          return true;
-        },
-        &derived);
+        cl, inputs, trace, result, [&] { return pending.Poll(); }, &derived);
   }
-  if (type) {
-    PyErr_Restore(type, value, traceback);
-    throw py::error_already_set();
-  }
+  pending.RaiseIfAny();
   if (!files.failures.empty()) {
     std::string message;
     for (const std::string& line : files.failures) message += (message.empty() ? "" : "\n") + line;
@@ -825,22 +818,14 @@ py::tuple FitShotsTraces(const Setup& setup, const std::vector<std::string>& arg
   cl.overrides.insert(cl.overrides.end(), settings.begin(), settings.end());
   // Without the interpreter's lock, as the single fit; a signal (Ctrl-C) ends it and is
   // raised here.
-  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
-  auto signalled = [&] {
-    py::gil_scoped_acquire acquire;
-    if (PyErr_CheckSignals() == 0) return false;
-    PyErr_Fetch(&type, &value, &traceback);
-    return true;
-  };
+  PendingSignal pending;
+  auto signalled = [&] { return pending.Poll(); };
   ShotsRun run;
   {
     py::gil_scoped_release release;
     run = FitShots(cl, signalled, {}, signalled);
   }
-  if (type) {
-    PyErr_Restore(type, value, traceback);
-    throw py::error_already_set();
-  }
+  pending.RaiseIfAny();
   if (run.interrupted) Raise(PyExc_KeyboardInterrupt, "the fit was interrupted; nothing written");
   if (!run.error.empty()) {
     if (run.errorNumber != 0) RaiseOSError(run.errorNumber, run.error, setup.path);

@@ -861,32 +861,13 @@ class DescentRun {
     double sums[kMaxSearchParameters * (kMaxSearchParameters + 1) / 2] = {};
     ColumnsPass pass{d.last_.data(), d.lastSmooth_.data(), m,   h, slope, column, smooth,
                      jacobian->data, jacobian->tda,        sums};
-    switch (n) {
-      case 1:
-        pass.Run<1>(s.pool, d.worker_);
-        break;
-      case 2:
-        pass.Run<2>(s.pool, d.worker_);
-        break;
-      case 3:
-        pass.Run<3>(s.pool, d.worker_);
-        break;
-      case 4:
-        pass.Run<4>(s.pool, d.worker_);
-        break;
-      case 5:
-        pass.Run<5>(s.pool, d.worker_);
-        break;
-      case 6:
-        pass.Run<6>(s.pool, d.worker_);
-        break;
-      case 7:
-        pass.Run<7>(s.pool, d.worker_);
-        break;
-      default:
-        pass.Run<8>(s.pool, d.worker_);
-        break;
-    }
+    // The pass for n parameters, a constant in it (at most kMaxSearchParameters).
+    using Pass = void (ColumnsPass::*)(Pool&, int) const;
+    static_assert(kMaxSearchParameters == 8, "a pass for each number of parameters");
+    static constexpr Pass kPasses[kMaxSearchParameters] = {
+        &ColumnsPass::Run<1>, &ColumnsPass::Run<2>, &ColumnsPass::Run<3>, &ColumnsPass::Run<4>,
+        &ColumnsPass::Run<5>, &ColumnsPass::Run<6>, &ColumnsPass::Run<7>, &ColumnsPass::Run<8>};
+    (pass.*kPasses[std::min<size_t>(n, kMaxSearchParameters) - 1])(s.pool, d.worker_);
     for (size_t a = 0, k = 0; a < n; ++a)
       for (size_t b = a; b < n; ++b, ++k) d.normal_[a * n + b] = d.normal_[b * n + a] = sums[k];
     return GSL_SUCCESS;
@@ -977,6 +958,20 @@ std::vector<double> ToUnit(const LeastSquaresProblem& p, const std::vector<doubl
   return u;
 }
 
+// GSL, loaded when a search first needs it; null with the result's error saying why.
+const GslLibrary* LoadGsl(LeastSquaresResult* result) {
+  std::string loadError;
+  const GslLibrary* gsl = LoadGslLibrary(&loadError);
+  if (!gsl) result->error = "the least-squares library GSL cannot be loaded: " + loadError;
+  return gsl;
+}
+
+// The most evaluations of one descent: as the options say, else 100 per parameter.
+uint64_t RunsPerDescent(const LeastSquaresOptions& options, size_t n) {
+  return options.runsPerDescent > 0 ? static_cast<uint64_t>(options.runsPerDescent)
+                                    : 100 * static_cast<uint64_t>(n);
+}
+
 }  // namespace
 
 void HaltonPoint(uint64_t k, int dimensions, double* point) {
@@ -995,18 +990,13 @@ void HaltonPoint(uint64_t k, int dimensions, double* point) {
 LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
                                       const LeastSquaresOptions& options) {
   LeastSquaresResult result;
-  std::string loadError;
-  const GslLibrary* gsl = LoadGslLibrary(&loadError);
-  if (!gsl) {
-    result.error = "the least-squares library GSL cannot be loaded: " + loadError;
-    return result;
-  }
+  const GslLibrary* gsl = LoadGsl(&result);
+  if (!gsl) return result;
   const size_t n = problem.start.size(), m = problem.residuals;
   const int jobs = std::max(options.jobs, 1);
   Pool pool(jobs);
   Shared shared{*gsl, problem, n, m, pool};
-  shared.runsPerDescent = options.runsPerDescent > 0 ? static_cast<uint64_t>(options.runsPerDescent)
-                                                     : 100 * static_cast<uint64_t>(n);
+  shared.runsPerDescent = RunsPerDescent(options, n);
   SearchProgress progress;
   std::mutex progressMutex;  // guards progress against the workers
   auto watch = [&] {
@@ -1200,17 +1190,12 @@ LeastSquaresResult LeastSquaresSearch(const LeastSquaresProblem& problem,
 LeastSquaresResult LeastSquaresDescent(const LeastSquaresProblem& problem,
                                        const LeastSquaresOptions& options) {
   LeastSquaresResult result;
-  std::string loadError;
-  const GslLibrary* gsl = LoadGslLibrary(&loadError);
-  if (!gsl) {
-    result.error = "the least-squares library GSL cannot be loaded: " + loadError;
-    return result;
-  }
+  const GslLibrary* gsl = LoadGsl(&result);
+  if (!gsl) return result;
   const size_t n = problem.start.size(), m = problem.residuals;
   Pool pool(std::max(options.jobs, 1));
   Shared shared{*gsl, problem, n, m, pool};
-  shared.runsPerDescent = options.runsPerDescent > 0 ? static_cast<uint64_t>(options.runsPerDescent)
-                                                     : 100 * static_cast<uint64_t>(n);
+  shared.runsPerDescent = RunsPerDescent(options, n);
   std::atomic<bool> done{false};
   auto watch = [&] {
     if (!options.watch) return;
